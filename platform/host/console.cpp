@@ -1,0 +1,66 @@
+// Console, wait and environment of the simulated PC.
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "platform.h"
+
+namespace zelka {
+
+int32_t write_handle(int handle, const void* bytes, uint16_t n) {
+    // A reader that went away must not end the program: the write just fails.
+    static bool pipe_ignored = false;
+    if (!pipe_ignored) {
+        ::signal(SIGPIPE, SIG_IGN);
+        pipe_ignored = true;
+    }
+    const char* p = static_cast<const char*>(bytes);
+    uint16_t done = 0;
+    while (done < n) {
+        ssize_t w = ::write(handle, p + done, n - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return done > 0 ? done : -1;
+        done = static_cast<uint16_t>(done + w);
+    }
+    return done;
+}
+
+bool is_char_device(int handle) {
+    struct stat st;
+    return ::fstat(handle, &st) == 0 && S_ISCHR(st.st_mode);
+}
+
+void clrscr() {
+    // The screen is the controlling terminal, never a redirected stream.
+    int tty = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (tty < 0) return;
+    static const char home_and_clear[] = "\x1b[H\x1b[2J";
+    ssize_t ignored = ::write(tty, home_and_clear, sizeof home_and_clear - 1);
+    (void)ignored;
+    ::close(tty);
+}
+
+void delay(uint16_t ms) {
+    if (ms == 0) return;
+    timespec until;
+    ::clock_gettime(CLOCK_MONOTONIC, &until);
+    until.tv_sec += ms / 1000;
+    until.tv_nsec += static_cast<long>(ms % 1000) * 1000000L;
+    if (until.tv_nsec >= 1000000000L) {
+        until.tv_sec += 1;
+        until.tv_nsec -= 1000000000L;
+    }
+    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
+}
+
+const char* getenv(const char* name) {
+    if (name == nullptr || *name == 0) return nullptr;
+    return ::getenv(name);
+}
+
+}  // namespace zelka

@@ -1,0 +1,47 @@
+// The BIOS data area and the reset entry of the simulated PC.
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "pcfolder.h"
+#include "platform.h"
+
+namespace zelka {
+
+const uint16_t BDA_SEGMENT = 0x0040;
+const off_t BDA_SIZE = 256;
+
+// 0040:0000 to 0040:00FF live in BDA.BIN; other memory holds nothing to change.
+void far_poke_word(FarPtr at, uint16_t value) {
+    if (at.seg != BDA_SEGMENT || at.off > BDA_SIZE - 2) return;
+    const std::string pc = host::pc_folder();
+    ::mkdir(pc.c_str(), 0777);
+    int fd = ::open((pc + "/BDA.BIN").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && st.st_size < BDA_SIZE) {
+        if (::ftruncate(fd, BDA_SIZE) != 0) {
+            ::close(fd);
+            return;
+        }
+    }
+    const unsigned char word[2] = {static_cast<unsigned char>(value & 0xFF),
+                                   static_cast<unsigned char>(value >> 8)};
+    ssize_t ignored = ::pwrite(fd, word, 2, at.off);
+    (void)ignored;
+    ::close(fd);
+}
+
+// The only code at a far address on this PC is the BIOS reset: the machine
+// restarts, which for the process means it ends at once.
+void far_call(FarPtr at) {
+    if (at.seg != 0xFFFF || at.off != 0) ::abort();
+    ::_exit(0);
+}
+
+void end_process(int status) { ::_exit(status); }
+
+}  // namespace zelka

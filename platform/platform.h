@@ -1,0 +1,116 @@
+// The machine and console services the program needs of its PC.
+//
+// One header for every backend: platform/host/ (a PC simulated in a Linux
+// folder) and platform/dos/ (MS-DOS in real-address mode). Nothing here names
+// a DOS or POSIX type; each function says what it returns on success and on
+// failure. None of them throws, and none of them writes to the console except
+// the console functions themselves.
+#ifndef ZELKA_PLATFORM_H
+#define ZELKA_PLATFORM_H
+
+#include <stdint.h>
+
+namespace zelka {
+
+// ---- Console ---------------------------------------------------------------
+
+const int STDIN_HANDLE = 0;
+const int STDOUT_HANDLE = 1;
+const int STDERR_HANDLE = 2;
+
+// Writes n bytes to a standard handle, untranslated. Returns the number of
+// bytes written (less than n when the device is full), or -1 on failure.
+int32_t write_handle(int handle, const void* bytes, uint16_t n);
+
+// True when the handle is a character device (the console, NUL), false when
+// it is a file, a pipe, closed or invalid.
+bool is_char_device(int handle);
+
+// Blanks the whole text screen and puts the cursor at the top left. Writes
+// nothing into a redirected standard stream. Cannot fail.
+void clrscr();
+
+// Waits for a key without echo and without a break test; returns 0 to 255.
+// Ctrl-C gives 3, Escape 27; a function or cursor key gives 0, then its scan
+// code on the next call. Reads standard input, so it can be redirected; at
+// the end of redirected input it returns 27.
+int getch();
+
+// Waits ms milliseconds, to about a millisecond; 0 returns at once.
+void delay(uint16_t ms);
+
+// ---- Environment -----------------------------------------------------------
+
+// Value of the first environment entry named exactly `name` (case-sensitive),
+// possibly empty; null when there is none or the name is empty.
+const char* getenv(const char* name);
+
+// ---- Drives ----------------------------------------------------------------
+
+// The current drive: 0 for A:, 1 for B:, 2 for C: and so on.
+int current_drive();
+
+// Writes the current directory of `drive` (0 for A:) into buf as DOS reports
+// it: upper case, backslashes, no drive and no leading backslash ("" at the
+// root, "WORK\SUB" below it). Returns false, leaving buf unspecified, for an
+// invalid drive or when the text with its terminator exceeds size bytes.
+bool current_directory(int drive, char* buf, uint16_t size);
+
+// ---- Files -----------------------------------------------------------------
+// Paths are DOS paths ("C:\ZELKA\DOS.BAT", relative ones against the current
+// drive and directory). Bytes pass untranslated. A handle is >= 0.
+
+// Opens an existing file for reading. Returns a handle, or -1 when the file
+// is missing, is a directory, or cannot be opened.
+int file_open_read(const char* path);
+
+// Opens a file for writing the way "wb" does: an existing file is cut to zero
+// length and keeps its attributes, a missing one is created with ordinary
+// attributes. Returns a handle, or -1 for a read-only file, a directory, a
+// missing directory or an invalid drive.
+int file_open_write(const char* path);
+
+// Reads up to n bytes. Returns the count delivered (0 at the end of the file),
+// or -1 on failure.
+int32_t file_read(int handle, void* buf, uint16_t n);
+
+// Writes n bytes. Returns the count written (short when the disk is full), or
+// -1 on failure. A write may be held and fail only at file_close.
+int32_t file_write(int handle, const void* buf, uint16_t n);
+
+// Closes the handle. Returns false when it was invalid or when bytes held for
+// it could not be written.
+bool file_close(int handle);
+
+// True when both paths name one existing file; false otherwise, also when
+// either is missing or cannot be resolved.
+bool same_file(const char* a, const char* b);
+
+// ---- Memory ----------------------------------------------------------------
+
+// Short-lived work memory. Returns null when none is left.
+void* mem_alloc(uint16_t n);
+// Releases memory from mem_alloc; null is ignored.
+void mem_free(void* p);
+
+// ---- Machine ---------------------------------------------------------------
+
+// A real-mode address, segment:offset.
+struct FarPtr {
+    uint16_t seg;
+    uint16_t off;
+};
+
+// Stores a 16-bit word at a real-mode address (the BIOS data area).
+void far_poke_word(FarPtr at, uint16_t value);
+
+// Far call to a real-mode address that does not return (the reset entry).
+[[noreturn]] void far_call(FarPtr at);
+
+// Ends the process with the status's low 8 bits as exit code. Flushes
+// nothing: the caller has written out its streams.
+[[noreturn]] void end_process(int status);
+
+}  // namespace zelka
+
+#endif

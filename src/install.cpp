@@ -1,0 +1,46 @@
+#include "install.h"
+
+#include "exit.h"
+#include "fcopy.h"
+#include "messages.h"
+#include "stream.h"
+
+namespace zelka {
+
+// Adds a backslash unless the text already ends in one. False when it did not fit.
+static bool complete_dir(Text& dir) {
+    return text_ends_backslash(dir) || text_append(dir, "\\");
+}
+
+// A path that did not fit its text is never opened: opening a cut name
+// could write some other file.
+static void copy_one(const Text& dest, const Text& source, bool fits, const char* corrupted,
+                     int32_t& cpycnt) {
+    cout << CopyFile << source << CopyToFile << dest << endl;
+    cpycnt = fits ? fcopy(dest, source) : -1;
+    if (cpycnt > 0) {
+        cout << CopyCompleted << cpycnt << CopyBytes << endl;
+        return;
+    }
+    cerr << ErrorMarker << CopyFile << source << CopyToFile << dest << CopyFailed << corrupted
+         << CopyCount << cpycnt << BootTerminated << endl;
+    exit(99);
+}
+
+void installpair(BootClass& Boot, Text& Aname, Text& Cname, Text& Dname, int32_t& cpycnt) {
+    bool dirsFit = complete_dir(Boot.BootDir);
+    dirsFit = complete_dir(Boot.DestDir) && dirsFit;
+
+    bool stemFits = text_copy(Aname, Boot.BootDir) && text_append(Aname, Boot.BootName);
+    text_copy(Cname, Aname);
+    bool batFits = stemFits && text_append(Aname, ".BAT");
+    bool sysFits = stemFits && text_append(Cname, ".SYS");
+
+    bool destFits = text_copy(Dname, Boot.DestDir) && text_append(Dname, "AUTOEXEC.BAT");
+    copy_one(Dname, Aname, dirsFit && batFits && destFits, AutoexecCorrupted, cpycnt);
+
+    destFits = text_copy(Dname, Boot.DestDir) && text_append(Dname, "CONFIG.SYS");
+    copy_one(Dname, Cname, dirsFit && sysFits && destFits, ConfigCorrupted, cpycnt);
+}
+
+}  // namespace zelka

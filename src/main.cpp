@@ -1,0 +1,38 @@
+// ZELKA: installs a startup pair over AUTOEXEC.BAT and CONFIG.SYS and
+// restarts the PC.
+#include <stdint.h>
+
+#include "bootclass.h"
+#include "exit.h"
+#include "help.h"
+#include "install.h"
+#include "panel.h"
+#include "platform.h"
+#include "readers.h"
+#include "restart.h"
+#include "stream.h"
+
+using namespace zelka;
+
+int main(int argc, char** argv) {
+    BootClass Boot;
+    Text Aname = {};
+    Text Cname = {};
+    Text Dname = {};
+    int32_t cpycnt = 0;
+    char ch;
+
+    clrscr();
+    checkenv(Boot);
+    checkargs(argc, argv, Boot);
+    if (argc < 2 || Boot.BootName[0] == 0) {
+        DisplayHelp();
+        exit(99);
+    }
+    cout << Boot << endl;
+    installpair(Boot, Aname, Cname, Dname, cpycnt);
+    if (Boot.Prompt != 0) confirmboot(ch);
+    bootdelay(Boot);
+    DoBoot(Boot);
+    return 0;
+}

@@ -1,0 +1,100 @@
+#include "readers.h"
+
+#include "exit.h"
+#include "fullpath.h"
+#include "messages.h"
+#include "platform.h"
+#include "stream.h"
+#include "trim.h"
+
+namespace zelka {
+
+const char BOOTDIR_SWITCH[] = "/BOOTDIR=";
+const char DELAY_SWITCH[] = "/DELAY=";
+const int BOOTDIR_SWITCH_LEN = 9;
+const int DELAY_SWITCH_LEN = 7;
+
+void checkenv(BootClass& Boot) {
+    const char* value = getenv("BOOTDIR");
+    if (value == nullptr) return;
+    Text work;
+    text_copy(work, value);  // a longer value is cut to what fits
+    trimBlank(work);
+    text_upper(work);
+    Text resolved;
+    // A directory that cannot be resolved is kept as given; the copy then names it.
+    if (_fullpath(resolved, work, FULLPATH_LIMIT) != nullptr) {
+        text_copy(Boot.BootDir, resolved);
+    } else {
+        text_copy(Boot.BootDir, work);
+    }
+}
+
+[[noreturn]] static void reject(const char* start, const char* s, const char* end) {
+    cerr << start << s << end << endl;
+    cerr << ProgramHalted << endl;
+    exit(99);
+}
+
+int checkargs(int argc, char** argv, BootClass& Boot) {
+    Text s = {};
+    Text tmp = {};
+    Text fullpath = {};
+    for (int i = 1; i < argc; ++i) {
+        bool whole = text_copy(s, argv[i]);
+        trimBlank(s);
+        text_upper(s);
+        if (s[0] != '/') {
+            // A cut argument is never taken: it would be a name the user did not give.
+            if (!whole || text_length(s) > NAME_MAX) reject(ErrorNameStart, s, ErrorNameEnd);
+            text_copy(Boot.BootName, s);
+        } else if (!whole) {
+            reject(ErrorQuote, s, ErrorCommandEnd);
+        } else if (text_equal(s, "/WARM")) {
+            Boot.SetBootType(WARM);
+        } else if (text_equal(s, "/COLD")) {
+            Boot.SetBootType(COLD);
+        } else if (text_equal(s, "/NOBOOT")) {
+            Boot.SetBootType(NOBOOT);
+        } else if (text_prefix_nocase(s, BOOTDIR_SWITCH)) {
+            // Installing a pair from some other directory than the one asked
+            // for would be worse than stopping.
+            if (_fullpath(fullpath, s + BOOTDIR_SWITCH_LEN, FULLPATH_LIMIT) == nullptr) {
+                reject(ErrorQuote, s, ErrorDirectoryEnd);
+            }
+            text_copy(Boot.BootDir, fullpath);
+        } else if (text_prefix_nocase(s, DELAY_SWITCH)) {
+            text_copy(tmp, s + DELAY_SWITCH_LEN);
+            Boot.DelayTime = delayvalue(tmp);
+        } else if (text_equal(s, "/PROMPT")) {
+            Boot.Prompt = TRUE;
+        } else {
+            reject(ErrorQuote, s, ErrorCommandEnd);
+        }
+    }
+    return 0;
+}
+
+int32_t delayvalue(const char* text) {
+    while (is_white(*text)) ++text;
+    bool negative = false;
+    if (*text == '+' || *text == '-') negative = *text++ == '-';
+    // Accumulate as a magnitude with a ceiling of 2^31, without 64-bit arithmetic.
+    const uint32_t ceiling = 2147483648u;
+    uint32_t magnitude = 0;
+    for (; *text >= '0' && *text <= '9'; ++text) {
+        uint32_t digit = static_cast<uint32_t>(*text - '0');
+        if (magnitude > (ceiling - digit) / 10u) {
+            magnitude = ceiling;
+        } else {
+            magnitude = magnitude * 10u + digit;
+        }
+    }
+    if (negative) {
+        return magnitude >= ceiling ? static_cast<int32_t>(-2147483647 - 1)
+                                    : -static_cast<int32_t>(magnitude);
+    }
+    return magnitude >= ceiling ? 2147483647 : static_cast<int32_t>(magnitude);
+}
+
+}  // namespace zelka

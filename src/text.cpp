@@ -1,0 +1,54 @@
+#include "text.h"
+
+#include "clib.h"
+
+namespace zelka {
+
+static bool text_put(Text& dst, int at, const char* src) {
+    int i = 0;
+    while (src[i] != 0 && at + i < TEXT_MAX) {
+        dst[at + i] = src[i];
+        ++i;
+    }
+    dst[at + i] = 0;
+    return src[i] == 0;
+}
+
+bool text_copy(Text& dst, const char* src) { return text_put(dst, 0, src); }
+
+bool text_append(Text& dst, const char* src) {
+    // A text with no terminator inside its array is treated as full.
+    int at = 0;
+    while (at < TEXT_MAX && dst[at] != 0) ++at;
+    return text_put(dst, at, src);
+}
+
+int text_length(const char* s) { return static_cast<int>(strlen(s)); }
+
+static char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+void text_upper(char* s) {
+    for (; *s != 0; ++s) *s = upper(*s);
+}
+
+bool text_equal(const char* a, const char* b) {
+    while (*a != 0 && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+
+bool text_prefix_nocase(const char* s, const char* prefix) {
+    for (; *prefix != 0; ++s, ++prefix) {
+        if (*s == 0 || upper(*s) != upper(*prefix)) return false;
+    }
+    return true;
+}
+
+bool text_ends_backslash(const char* s) {
+    int n = text_length(s);
+    return n > 0 && s[n - 1] == '\\';
+}
+
+}  // namespace zelka

@@ -1,0 +1,247 @@
+#include "cases.h"
+
+namespace expect {
+
+std::string crlf(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+std::string help() {
+    return "\n"
+           "\nProgram Zelka :   copies a startup file pair from directory 'C:\\ZELKA' to the"
+           "\n                  'C:\\' directory."
+           "\n\nExample ZELKA DOS copies 'C:\\ZELKA\\DOS.BAT' --> 'C:\\AUTOEXEC.BAT' and"
+           "\n                         'C:\\ZELKA\\DOS.SYS' --> 'C:\\CONFIG.SYS'"
+           "\n"
+           "\nZELKA bootname [/WARM] [/COLD] [/NOBOOT] [/BOOTDIR=dirname]"
+           "\n               [/DELAY=delaytime] [/PROMPT]"
+           "\n"
+           "\n  /WARM             System restart with warm boot.  This is the"
+           "\n                    program default."
+           "\n  /COLD             System restart with cold boot."
+           "\n  /NOBOOT           Perform all other program options, but do not"
+           "\n                    restart system."
+           "\n  /PROMPT           After file copy, prompt to see if system is to be"
+           "\n                    rebooted."
+           "\n  /BOOTDIR=dirname  Specify system directory where startup files are to"
+           "\n                    be found.  Program Default : BOOTDIR=C:\\ZELKA."
+           "\n  /DELAY=delaytime  Specify a program delay time (in milliseconds)"
+           "\n                    after the startup files are copied and before the"
+           "\n                    actual boot is started.  Normally required if you"
+           "\n                    are running a disk cache."
+           "\n                    Default : DELAY=5000 (5 seconds)."
+           "\n";
+}
+
+std::string panel(const std::string& kind, const std::string& name, const std::string& dir) {
+    return "\n \xFE\xFE\xFE Zelka Info \xFE\xFE\xFE"
+           "\nVersion 1.0a  Copyright (c) 2026 The ZELKA developers"
+           "\n\nBoot Type = " + kind + "\nBoot Name = " + name + "\nBoot Dir  = " + dir + "\n\n";
+}
+
+std::string copy_ok(const std::string& src, const std::string& dst, long count) {
+    return "\nCopy file " + src + " to file " + dst + "\nCopy Completed.  Copied " +
+           std::to_string(count) + " bytes.\n";
+}
+
+std::string copy_fail(const std::string& src, const std::string& dst, const std::string& file,
+                      long count) {
+    return "\nCopy file " + src + " to file " + dst + "\n" + "** ERROR ** \nCopy file " + src +
+           " to file " + dst + " FAILED !!\n  " + file + " MAY BE CORRUPTED\n Copy Count = " +
+           std::to_string(count) + "\n** BOOT TERMINATED **\n";
+}
+
+std::string prompt() { return "\nHit [ESC] to ABORT BOOT, any other key to continue\n"; }
+
+std::string delay_line(long seconds) {
+    return "Boot Delay Time : " + std::to_string(seconds) + " second(s)\n";
+}
+
+std::string name_error(const std::string& s) {
+    return "** ERROR ** Boot Name '" + s + "' exceeds maximum name length (8 chars)\n"
+           "** PROGRAM HALTED **\n";
+}
+
+std::string command_error(const std::string& s) {
+    return "** ERROR ** '" + s + "' is an invalid command\n** PROGRAM HALTED **\n";
+}
+
+std::string directory_error(const std::string& s) {
+    return "** ERROR ** '" + s + "' is an invalid directory\n** PROGRAM HALTED **\n";
+}
+
+}  // namespace expect
+
+std::string sample_bytes(size_t size, unsigned seed) {
+    static const char special[] = {'\r', '\n', 0x1A, 0x00, static_cast<char>(0xFF)};
+    std::string s(size, 0);
+    unsigned x = seed * 2654435761u + 1;
+    for (size_t i = 0; i < size; ++i) {
+        x = x * 1103515245u + 12345u;
+        unsigned r = (x >> 16) & 0xFF;
+        s[i] = r < 40 ? special[r % 5] : static_cast<char>(' ' + r % 95);
+    }
+    return s;
+}
+
+using namespace expect;
+
+namespace {
+
+const std::string AUTOEXEC = "C:\\AUTOEXEC.BAT";
+const std::string CONFIG = "C:\\CONFIG.SYS";
+
+// A realistic pair as users keep them.
+const std::string DOS_BAT =
+    "@ECHO OFF\r\nPROMPT $P$G\r\nPATH C:\\DOS;C:\\UTIL\r\nSET TEMP=C:\\TEMP\r\n"
+    "LH C:\\DOS\\MOUSE.COM\r\nLH C:\\DOS\\SMARTDRV.EXE 2048\r\n";
+const std::string DOS_SYS =
+    "DEVICE=C:\\DOS\\HIMEM.SYS\r\nDEVICE=C:\\DOS\\EMM386.EXE NOEMS\r\nDOS=HIGH,UMB\r\n"
+    "FILES=40\r\nBUFFERS=20\r\n";
+const std::string OLD_AUTOEXEC = "@ECHO OFF\r\nREM the configuration before\r\n";
+const std::string OLD_CONFIG = "FILES=20\r\n";
+
+std::vector<PcFile> pair_in(const std::string& dir, const std::string& name,
+                            const std::string& bat, const std::string& sys) {
+    std::string prefix = dir.empty() ? "" : dir + "/";
+    return {{prefix + name + ".BAT", bat}, {prefix + name + ".SYS", sys}};
+}
+
+std::vector<PcFile> with_old(std::vector<PcFile> files) {
+    files.push_back({"AUTOEXEC.BAT", OLD_AUTOEXEC});
+    files.push_back({"CONFIG.SYS", OLD_CONFIG});
+    return files;
+}
+
+std::vector<PcFile> installed(const std::string& bat, const std::string& sys) {
+    return {{"AUTOEXEC.BAT", bat}, {"CONFIG.SYS", sys}};
+}
+
+std::string both_ok(const std::string& dir) {
+    return copy_ok(dir + "DOS.BAT", AUTOEXEC, static_cast<long>(DOS_BAT.size())) +
+           copy_ok(dir + "DOS.SYS", CONFIG, static_cast<long>(DOS_SYS.size()));
+}
+
+std::vector<RunCase> make_cases() {
+    const std::vector<PcFile> pc = with_old(pair_in("ZELKA", "DOS", DOS_BAT, DOS_SYS));
+    const std::vector<PcFile> unchanged = installed(OLD_AUTOEXEC, OLD_CONFIG);
+    const std::vector<PcFile> dos = installed(DOS_BAT, DOS_SYS);
+    const std::string installs = panel("NoBoot", "DOS", "C:\\ZELKA") + both_ok("C:\\ZELKA\\");
+    const std::string big_bat = sample_bytes(70001, 1);
+    const std::string big_sys = sample_bytes(3 * 1024, 2);
+
+    std::vector<RunCase> c;
+    // Help gate.
+    c.push_back({"no argument", {}, pc, nullptr, "", "", 99, help(), unchanged, {}, -1});
+    c.push_back({"options only", {"/NOBOOT"}, pc, nullptr, "", "", 99, help(), unchanged, {}, -1});
+    c.push_back({"quoted blanks alone", {"  "}, pc, nullptr, "", "", 99, help(), unchanged, {}, -1});
+    c.push_back({"blanks after a name", {"DOS", " \t "}, pc, nullptr, "", "", 99, help(), unchanged, {}, -1});
+    c.push_back({"help ignores BOOTDIR", {}, pc, "C:\\ELSEWHERE", "", "", 99, help(), unchanged, {}, -1});
+
+    // Rejected arguments: nothing shown but the two lines, nothing touched.
+    c.push_back({"nine-letter name", {"toolongnm"}, pc, nullptr, "", "", 99, name_error("TOOLONGNM"), unchanged, {}, -1});
+    c.push_back({"unknown switch", {"DOS", "/warmx"}, pc, nullptr, "", "", 99, command_error("/WARMX"), unchanged, {}, -1});
+    c.push_back({"/BOOTDIR without =", {"DOS", "/bootdir"}, pc, nullptr, "", "", 99, command_error("/BOOTDIR"), unchanged, {}, -1});
+    c.push_back({"slash alone", {"/"}, pc, nullptr, "", "", 99, command_error("/"), unchanged, {}, -1});
+    c.push_back({"bad third argument", {"DOS", "/NOBOOT", " /Fast "}, pc, nullptr, "", "", 99, command_error("/FAST"), unchanged, {}, -1});
+    c.push_back({"/BOOTDIR above the root", {"DOS", "/BOOTDIR=C:\\..\\X"}, pc, nullptr, "", "", 99,
+                 directory_error("/BOOTDIR=C:\\..\\X"), unchanged, {}, -1});
+    c.push_back({"/BOOTDIR on an invalid drive", {"DOS", "/BOOTDIR=Q:PAIRS"}, pc, nullptr, "", "", 99,
+                 directory_error("/BOOTDIR=Q:PAIRS"), unchanged, {}, -1});
+
+    // Installing a pair.
+    c.push_back({"DOS /NOBOOT /DELAY=0", {"DOS", "/NOBOOT", "/DELAY=0"}, pc, nullptr, "", "", 0,
+                 installs + delay_line(0), dos, {}, -1});
+    c.push_back({"switches in any case", {"dos", "/nOboOt", "/dElAy=0"}, pc, nullptr, "", "", 0,
+                 installs + delay_line(0), dos, {}, -1});
+    c.push_back({"into an empty root", {"DOS", "/NOBOOT", "/DELAY=0"}, pair_in("ZELKA", "DOS", DOS_BAT, DOS_SYS),
+                 nullptr, "", "", 0, installs + delay_line(0), dos, {}, -1});
+    c.push_back({"files above 64 KiB", {"BIG", "/NOBOOT", "/DELAY=0"}, with_old(pair_in("ZELKA", "BIG", big_bat, big_sys)),
+                 nullptr, "", "", 0,
+                 panel("NoBoot", "BIG", "C:\\ZELKA") + copy_ok("C:\\ZELKA\\BIG.BAT", AUTOEXEC, 70001) +
+                     copy_ok("C:\\ZELKA\\BIG.SYS", CONFIG, 3 * 1024) + delay_line(0),
+                 installed(big_bat, big_sys), {}, -1});
+    c.push_back({"delay 1500 shows 1 second", {"DOS", "/NOBOOT", "/DELAY=1500"}, pc, nullptr, "", "", 0,
+                 installs + delay_line(1), dos, {}, -1});
+    c.push_back({"negative delay", {"DOS", "/NOBOOT", "/DELAY=-1500"}, pc, nullptr, "", "", 0,
+                 installs + delay_line(-1), dos, {}, -1});
+    c.push_back({"delay text with letters", {"DOS", "/NOBOOT", "/DELAY=999MS"}, pc, nullptr, "", "", 0,
+                 installs + delay_line(0), dos, {}, -1});
+    c.push_back({"last name wins", {"ONE", "DOS", "/NOBOOT", "/DELAY=0"}, pc, nullptr, "", "", 0,
+                 installs + delay_line(0), dos, {}, -1});
+
+    // Failed copies: nothing is rolled back.
+    c.push_back({"missing .BAT", {"NONE", "/NOBOOT", "/DELAY=0"}, pc, nullptr, "", "", 99,
+                 panel("NoBoot", "NONE", "C:\\ZELKA") + copy_fail("C:\\ZELKA\\NONE.BAT", AUTOEXEC, "AUTOEXEC.BAT", -1),
+                 unchanged, {}, -1});
+    c.push_back({"missing .SYS", {"HALF", "/DELAY=0"}, with_old({{"ZELKA/HALF.BAT", DOS_BAT}}), nullptr, "", "", 99,
+                 panel("Warm", "HALF", "C:\\ZELKA") + copy_ok("C:\\ZELKA\\HALF.BAT", AUTOEXEC, static_cast<long>(DOS_BAT.size())) +
+                     copy_fail("C:\\ZELKA\\HALF.SYS", CONFIG, "CONFIG.SYS", -1),
+                 installed(DOS_BAT, OLD_CONFIG), {}, -1});
+    c.push_back({"missing .SYS, no CONFIG.SYS", {"HALF", "/DELAY=0"}, {{"ZELKA/HALF.BAT", DOS_BAT}}, nullptr, "", "", 99,
+                 panel("Warm", "HALF", "C:\\ZELKA") + copy_ok("C:\\ZELKA\\HALF.BAT", AUTOEXEC, static_cast<long>(DOS_BAT.size())) +
+                     copy_fail("C:\\ZELKA\\HALF.SYS", CONFIG, "CONFIG.SYS", -1),
+                 {{"AUTOEXEC.BAT", DOS_BAT}}, {"CONFIG.SYS"}, -1});
+    c.push_back({"empty .BAT", {"EMPTY"}, with_old(pair_in("ZELKA", "EMPTY", "", DOS_SYS)), nullptr, "", "", 99,
+                 panel("Warm", "EMPTY", "C:\\ZELKA") + copy_fail("C:\\ZELKA\\EMPTY.BAT", AUTOEXEC, "AUTOEXEC.BAT", 0),
+                 installed("", OLD_CONFIG), {}, -1});
+    c.push_back({"-WARM is a name", {"-warm", "/DELAY=0"}, pc, nullptr, "", "", 99,
+                 panel("Warm", "-WARM", "C:\\ZELKA") + copy_fail("C:\\ZELKA\\-WARM.BAT", AUTOEXEC, "AUTOEXEC.BAT", -1),
+                 unchanged, {}, -1});
+
+    // Where the pairs are found.
+    const std::vector<PcFile> in_pairs = with_old(pair_in("PAIRS", "DOS", DOS_BAT, DOS_SYS));
+    c.push_back({"BOOTDIR with blanks", {"DOS", "/NOBOOT", "/DELAY=0"}, in_pairs, "  c:\\pairs\t", "", "", 0,
+                 panel("NoBoot", "DOS", "C:\\PAIRS") + both_ok("C:\\PAIRS\\") + delay_line(0), dos, {}, -1});
+    c.push_back({"/BOOTDIR= wins over BOOTDIR", {"DOS", "/NOBOOT", "/DELAY=0", "/bootdir=c:\\pairs"}, in_pairs, "C:\\ZELKA", "", "", 0,
+                 panel("NoBoot", "DOS", "C:\\PAIRS") + both_ok("C:\\PAIRS\\") + delay_line(0), dos, {}, -1});
+    c.push_back({"relative BOOTDIR", {"DOS", "/NOBOOT", "/DELAY=0"}, with_old(pair_in("WORK/PAIRS", "DOS", DOS_BAT, DOS_SYS)),
+                 "pairs", "WORK", "", 0,
+                 panel("NoBoot", "DOS", "C:\\WORK\\PAIRS") + both_ok("C:\\WORK\\PAIRS\\") + delay_line(0), dos, {}, -1});
+    c.push_back({"relative /BOOTDIR=", {"DOS", "/BOOTDIR=PAIRS", "/NOBOOT", "/DELAY=0"},
+                 with_old(pair_in("WORK/PAIRS", "DOS", DOS_BAT, DOS_SYS)), nullptr, "WORK", "", 0,
+                 panel("NoBoot", "DOS", "C:\\WORK\\PAIRS") + both_ok("C:\\WORK\\PAIRS\\") + delay_line(0), dos, {}, -1});
+    c.push_back({"/BOOTDIR= alone is the current directory", {"DOS", "/BOOTDIR=", "/NOBOOT", "/DELAY=0"},
+                 with_old(pair_in("WORK", "DOS", DOS_BAT, DOS_SYS)), nullptr, "WORK", "", 0,
+                 panel("NoBoot", "DOS", "C:\\WORK") + both_ok("C:\\WORK\\") + delay_line(0), dos, {}, -1});
+    c.push_back({"/BOOTDIR=..\\PAIRS", {"DOS", "/BOOTDIR=..\\PAIRS", "/NOBOOT", "/DELAY=0"}, in_pairs, nullptr, "WORK", "", 0,
+                 panel("NoBoot", "DOS", "C:\\PAIRS") + both_ok("C:\\PAIRS\\") + delay_line(0), dos, {}, -1});
+    c.push_back({"pairs in the root", {"DOS", "/BOOTDIR=C:\\", "/NOBOOT", "/DELAY=0"}, with_old(pair_in("", "DOS", DOS_BAT, DOS_SYS)),
+                 nullptr, "", "", 0, panel("NoBoot", "DOS", "C:\\") + both_ok("C:\\") + delay_line(0), dos, {}, -1});
+
+    // Confirmation.
+    const std::string asked = panel("NoBoot", "DOS", "C:\\ZELKA") + both_ok("C:\\ZELKA\\") + prompt();
+    c.push_back({"/PROMPT, Escape", {"DOS", "/NOBOOT", "/PROMPT", "/DELAY=0"}, pc, nullptr, "", "\x1b", 99, asked, dos, {}, -1});
+    c.push_back({"/PROMPT, end of input", {"DOS", "/NOBOOT", "/PROMPT", "/DELAY=0"}, pc, nullptr, "", "", 99, asked, dos, {}, -1});
+    c.push_back({"/PROMPT, a letter", {"DOS", "/NOBOOT", "/PROMPT", "/DELAY=0"}, pc, nullptr, "", "y", 0, asked + delay_line(0), dos, {}, -1});
+    c.push_back({"/PROMPT, Ctrl-C", {"DOS", "/NOBOOT", "/PROMPT", "/DELAY=0"}, pc, nullptr, "", "\x03", 0, asked + delay_line(0), dos, {}, -1});
+    c.push_back({"/PROMPT, F1 then Escape unread", {"DOS", "/NOBOOT", "/PROMPT", "/DELAY=0"}, pc, nullptr, "",
+                 std::string("\0;\x1b", 3), 0, asked + delay_line(0), dos, {}, -1});
+    c.push_back({"/PROMPT, cursor key with scan 27", {"DOS", "/NOBOOT", "/PROMPT", "/DELAY=0"}, pc, nullptr, "",
+                 std::string("\0\x1b", 2), 0, asked + delay_line(0), dos, {}, -1});
+    c.push_back({"/PROMPT twice", {"DOS", "/NOBOOT", "/PROMPT", "/PROMPT", "/DELAY=0"}, pc, nullptr, "", "\r", 0,
+                 asked + delay_line(0), dos, {}, -1});
+
+    // Restarts.
+    c.push_back({"/WARM", {"DOS", "/COLD", "/WARM", "/DELAY=0"}, pc, nullptr, "", "", 0,
+                 panel("Warm", "DOS", "C:\\ZELKA") + both_ok("C:\\ZELKA\\") + delay_line(0) + "WARM Booting\n", dos, {}, 0x1234});
+    c.push_back({"/COLD", {"dos", "/cold", "/delay=0"}, pc, nullptr, "", "", 0,
+                 panel("Cold", "DOS", "C:\\ZELKA") + both_ok("C:\\ZELKA\\") + delay_line(0) + "\nCOLD Booting\n", dos, {}, 0});
+    c.push_back({"default is warm, after a key", {"DOS", "/PROMPT", "/DELAY=0"}, pc, nullptr, "", " ", 0,
+                 panel("Warm", "DOS", "C:\\ZELKA") + both_ok("C:\\ZELKA\\") + prompt() + delay_line(0) + "WARM Booting\n", dos, {}, 0x1234});
+
+    for (RunCase& rc : c) rc.output = crlf(rc.output);
+    return c;
+}
+
+}  // namespace
+
+const std::vector<RunCase>& run_cases() {
+    static const std::vector<RunCase> cases = make_cases();
+    return cases;
+}

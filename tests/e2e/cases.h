@@ -1,0 +1,48 @@
+// End-to-end cases of whole runs, shared by the Linux and the DOSBox suites:
+// one table of inputs with the exact bytes each run must write.
+#ifndef ZELKA_TESTS_CASES_H
+#define ZELKA_TESTS_CASES_H
+
+#include <string>
+#include <vector>
+
+struct PcFile {
+    std::string path;  // on drive C:, '/'-separated, e.g. "ZELKA/DOS.BAT"
+    std::string bytes;
+};
+
+struct RunCase {
+    std::string label;
+    std::vector<std::string> args;     // argv[1..]; a DOS command tail quotes those with blanks
+    std::vector<PcFile> files;         // drive C: before the run
+    const char* bootdir;               // BOOTDIR, or nullptr when unset
+    std::string cwd;                   // current directory on C: ("" for the root)
+    std::string input;                 // standard input (keys); empty means end of input
+    int status;                        // exit status (0 after a restart as well)
+    std::string output;                // standard output and error in one file, CR LF
+    std::vector<PcFile> after;         // files expected afterwards
+    std::vector<std::string> absent;   // paths that must not exist afterwards
+    int reset_flag;                    // -1: no restart; 0x1234 warm; 0 cold
+};
+
+const std::vector<RunCase>& run_cases();
+
+// Expected texts, written out in full so that tests never borrow the program's own.
+namespace expect {
+std::string crlf(const std::string& text);  // every "\n" as CR LF
+std::string help();
+std::string panel(const std::string& kind, const std::string& name, const std::string& dir);
+std::string copy_ok(const std::string& src, const std::string& dst, long count);
+std::string copy_fail(const std::string& src, const std::string& dst, const std::string& file,
+                      long count);
+std::string prompt();
+std::string delay_line(long seconds);
+std::string name_error(const std::string& s);
+std::string command_error(const std::string& s);
+std::string directory_error(const std::string& s);
+}  // namespace expect
+
+// File contents with the bytes a copy must not translate: CR, LF, 0x1A, 0x00, 0xFF.
+std::string sample_bytes(size_t size, unsigned seed);
+
+#endif

@@ -1,0 +1,335 @@
+// Whole runs of the Linux build on a simulated PC.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+
+#include "cases.h"
+#include "pc_fixture.h"
+
+namespace {
+
+void set_up(const TempPc& pc, const RunCase& c) {
+    for (const PcFile& f : c.files) pc.write(f.path, f.bytes);
+    if (!c.cwd.empty()) ::mkdir(pc.host_path(c.cwd).c_str(), 0777);
+}
+
+class SharedCase : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(SharedCase, WritesExactBytesAndLeavesTheDrive) {
+    const RunCase& c = GetParam();
+    TempPc pc;
+    set_up(pc, c);
+    RunOptions o;
+    o.args = c.args;
+    o.bootdir = c.bootdir;
+    o.cwd = c.cwd;
+    o.input = c.input;
+    RunResult r = run_zelka(pc, o);
+    EXPECT_EQ(c.status, r.status);
+    EXPECT_EQ(c.output, r.output);
+    for (const PcFile& f : c.after) {
+        EXPECT_TRUE(pc.exists(f.path)) << f.path;
+        EXPECT_TRUE(c.after.empty() || pc.read(f.path) == f.bytes) << f.path << " differs";
+    }
+    for (const std::string& p : c.absent) EXPECT_FALSE(pc.exists(p)) << p;
+    EXPECT_EQ(c.reset_flag, pc.reset_flag());
+}
+
+std::string name_of(const ::testing::TestParamInfo<RunCase>& info) {
+    std::string n;
+    for (char ch : info.param.label) n += isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+    return n + "_" + std::to_string(info.index);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, SharedCase, ::testing::ValuesIn(run_cases()), name_of);
+
+// ---- Behaviour only the Linux build can show ----------------------------
+
+const std::string BAT = "@ECHO OFF\r\nPATH C:\\DOS\r\n";
+const std::string SYS = "FILES=30\r\n";
+
+void dos_pair(const TempPc& pc) {
+    pc.write("ZELKA/DOS.BAT", BAT);
+    pc.write("ZELKA/DOS.SYS", SYS);
+}
+
+std::string installs(const std::string& kind = "NoBoot") {
+    return expect::panel(kind, "DOS", "C:\\ZELKA") +
+           expect::copy_ok("C:\\ZELKA\\DOS.BAT", "C:\\AUTOEXEC.BAT", static_cast<long>(BAT.size())) +
+           expect::copy_ok("C:\\ZELKA\\DOS.SYS", "C:\\CONFIG.SYS", static_cast<long>(SYS.size()));
+}
+
+TEST(Streams, SeparateFilesEachGetTheirOwnStream) {
+    TempPc pc;
+    pc.write("ZELKA/DOS.BAT", BAT);
+    RunOptions o;
+    o.args = {"DOS", "/NOBOOT"};
+    o.merged = false;
+    RunResult r = run_zelka(pc, o);
+    EXPECT_EQ(99, r.status);
+    EXPECT_EQ(expect::crlf(expect::panel("NoBoot", "DOS", "C:\\ZELKA") +
+                           expect::copy_ok("C:\\ZELKA\\DOS.BAT", "C:\\AUTOEXEC.BAT", static_cast<long>(BAT.size())) +
+                           "\nCopy file C:\\ZELKA\\DOS.SYS to file C:\\CONFIG.SYS\n"),
+              r.out);
+    EXPECT_EQ(expect::crlf("** ERROR ** \nCopy file C:\\ZELKA\\DOS.SYS to file C:\\CONFIG.SYS FAILED !!"
+                           "\n  CONFIG.SYS MAY BE CORRUPTED\n Copy Count = -1\n** BOOT TERMINATED **\n"),
+              r.err);
+}
+
+TEST(Streams, HelpGoesToStandardErrorOnly) {
+    TempPc pc;
+    RunOptions o;
+    o.merged = false;
+    RunResult r = run_zelka(pc, o);
+    EXPECT_EQ(99, r.status);
+    EXPECT_EQ("", r.out);
+    EXPECT_EQ(expect::crlf(expect::help()), r.err);
+}
+
+TEST(Streams, OutputToNulOrNowhereStillInstalls) {
+    struct {
+        const char* label;
+        const char* stdout_path;
+        bool close_stdout;
+        bool pipe_closed;
+    } const cases[] = {
+        {"NUL, a character device", "/dev/null", false, false},
+        {"a full disk", "/dev/full", false, false},
+        {"closed", "", true, false},
+        {"a pipe with no reader", "", false, true},
+    };
+    for (const auto& c : cases) {
+        TempPc pc;
+        dos_pair(pc);
+        RunOptions o;
+        o.args = {"DOS", "/NOBOOT", "/DELAY=0"};
+        o.stdout_path = c.stdout_path;
+        o.close_stdout = c.close_stdout;
+        o.stdout_pipe_closed = c.pipe_closed;
+        o.merged = false;
+        RunResult r = run_zelka(pc, o);
+        EXPECT_EQ(0, r.status) << c.label;
+        EXPECT_EQ(BAT, pc.read("AUTOEXEC.BAT")) << c.label;
+        EXPECT_EQ(SYS, pc.read("CONFIG.SYS")) << c.label;
+    }
+}
+
+TEST(Restart, ChangesOnlyTheResetFlagWordOfTheDataArea) {
+    TempPc pc;
+    dos_pair(pc);
+    std::string bda(256, '\x5A');
+    {
+        FILE* f = fopen((pc.folder() + "/BDA.BIN").c_str(), "wb");
+        fwrite(bda.data(), 1, bda.size(), f);
+        fclose(f);
+    }
+    RunOptions o;
+    o.args = {"DOS", "/DELAY=0"};
+    RunResult r = run_zelka(pc, o);
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ(expect::crlf(installs("Warm") + expect::delay_line(0) + "WARM Booting\n"), r.output);
+    bda[0x72] = 0x34;
+    bda[0x73] = 0x12;
+    EXPECT_EQ(bda, read_host_file(pc.folder() + "/BDA.BIN"));
+}
+
+TEST(Delay, WaitsTheRequestedTime) {
+    struct {
+        const char* arg;
+        long seconds;
+        double min_s, max_s;
+    } const cases[] = {
+        {"/DELAY=0", 0, 0.0, 0.5},
+        {"/DELAY=1500", 1, 1.5, 2.3},
+        {"/DELAY=-1500", -1, 0.0, 0.5},
+    };
+    for (const auto& c : cases) {
+        TempPc pc;
+        dos_pair(pc);
+        RunOptions o;
+        o.args = {"DOS", "/NOBOOT", c.arg};
+        auto start = std::chrono::steady_clock::now();
+        RunResult r = run_zelka(pc, o);
+        double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(0, r.status) << c.arg;
+        EXPECT_EQ(expect::crlf(installs() + expect::delay_line(c.seconds)), r.output) << c.arg;
+        EXPECT_GE(took, c.min_s) << c.arg;
+        EXPECT_LE(took, c.max_s) << c.arg;
+    }
+}
+
+TEST(Bootdir, UnresolvableValueIsUsedAsGiven) {
+    // 90 characters cannot be resolved within 80 bytes; the copy then names the value itself.
+    TempPc pc;
+    dos_pair(pc);
+    std::string dir = "C:\\" + std::string(87, 'D');
+    RunOptions o;
+    o.args = {"DOS", "/NOBOOT", "/DELAY=0"};
+    std::string lower = "c:\\" + std::string(87, 'd');
+    o.bootdir = lower.c_str();
+    RunResult r = run_zelka(pc, o);
+    EXPECT_EQ(99, r.status);
+    EXPECT_EQ(expect::crlf(expect::panel("NoBoot", "DOS", dir) +
+                           expect::copy_fail(dir + "\\DOS.BAT", "C:\\AUTOEXEC.BAT", "AUTOEXEC.BAT", -1)),
+              r.output);
+}
+
+TEST(LongTexts, AreCutAndNeverTaken) {
+    const std::string long_name(300, 'n');
+    const std::string long_switch = "/DELAY=" + std::string(293, '1');
+    const std::string blanks_then_name = std::string(260, ' ') + "DOS";
+    struct {
+        const char* label;
+        std::string arg;
+        std::string output;
+    } const cases[] = {
+        {"a 300-letter name", long_name, expect::name_error(std::string(254, 'N'))},
+        {"a 300-byte switch", long_switch, expect::command_error(long_switch.substr(0, 254))},
+        {"a name behind 260 blanks", blanks_then_name, expect::name_error("")},
+    };
+    for (const auto& c : cases) {
+        TempPc pc;
+        dos_pair(pc);
+        RunOptions o;
+        o.args = {c.arg, "/NOBOOT"};
+        RunResult r = run_zelka(pc, o);
+        EXPECT_EQ(99, r.status) << c.label;
+        EXPECT_EQ(expect::crlf(c.output), r.output) << c.label;
+        EXPECT_FALSE(pc.exists("AUTOEXEC.BAT")) << c.label;
+    }
+}
+
+TEST(LongTexts, BootdirOfAnyLengthEndsInAFailedCopy) {
+    // Cut to 254 characters, the directory leaves no room for a file name.
+    TempPc pc;
+    dos_pair(pc);
+    std::string huge = "C:\\" + std::string(100000, 'X');
+    RunOptions o;
+    o.args = {"DOS", "/NOBOOT", "/DELAY=0"};
+    o.bootdir = huge.c_str();
+    RunResult r = run_zelka(pc, o);
+    std::string dir = huge.substr(0, 254);
+    EXPECT_EQ(99, r.status);
+    EXPECT_EQ(expect::crlf(expect::panel("NoBoot", "DOS", dir) +
+                           expect::copy_fail(dir, "C:\\AUTOEXEC.BAT", "AUTOEXEC.BAT", -1)),
+              r.output);
+    EXPECT_FALSE(pc.exists("AUTOEXEC.BAT"));
+}
+
+TEST(Files, DestinationsThatCannotBeWritten) {
+    struct {
+        const char* label;
+        void (*prepare)(const TempPc&);
+        std::string output;
+        int status;
+    } const cases[] = {
+        {"CONFIG.SYS on a full disk",
+         [](const TempPc& pc) { ::symlink("/dev/full", pc.host_path("CONFIG.SYS").c_str()); },
+         expect::copy_fail("C:\\ZELKA\\DOS.SYS", "C:\\CONFIG.SYS", "CONFIG.SYS", -1), 99},
+        {"CONFIG.SYS is a directory",
+         [](const TempPc& pc) { ::mkdir(pc.host_path("CONFIG.SYS").c_str(), 0777); },
+         expect::copy_fail("C:\\ZELKA\\DOS.SYS", "C:\\CONFIG.SYS", "CONFIG.SYS", -1), 99},
+        {"CONFIG.SYS is read-only",
+         [](const TempPc& pc) {
+             pc.write("CONFIG.SYS", "FILES=10\r\n");
+             ::chmod(pc.host_path("CONFIG.SYS").c_str(), 0444);
+         },
+         expect::copy_fail("C:\\ZELKA\\DOS.SYS", "C:\\CONFIG.SYS", "CONFIG.SYS", -1), 99},
+        {"DOS.SYS is a directory",
+         [](const TempPc& pc) {
+             ::unlink(pc.host_path("ZELKA/DOS.SYS").c_str());
+             ::mkdir(pc.host_path("ZELKA/DOS.SYS").c_str(), 0777);
+         },
+         expect::copy_fail("C:\\ZELKA\\DOS.SYS", "C:\\CONFIG.SYS", "CONFIG.SYS", -1), 99},
+    };
+    for (const auto& c : cases) {
+        TempPc pc;
+        dos_pair(pc);
+        c.prepare(pc);
+        RunOptions o;
+        o.args = {"DOS", "/NOBOOT", "/DELAY=0"};
+        RunResult r = run_zelka(pc, o);
+        EXPECT_EQ(c.status, r.status) << c.label;
+        std::string first = expect::panel("NoBoot", "DOS", "C:\\ZELKA") +
+                            expect::copy_ok("C:\\ZELKA\\DOS.BAT", "C:\\AUTOEXEC.BAT", static_cast<long>(BAT.size()));
+        EXPECT_EQ(expect::crlf(first + c.output), r.output) << c.label;
+        EXPECT_EQ(BAT, pc.read("AUTOEXEC.BAT")) << c.label;
+    }
+}
+
+TEST(Files, ReadOnlyFileKeepsItsContent) {
+    TempPc pc;
+    dos_pair(pc);
+    pc.write("CONFIG.SYS", "FILES=10\r\n");
+    ::chmod(pc.host_path("CONFIG.SYS").c_str(), 0444);
+    RunOptions o;
+    o.args = {"DOS", "/NOBOOT", "/DELAY=0"};
+    run_zelka(pc, o);
+    EXPECT_EQ("FILES=10\r\n", pc.read("CONFIG.SYS"));
+}
+
+TEST(Files, SourceAndDestinationTheSameFileKeepItsContent) {
+    TempPc pc;
+    pc.write("AUTOEXEC.BAT", BAT);
+    pc.write("CONFIG.SYS", SYS);
+    RunOptions o;
+    o.args = {"AUTOEXEC", "/BOOTDIR=C:\\", "/NOBOOT", "/DELAY=0"};
+    pc.write("AUTOEXEC.SYS", SYS);
+    RunResult r = run_zelka(pc, o);
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ(expect::crlf(expect::panel("NoBoot", "AUTOEXEC", "C:\\") +
+                           expect::copy_ok("C:\\AUTOEXEC.BAT", "C:\\AUTOEXEC.BAT", static_cast<long>(BAT.size())) +
+                           expect::copy_ok("C:\\AUTOEXEC.SYS", "C:\\CONFIG.SYS", static_cast<long>(SYS.size())) +
+                           expect::delay_line(0)),
+              r.output);
+    EXPECT_EQ(BAT, pc.read("AUTOEXEC.BAT"));
+}
+
+TEST(Drives, NamesMatchWithoutRegardToCase) {
+    TempPc pc;
+    pc.write("zelka/Dos.Bat", BAT);
+    pc.write("zelka/dos.sys", SYS);
+    pc.write("autoexec.bat", "old\r\n");
+    RunOptions o;
+    o.args = {"DOS", "/NOBOOT", "/DELAY=0"};
+    RunResult r = run_zelka(pc, o);
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ(BAT, pc.read("autoexec.bat"));  // the existing file is replaced, not a second one made
+    EXPECT_FALSE(pc.exists("AUTOEXEC.BAT") && pc.exists("autoexec.bat") &&
+                 pc.read("AUTOEXEC.BAT") != pc.read("autoexec.bat"));
+    EXPECT_EQ(SYS, pc.read("CONFIG.SYS"));
+}
+
+TEST(Drives, OtherDriveHoldsThePairs) {
+    TempPc pc;
+    ::mkdir((pc.folder() + "/d").c_str(), 0777);
+    std::ofstream(pc.folder() + "/d/DOS.BAT", std::ios::binary) << BAT;
+    std::ofstream(pc.folder() + "/d/DOS.SYS", std::ios::binary) << SYS;
+    RunOptions o;
+    o.args = {"DOS", "/BOOTDIR=d:", "/NOBOOT", "/DELAY=0"};
+    RunResult r = run_zelka(pc, o);
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ(expect::crlf(expect::panel("NoBoot", "DOS", "D:\\") +
+                           expect::copy_ok("D:\\DOS.BAT", "C:\\AUTOEXEC.BAT", static_cast<long>(BAT.size())) +
+                           expect::copy_ok("D:\\DOS.SYS", "C:\\CONFIG.SYS", static_cast<long>(SYS.size())) +
+                           expect::delay_line(0)),
+              r.output);
+}
+
+TEST(Drives, DotDotNeverLeavesTheDriveFolder) {
+    TempPc pc;
+    dos_pair(pc);
+    std::ofstream(pc.folder() + "/OUT.BAT", std::ios::binary) << BAT;
+    RunOptions o;
+    o.args = {"..\\OUT", "/BOOTDIR=C:\\", "/NOBOOT", "/DELAY=0"};
+    RunResult r = run_zelka(pc, o);
+    EXPECT_EQ(99, r.status);
+    EXPECT_EQ(expect::crlf(expect::panel("NoBoot", "..\\OUT", "C:\\") +
+                           expect::copy_fail("C:\\..\\OUT.BAT", "C:\\AUTOEXEC.BAT", "AUTOEXEC.BAT", -1)),
+              r.output);
+}
+
+}  // namespace

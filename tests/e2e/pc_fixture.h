@@ -1,0 +1,51 @@
+// A simulated PC in a temporary folder, and runs of the Linux build on it.
+#ifndef ZELKA_TESTS_PC_FIXTURE_H
+#define ZELKA_TESTS_PC_FIXTURE_H
+
+#include <string>
+#include <vector>
+
+#include "cases.h"
+
+class TempPc {
+public:
+    TempPc();
+    ~TempPc();
+    TempPc(const TempPc&) = delete;
+    TempPc& operator=(const TempPc&) = delete;
+
+    const std::string& folder() const { return folder_; }
+    std::string host_path(const std::string& c_path) const;  // "ZELKA/DOS.BAT" on C:
+    void write(const std::string& c_path, const std::string& bytes) const;
+    bool exists(const std::string& c_path) const;
+    std::string read(const std::string& c_path) const;
+    // The reset-flag word from BDA.BIN, or -1 when there is no such file.
+    int reset_flag() const;
+
+private:
+    std::string folder_;
+};
+
+struct RunResult {
+    int status = -1;       // exit status, or 128 + signal
+    std::string output;    // both streams into one file, when `merged`
+    std::string out, err;  // each stream alone otherwise
+};
+
+struct RunOptions {
+    std::vector<std::string> args;
+    const char* bootdir = nullptr;
+    std::string cwd;              // on C:, "" for the root
+    std::string input;
+    bool merged = true;           // stdout and stderr into one file
+    std::string stdout_path;      // instead of a capture file: e.g. "/dev/null", "/dev/full"
+    bool close_stdout = false;
+    bool stdout_pipe_closed = false;  // a pipe whose reader has gone
+};
+
+// Runs build/zelka on the PC and waits for it.
+RunResult run_zelka(const TempPc& pc, const RunOptions& options);
+
+std::string read_host_file(const std::string& path);
+
+#endif

@@ -46,7 +46,7 @@ int checkargs(int argc, char** argv, BootClass& Boot) {
         text_upper(s);
         if (s[0] != '/') {
             // A cut argument is never taken: it would be a name the user did not give.
-            if (!whole || text_length(s) > NAME_MAX) reject(ErrorNameStart, s, ErrorNameEnd);
+            if (!whole || text_length(s) > BOOTNAME_MAX) reject(ErrorNameStart, s, ErrorNameEnd);
             text_copy(Boot.BootName, s);
         } else if (!whole) {
             reject(ErrorQuote, s, ErrorCommandEnd);

@@ -9,7 +9,7 @@
 namespace zelka {
 
 const int FULLPATH_LIMIT = 80;
-const int NAME_MAX = 8;
+const int BOOTNAME_MAX = 8;
 
 // Takes BootDir from BOOTDIR when it is set. Never fails, writes nothing.
 void checkenv(BootClass& Boot);

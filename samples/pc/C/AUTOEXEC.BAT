@@ -1,0 +1,8 @@
+@ECHO OFF
+REM Plain DOS: mouse, disk cache, command-line tools.
+PROMPT $P$G
+PATH C:\DOS;C:\UTIL
+SET TEMP=C:\TEMP
+LH C:\DOS\MOUSE.COM
+LH C:\DOS\SMARTDRV.EXE 2048
+LH C:\DOS\DOSKEY.COM

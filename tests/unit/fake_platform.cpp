@@ -1,0 +1,170 @@
+#include "fake_platform.h"
+
+#include <stdlib.h>
+
+#include "platform.h"
+
+namespace fake {
+
+static State* current = nullptr;
+
+State& state() {
+    if (current == nullptr) current = new State;
+    return *current;
+}
+
+void reset() {
+    delete current;
+    current = new State;
+    current->cwd[2] = "";
+}
+
+std::string Console::bytes(int handle) const {
+    std::string all;
+    for (const std::string& w : writes[handle]) all += w;
+    return all;
+}
+
+namespace {
+
+struct Open {
+    std::string path;
+    bool writing;
+    size_t pos;
+    long moved;  // bytes read or written so far
+};
+std::map<int, Open> open_files;
+int next_handle = 5;
+
+std::string key(const char* path) {
+    std::string k;
+    for (const char* p = path; *p; ++p) {
+        char c = *p == '/' ? '\\' : *p;
+        k += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    return k;
+}
+
+}  // namespace
+}  // namespace fake
+
+namespace zelka {
+
+using fake::state;
+
+int32_t write_handle(int handle, const void* bytes, uint16_t n) {
+    fake::Console& c = state().console;
+    long room = c.fail_after[handle];
+    if (room == 0) return -1;
+    uint16_t take = n;
+    if (room > 0 && room < n) take = static_cast<uint16_t>(room);
+    if (room > 0) c.fail_after[handle] -= take;
+    c.writes[handle].push_back(std::string(static_cast<const char*>(bytes), take));
+    return take;
+}
+
+bool is_char_device(int handle) { return state().console.char_device[handle]; }
+
+void clrscr() {}
+
+int getch() {
+    std::vector<int>& k = state().keys;
+    if (k.empty()) return 27;
+    int c = k.front();
+    k.erase(k.begin());
+    return c;
+}
+
+void delay(uint16_t ms) { state().delays.push_back(ms); }
+
+const char* getenv(const char* name) {
+    auto it = state().env.find(name);
+    return (*name == 0 || it == state().env.end()) ? nullptr : it->second.c_str();
+}
+
+int current_drive() { return state().drive; }
+
+bool current_directory(int drive, char* buf, uint16_t size) {
+    auto it = state().cwd.find(drive);
+    if (it == state().cwd.end() || it->second.size() + 1 > size) return false;
+    for (size_t i = 0; i <= it->second.size(); ++i) buf[i] = it->second.c_str()[i];
+    return true;
+}
+
+int file_open_read(const char* path) {
+    fake::State& s = state();
+    std::string k = fake::key(path);
+    if (s.faults.open_read_fails || s.files.count(k) == 0) return -1;
+    ++s.open_handles;
+    fake::open_files[fake::next_handle] = {k, false, 0, 0};
+    return fake::next_handle++;
+}
+
+int file_open_write(const char* path) {
+    fake::State& s = state();
+    std::string k = fake::key(path);
+    if (s.faults.open_write_fails) return -1;
+    s.files[k].clear();
+    ++s.open_handles;
+    fake::open_files[fake::next_handle] = {k, true, 0, 0};
+    return fake::next_handle++;
+}
+
+int32_t file_read(int handle, void* buf, uint16_t n) {
+    fake::State& s = state();
+    auto it = fake::open_files.find(handle);
+    if (it == fake::open_files.end() || it->second.writing) return -1;
+    s.read_sizes.push_back(n);
+    fake::Open& f = it->second;
+    long limit = s.faults.read_fails_after;
+    if (limit >= 0 && f.moved >= limit) return -1;
+    const std::string& data = s.files[f.path];
+    size_t take = std::min<size_t>(n, data.size() - std::min(f.pos, data.size()));
+    if (limit >= 0) take = std::min<size_t>(take, static_cast<size_t>(limit - f.moved));
+    data.copy(static_cast<char*>(buf), take, f.pos);
+    f.pos += take;
+    f.moved += static_cast<long>(take);
+    return static_cast<int32_t>(take);
+}
+
+int32_t file_write(int handle, const void* buf, uint16_t n) {
+    fake::State& s = state();
+    auto it = fake::open_files.find(handle);
+    if (it == fake::open_files.end() || !it->second.writing) return -1;
+    fake::Open& f = it->second;
+    size_t take = n;
+    if (s.faults.write_fails_after >= 0 && f.moved >= s.faults.write_fails_after) return -1;
+    if (s.faults.write_short_after >= 0) {
+        take = std::min<size_t>(n, static_cast<size_t>(std::max(0L, s.faults.write_short_after - f.moved)));
+    }
+    s.files[f.path].append(static_cast<const char*>(buf), take);
+    f.moved += static_cast<long>(take);
+    return static_cast<int32_t>(take);
+}
+
+bool file_close(int handle) {
+    auto it = fake::open_files.find(handle);
+    if (it == fake::open_files.end()) return false;
+    bool writing = it->second.writing;
+    fake::open_files.erase(it);
+    --state().open_handles;
+    return !(writing && state().faults.close_fails);
+}
+
+bool same_file(const char* a, const char* b) {
+    return fake::key(a) == fake::key(b) && state().files.count(fake::key(a)) != 0;
+}
+
+void* mem_alloc(uint16_t n) { return state().faults.alloc_fails ? nullptr : ::malloc(n); }
+
+void mem_free(void* p) { ::free(p); }
+
+void far_poke_word(FarPtr at, uint16_t value) {
+    state().poked[static_cast<unsigned>(at.seg) << 16 | at.off] = value;
+}
+
+void far_call(FarPtr) { ::abort(); }
+
+void end_process(int) { ::abort(); }
+
+}  // namespace zelka

@@ -1,0 +1,49 @@
+// An in-memory PC for unit tests: console, keyboard, drives and files, with
+// faults to inject into the file layer and the console.
+#ifndef ZELKA_TESTS_FAKE_PLATFORM_H
+#define ZELKA_TESTS_FAKE_PLATFORM_H
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace fake {
+
+struct Console {
+    std::vector<std::string> writes[3];  // each write_handle call, per handle
+    bool char_device[3] = {false, true, true};
+    long fail_after[3] = {-1, -1, -1};  // bytes accepted before writes fail; -1 never
+    std::string bytes(int handle) const;
+};
+
+struct FileFaults {
+    bool open_read_fails = false;
+    bool open_write_fails = false;
+    bool alloc_fails = false;
+    long write_fails_after = -1;   // bytes accepted, then -1
+    long write_short_after = -1;   // bytes accepted, then short counts
+    long read_fails_after = -1;    // bytes delivered, then -1
+    bool close_fails = false;      // for files opened for writing
+};
+
+struct State {
+    Console console;
+    std::vector<int> keys;
+    std::vector<unsigned> delays;
+    std::map<std::string, std::string> env;
+    int drive = 2;
+    std::map<int, std::string> cwd;   // drive -> current directory; missing = invalid
+    std::map<std::string, std::string> files;  // upper-case full path -> bytes
+    FileFaults faults;
+    std::vector<unsigned> read_sizes;   // n asked by each file_read
+    int open_handles = 0;
+    std::map<unsigned, unsigned> poked;  // seg<<16|off -> value
+};
+
+// A fresh state before every test.
+State& state();
+void reset();
+
+}  // namespace fake
+
+#endif

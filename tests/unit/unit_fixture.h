@@ -1,0 +1,21 @@
+// Every unit test starts on a fresh in-memory PC with fresh console streams.
+#ifndef ZELKA_TESTS_UNIT_FIXTURE_H
+#define ZELKA_TESTS_UNIT_FIXTURE_H
+
+#include <gtest/gtest.h>
+
+#include "fake_platform.h"
+#include "platform.h"
+#include "stream.h"
+
+class FakePc : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fake::reset();
+        zelka::cout = zelka::OutStream{zelka::STDOUT_HANDLE, nullptr, zelka::MODE_UNKNOWN, false, 0, {}};
+        zelka::cerr = zelka::OutStream{zelka::STDERR_HANDLE, &zelka::cout, zelka::MODE_EACH_ITEM, false, 0, {}};
+    }
+    fake::State& pc() { return fake::state(); }
+};
+
+#endif

@@ -1,0 +1,134 @@
+// Runs on a terminal: the screen is cleared, keys arrive raw and unechoed,
+// and cursor and function keys come as PC key codes.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "cases.h"
+#include "pc_fixture.h"
+
+namespace {
+
+const char CLEAR_SCREEN[] = "\x1b[H\x1b[2J";
+const std::string BAT = "@ECHO OFF\r\n";
+const std::string SYS = "FILES=30\r\n";
+
+struct TerminalRun {
+    int status = -1;
+    std::string screen;
+};
+
+// Reads what the terminal shows until `until` appears (or EOF, or 5 s).
+void read_screen(int master, std::string& screen, const std::string& until) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (until.empty() || screen.find(until) == std::string::npos) {
+        int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        deadline - std::chrono::steady_clock::now()).count());
+        pollfd p = {master, POLLIN, 0};
+        if (left <= 0 || ::poll(&p, 1, left) <= 0) return;
+        char buf[4096];
+        ssize_t n = ::read(master, buf, sizeof buf);
+        if (n <= 0) return;  // the program closed the terminal
+        screen.append(buf, static_cast<size_t>(n));
+    }
+}
+
+TerminalRun run_on_terminal(const TempPc& pc, std::vector<std::string> args, const std::string& keys) {
+    int master = -1;
+    pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        termios t;
+        ::tcgetattr(0, &t);
+        t.c_oflag &= ~static_cast<tcflag_t>(OPOST);  // show the bytes as written
+        ::tcsetattr(0, TCSANOW, &t);
+        if (::chdir(pc.host_path("").c_str()) != 0) ::_exit(126);
+        ::setenv("ZELKA_PC", pc.folder().c_str(), 1);
+        ::unsetenv("BOOTDIR");
+        std::string program = ZELKA_BINARY;
+        std::vector<char*> argv{&program[0]};
+        for (std::string& a : args) argv.push_back(&a[0]);
+        argv.push_back(nullptr);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    TerminalRun r;
+    read_screen(master, r.screen, "continue\r\n");
+    if (::write(master, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) return r;
+    read_screen(master, r.screen, "");
+    int wstatus = 0;
+    ::waitpid(pid, &wstatus, 0);
+    ::close(master);
+    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    return r;
+}
+
+TEST(Terminal, KeysAtTheConfirmation) {
+    struct {
+        const char* label;
+        std::string keys;
+        int status;
+    } const cases[] = {
+        {"Escape alone", "\x1b", 99},
+        {"a letter", "x", 0},
+        {"Enter", "\r", 0},
+        {"Ctrl-C", "\x03", 0},
+        {"cursor up", "\x1b[A", 0},
+        {"F1", "\x1bOP", 0},
+        {"Delete", "\x1b[3~", 0},
+        {"an unknown sequence", "\x1b[99~", 0},
+    };
+    const std::string asked = expect::crlf(
+        expect::panel("NoBoot", "DOS", "C:\\ZELKA") +
+        expect::copy_ok("C:\\ZELKA\\DOS.BAT", "C:\\AUTOEXEC.BAT", static_cast<long>(BAT.size())) +
+        expect::copy_ok("C:\\ZELKA\\DOS.SYS", "C:\\CONFIG.SYS", static_cast<long>(SYS.size())) +
+        expect::prompt());
+    for (const auto& c : cases) {
+        TempPc pc;
+        pc.write("ZELKA/DOS.BAT", BAT);
+        pc.write("ZELKA/DOS.SYS", SYS);
+        TerminalRun r = run_on_terminal(pc, {"DOS", "/NOBOOT", "/PROMPT", "/DELAY=0"}, c.keys);
+        EXPECT_EQ(c.status, r.status) << c.label;
+        // Nothing echoed: the key never shows on the screen.
+        std::string screen = CLEAR_SCREEN + asked + (c.status == 0 ? expect::crlf(expect::delay_line(0)) : "");
+        EXPECT_EQ(screen, r.screen) << c.label;
+    }
+}
+
+TEST(Terminal, TerminalSettingsAreRestored) {
+    TempPc pc;
+    pc.write("ZELKA/DOS.BAT", BAT);
+    pc.write("ZELKA/DOS.SYS", SYS);
+    int master = -1;
+    pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        if (::chdir(pc.host_path("").c_str()) != 0) ::_exit(126);
+        ::setenv("ZELKA_PC", pc.folder().c_str(), 1);
+        std::string cmd = std::string("stty -g; ") + ZELKA_BINARY + " DOS /NOBOOT /PROMPT /DELAY=0 >/dev/null; stty -g";
+        ::execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    std::string screen;
+    read_screen(master, screen, "\n");
+    ::usleep(200 * 1000);
+    ASSERT_EQ(1, ::write(master, "k", 1));
+    read_screen(master, screen, "");
+    ::waitpid(pid, nullptr, 0);
+    ::close(master);
+    size_t mid = screen.find('\n');
+    ASSERT_NE(std::string::npos, mid);
+    std::string before = screen.substr(0, mid);
+    std::string after = screen.substr(mid + 1);
+    while (!after.empty() && (after.back() == '\n' || after.back() == '\r')) after.pop_back();
+    while (!before.empty() && before.back() == '\r') before.pop_back();
+    // The screen is cleared on the terminal although the output went elsewhere.
+    EXPECT_EQ(CLEAR_SCREEN + before, after);
+}
+
+}  // namespace

@@ -161,22 +161,6 @@ TEST(Delay, WaitsTheRequestedTime) {
     }
 }
 
-TEST(Bootdir, UnresolvableValueIsUsedAsGiven) {
-    // 90 characters cannot be resolved within 80 bytes; the copy then names the value itself.
-    TempPc pc;
-    dos_pair(pc);
-    std::string dir = "C:\\" + std::string(87, 'D');
-    RunOptions o;
-    o.args = {"DOS", "/NOBOOT", "/DELAY=0"};
-    std::string lower = "c:\\" + std::string(87, 'd');
-    o.bootdir = lower.c_str();
-    RunResult r = run_zelka(pc, o);
-    EXPECT_EQ(99, r.status);
-    EXPECT_EQ(expect::crlf(expect::panel("NoBoot", "DOS", dir) +
-                           expect::copy_fail(dir + "\\DOS.BAT", "C:\\AUTOEXEC.BAT", "AUTOEXEC.BAT", -1)),
-              r.output);
-}
-
 TEST(LongTexts, AreCutAndNeverTaken) {
     const std::string long_name(300, 'n');
     const std::string long_switch = "/DELAY=" + std::string(293, '1');
@@ -202,21 +186,33 @@ TEST(LongTexts, AreCutAndNeverTaken) {
     }
 }
 
-TEST(LongTexts, BootdirOfAnyLengthEndsInAFailedCopy) {
-    // Cut to 254 characters, the directory leaves no room for a file name.
-    TempPc pc;
-    dos_pair(pc);
-    std::string huge = "C:\\" + std::string(100000, 'X');
-    RunOptions o;
-    o.args = {"DOS", "/NOBOOT", "/DELAY=0"};
-    o.bootdir = huge.c_str();
-    RunResult r = run_zelka(pc, o);
-    std::string dir = huge.substr(0, 254);
-    EXPECT_EQ(99, r.status);
-    EXPECT_EQ(expect::crlf(expect::panel("NoBoot", "DOS", dir) +
-                           expect::copy_fail(dir, "C:\\AUTOEXEC.BAT", "AUTOEXEC.BAT", -1)),
-              r.output);
-    EXPECT_FALSE(pc.exists("AUTOEXEC.BAT"));
+TEST(Bootdir, UnresolvableValueIsUsedAsGivenAndNeverOverrun) {
+    const std::string d87 = "C:\\" + std::string(87, 'D');
+    const std::string x254 = "C:\\" + std::string(251, 'X');
+    struct {
+        const char* label;
+        std::string value;
+        std::string dir;     // shown on the panel
+        std::string source;  // the first copy's source
+    } const cases[] = {
+        // Too long for 80 bytes: the copy names the value itself.
+        {"90 characters", "c:\\" + std::string(87, 'd'), d87, d87 + "\\DOS.BAT"},
+        // Cut to 254 characters, the directory leaves no room for a file name.
+        {"100,000 characters", "C:\\" + std::string(100000, 'X'), x254, x254},
+    };
+    for (const auto& c : cases) {
+        TempPc pc;
+        dos_pair(pc);
+        RunOptions o;
+        o.args = {"DOS", "/NOBOOT", "/DELAY=0"};
+        o.bootdir = c.value.c_str();
+        RunResult r = run_zelka(pc, o);
+        EXPECT_EQ(99, r.status) << c.label;
+        EXPECT_EQ(expect::crlf(expect::panel("NoBoot", "DOS", c.dir) +
+                               expect::copy_fail(c.source, "C:\\AUTOEXEC.BAT", "AUTOEXEC.BAT", -1)),
+                  r.output) << c.label;
+        EXPECT_FALSE(pc.exists("AUTOEXEC.BAT")) << c.label;
+    }
 }
 
 TEST(Files, DestinationsThatCannotBeWritten) {

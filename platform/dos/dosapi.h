@@ -1,0 +1,185 @@
+// The MS-DOS and PC BIOS calls of the DOS backend, one tiny function each.
+//
+// Built with -m16: the code is 32-bit code run in real-address mode, every
+// pointer is a near offset into the one segment that CS, DS, ES and SS share
+// (the tiny model of a .COM program), and the upper halves of the registers
+// are zero wherever an offset is passed. A result's `failed` is the carry
+// flag; `ax` is then the DOS error code.
+#ifndef ZELKA_DOS_DOSAPI_H
+#define ZELKA_DOS_DOSAPI_H
+
+#include <stdint.h>
+
+namespace dos {
+
+struct Result {
+    uint16_t ax;
+    bool failed;
+};
+
+const uint16_t ERROR_FILE_NOT_FOUND = 2;
+const uint16_t ATTR_READ_ONLY = 0x01;
+const uint16_t ATTR_VOLUME = 0x08;
+const uint16_t ATTR_DIRECTORY = 0x10;
+const uint16_t DEVICE_IS_CHAR = 0x80;
+const uint8_t OPEN_READ = 0;
+const uint8_t OPEN_WRITE = 1;
+
+// int 21h AH=40h: write CX bytes from DS:DX to handle BX.
+inline Result write(uint16_t handle, const void* bytes, uint16_t n) {
+    uint16_t ax;
+    bool cf;
+    __asm__ volatile("int $0x21" : "=a"(ax), "=@ccc"(cf)
+                     : "a"(0x4000), "b"(handle), "c"(n), "d"(bytes) : "memory");
+    return {ax, cf};
+}
+
+// int 21h AH=3Fh: read up to CX bytes from handle BX into DS:DX.
+inline Result read(uint16_t handle, void* buf, uint16_t n) {
+    uint16_t ax;
+    bool cf;
+    __asm__ volatile("int $0x21" : "=a"(ax), "=@ccc"(cf)
+                     : "a"(0x3F00), "b"(handle), "c"(n), "d"(buf) : "memory");
+    return {ax, cf};
+}
+
+// int 21h AH=3Dh: open an existing file, AL = access mode.
+inline Result open(const char* path, uint8_t mode) {
+    uint16_t ax;
+    bool cf;
+    __asm__ volatile("int $0x21" : "=a"(ax), "=@ccc"(cf)
+                     : "a"(0x3D00 | mode), "d"(path) : "memory");
+    return {ax, cf};
+}
+
+// int 21h AH=3Ch: create a file (or cut an existing one), CX = attributes.
+inline Result create(const char* path, uint16_t attributes) {
+    uint16_t ax;
+    bool cf;
+    __asm__ volatile("int $0x21" : "=a"(ax), "=@ccc"(cf)
+                     : "a"(0x3C00), "c"(attributes), "d"(path) : "memory");
+    return {ax, cf};
+}
+
+// int 21h AH=3Eh: close handle BX.
+inline Result close(uint16_t handle) {
+    uint16_t ax;
+    bool cf;
+    __asm__ volatile("int $0x21" : "=a"(ax), "=@ccc"(cf) : "a"(0x3E00), "b"(handle) : "memory");
+    return {ax, cf};
+}
+
+// int 21h AX=4300h: attributes of a file or directory, in CX.
+inline Result attributes(const char* path) {
+    uint16_t ax, cx;
+    bool cf;
+    __asm__ volatile("int $0x21" : "=a"(ax), "=c"(cx), "=@ccc"(cf)
+                     : "a"(0x4300), "d"(path) : "memory");
+    return {cf ? ax : cx, cf};
+}
+
+// int 21h AX=4400h: device information word of handle BX, in DX.
+inline Result device_info(uint16_t handle) {
+    uint16_t ax, dx;
+    bool cf;
+    __asm__ volatile("int $0x21" : "=a"(ax), "=d"(dx), "=@ccc"(cf) : "a"(0x4400), "b"(handle));
+    return {cf ? ax : dx, cf};
+}
+
+// int 21h AX=4406h: input status of handle BX: AL = FFh when a byte can be read.
+inline Result input_status(uint16_t handle) {
+    uint16_t ax;
+    bool cf;
+    __asm__ volatile("int $0x21" : "=a"(ax), "=@ccc"(cf) : "a"(0x4406), "b"(handle));
+    return {static_cast<uint16_t>(ax & 0xFF), cf};
+}
+
+// int 21h AH=07h: one byte of standard input, no echo, no break test.
+inline uint8_t read_key() {
+    uint16_t ax;
+    __asm__ volatile("int $0x21" : "=a"(ax) : "a"(0x0700) : "memory");
+    return static_cast<uint8_t>(ax);
+}
+
+// int 21h AH=19h: current drive, 0 for A:.
+inline uint8_t current_drive() {
+    uint16_t ax;
+    __asm__ volatile("int $0x21" : "=a"(ax) : "a"(0x1900));
+    return static_cast<uint8_t>(ax);
+}
+
+// int 21h AH=47h: current directory of drive DL (0 = current, 1 = A:) into
+// the 64 bytes at DS:SI.
+inline Result current_directory(uint8_t drive_number, char* buf64) {
+    uint16_t ax;
+    bool cf;
+    __asm__ volatile("int $0x21" : "=a"(ax), "=@ccc"(cf)
+                     : "a"(0x4700), "d"(drive_number), "S"(buf64) : "memory");
+    return {ax, cf};
+}
+
+// int 21h AH=60h: canonical full name of DS:SI into the 128 bytes at ES:DI.
+inline Result canonical_name(const char* path, char* buf128) {
+    uint16_t ax;
+    bool cf;
+    __asm__ volatile("int $0x21" : "=a"(ax), "=@ccc"(cf)
+                     : "a"(0x6000), "S"(path), "D"(buf128) : "memory");
+    return {ax, cf};
+}
+
+// int 21h AH=4Ah: resize the memory block at ES (our PSP) to BX paragraphs.
+inline Result resize_memory(uint16_t paragraphs) {
+    uint16_t ax;
+    bool cf;
+    __asm__ volatile("int $0x21" : "=a"(ax), "=@ccc"(cf)
+                     : "a"(0x4A00), "b"(paragraphs) : "memory");
+    return {ax, cf};
+}
+
+// int 21h AH=4Ch: end the process with exit code AL.
+[[noreturn]] inline void terminate(uint8_t code) {
+    __asm__ volatile("int $0x21" : : "a"(0x4C00 | code));
+    __builtin_unreachable();
+}
+
+// Our own segment (CS = DS = ES = SS).
+inline uint16_t own_segment() {
+    uint16_t seg;
+    __asm__("mov %%cs, %0" : "=r"(seg));
+    return seg;
+}
+
+// Reads a byte of memory outside our segment.
+inline uint8_t far_peek_byte(uint16_t seg, uint16_t off) {
+    uint8_t value;
+    __asm__ volatile("pushw %%es\n\tmov %w1, %%es\n\tmovb %%es:(%k2), %0\n\tpopw %%es"
+                     : "=q"(value) : "r"(seg), "r"(static_cast<uint32_t>(off)) : "memory");
+    return value;
+}
+
+inline uint16_t far_peek_word(uint16_t seg, uint16_t off) {
+    uint16_t value;
+    __asm__ volatile("pushw %%es\n\tmov %w1, %%es\n\tmovw %%es:(%k2), %0\n\tpopw %%es"
+                     : "=r"(value) : "r"(seg), "r"(static_cast<uint32_t>(off)) : "memory");
+    return value;
+}
+
+// Copies n bytes from seg:off into our segment.
+inline void far_copy_in(void* dst, uint16_t seg, uint16_t off, uint16_t n) {
+    uint32_t si = off, cx = n;
+    __asm__ volatile("pushw %%ds\n\tmov %w3, %%ds\n\trep movsb\n\tpopw %%ds"
+                     : "+S"(si), "+D"(dst), "+c"(cx) : "r"(seg) : "memory");
+}
+
+// The program segment prefix: the .COM image begins 100h bytes into it.
+const uint16_t PSP_MEMORY_TOP = 0x02;  // first segment beyond our memory
+const uint16_t PSP_ENVIRONMENT = 0x2C;
+const uint16_t PSP_TAIL_LENGTH = 0x80;
+const uint16_t PSP_TAIL = 0x81;
+
+inline uint8_t psp_byte(uint16_t off) { return far_peek_byte(own_segment(), off); }
+inline uint16_t psp_word(uint16_t off) { return far_peek_word(own_segment(), off); }
+
+}  // namespace dos
+
+#endif

@@ -1,0 +1,283 @@
+#include "dosbox_harness.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#ifndef ZELKA_COM_PATH
+#error "ZELKA_COM_PATH must name the built ZELKA.COM"
+#endif
+#ifndef RUNCAP_COM_PATH
+#error "RUNCAP_COM_PATH must name the built RUNCAP.COM"
+#endif
+#ifndef DOS_TOOLS
+#define DOS_TOOLS ""
+#endif
+
+namespace {
+
+const double BATCH_TIMEOUT_S = 90;
+
+double now_s() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+std::string slurp(const std::string& path, bool* found = nullptr) {
+    std::ifstream in(path, std::ios::binary);
+    if (found) *found = static_cast<bool>(in);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void spit(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+void make_dirs(const std::string& path) {
+    for (size_t i = 1; i <= path.size(); ++i) {
+        if (i == path.size() || path[i] == '/') ::mkdir(path.substr(0, i).c_str(), 0777);
+    }
+}
+
+void remove_tree(const std::string& path) {
+    DIR* d = ::opendir(path.c_str());
+    if (d != nullptr) {
+        while (dirent* e = ::readdir(d)) {
+            std::string name = e->d_name;
+            if (name == "." || name == "..") continue;
+            remove_tree(path + "/" + name);
+        }
+        ::closedir(d);
+        ::rmdir(path.c_str());
+    } else {
+        ::unlink(path.c_str());
+    }
+}
+
+// DOSBox matches names without regard to case, and so does this lookup.
+std::string find_ignoring_case(const std::string& folder, const std::string& c_path) {
+    std::string at = folder;
+    std::stringstream parts(c_path);
+    std::string part;
+    while (std::getline(parts, part, '/')) {
+        DIR* d = ::opendir(at.c_str());
+        if (d == nullptr) return "";
+        std::string match;
+        while (dirent* e = ::readdir(d)) {
+            if (::strcasecmp(e->d_name, part.c_str()) == 0) match = e->d_name;
+        }
+        ::closedir(d);
+        if (match.empty()) return "";
+        at += "/" + match;
+    }
+    return at;
+}
+
+std::string upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string copy_file(const std::string& from, const std::string& to) {
+    bool found = false;
+    std::string bytes = slurp(from, &found);
+    if (!found) return "cannot read " + from;
+    spit(to, bytes);
+    return "";
+}
+
+}  // namespace
+
+std::string command_tail(const std::vector<std::string>& args) {
+    std::string tail;
+    for (const std::string& a : args) {
+        bool quote = a.empty() || a.find_first_of(" \t") != std::string::npos;
+        tail += " ";
+        tail += quote ? "\"" + a + "\"" : a;
+    }
+    return tail;
+}
+
+std::string dosbox_path() {
+    const char* path = ::getenv("PATH");
+    std::stringstream dirs(path ? path : "/usr/bin:/bin");
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        std::string candidate = dir + "/dosbox";
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return "";
+}
+
+DosBoxBatch::DosBoxBatch(std::vector<DosRun> runs) : runs_(std::move(runs)), outcomes_(runs_.size()) {}
+
+DosBoxBatch::~DosBoxBatch() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    if (!root_.empty() && ::getenv("ZELKA_KEEP_DOSBOX") == nullptr) remove_tree(root_);
+}
+
+std::string DosBoxBatch::drive_folder(size_t i) const { return root_ + "/c" + std::to_string(i); }
+
+std::string DosBoxBatch::host_path(size_t i, const std::string& c_path) const {
+    return find_ignoring_case(drive_folder(i), c_path);
+}
+
+bool DosBoxBatch::exists(size_t i, const std::string& c_path) const { return !host_path(i, c_path).empty(); }
+
+std::string DosBoxBatch::read(size_t i, const std::string& c_path) const {
+    std::string p = host_path(i, c_path);
+    return p.empty() ? std::string() : slurp(p);
+}
+
+void DosBoxBatch::prepare() {
+    char pattern[] = "/tmp/zelka-dosbox-XXXXXX";
+    if (::mkdtemp(pattern) == nullptr) {
+        problem_ = "cannot make a temporary folder";
+        return;
+    }
+    root_ = pattern;
+    const std::string tools = root_ + "/tools";
+    make_dirs(tools);
+    problem_ = copy_file(ZELKA_COM_PATH, tools + "/ZELKA.COM");
+    if (problem_.empty()) problem_ = copy_file(RUNCAP_COM_PATH, tools + "/RUNCAP.COM");
+    std::stringstream extra(DOS_TOOLS);
+    std::string tool;
+    while (problem_.empty() && std::getline(extra, tool, ';')) {
+        if (tool.empty()) continue;
+        problem_ = copy_file(tool, tools + "/" + upper(tool.substr(tool.rfind('/') + 1)));
+    }
+    if (!problem_.empty()) return;
+
+    std::string autoexec = "mount y " + tools + "/\ny:\n";
+    for (size_t i = 0; i < runs_.size(); ++i) {
+        const DosRun& r = runs_[i];
+        const std::string drive = drive_folder(i);
+        make_dirs(drive);
+        for (const PcFile& f : r.files) {
+            std::string path = drive + "/" + f.path;
+            make_dirs(path.substr(0, path.rfind('/')));
+            spit(path, f.bytes);
+        }
+        std::string cwd = r.cwd;
+        for (char& c : cwd) c = c == '/' ? '\\' : c;
+        if (!cwd.empty()) make_dirs(drive + "/" + r.cwd);
+        const std::string base = tools + "/R" + std::to_string(i);
+        spit(base + ".TL", r.tail);
+        std::string env;
+        for (const std::string& e : r.environment) env += e + '\0';
+        spit(base + ".ENV", env);
+        spit(base + ".IN", r.input);
+        spit(base + ".DIR", "C:\\" + upper(cwd));
+        autoexec += "mount c " + drive + "/\n";
+        autoexec += "RUNCAP Y:\\" + r.program + " R" + std::to_string(i) + "\n";
+        autoexec += "mount -u c\n";
+    }
+    autoexec += "exit\n";
+    spit(root_ + "/dosbox.conf",
+         "[sdl]\nfullscreen=false\noutput=surface\n"
+         "[dosbox]\nmachine=svga_s3\nmemsize=4\n"
+         "[render]\nframeskip=10\n"
+         "[cpu]\ncore=normal\ncputype=auto\ncycles=max\n"
+         "[mixer]\nnosound=true\n"
+         "[midi]\nmpu401=none\nmididevice=none\n"
+         "[sblaster]\nsbtype=none\n"
+         "[gus]\ngus=false\n"
+         "[speaker]\npcspeaker=false\ntandy=off\ndisney=false\n"
+         "[joystick]\njoysticktype=none\n"
+         "[serial]\nserial1=disabled\nserial2=disabled\nserial3=disabled\nserial4=disabled\n"
+         "[dos]\nxms=true\nems=false\numb=false\nkeyboardlayout=none\n"
+         "[ipx]\nipx=false\n"
+         "[autoexec]\n" + autoexec);
+}
+
+void DosBoxBatch::start() {
+    if (!problem_.empty()) return;
+    const std::string dosbox = dosbox_path();
+    if (dosbox.empty()) {
+        problem_ = "dosbox is not installed (no dosbox in PATH); install it, e.g. apt-get install dosbox";
+        return;
+    }
+    started_ = now_s();
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        int log = ::open((root_ + "/dosbox.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        int null = ::open("/dev/null", O_RDONLY);
+        ::dup2(null, 0);
+        ::dup2(log, 1);
+        ::dup2(log, 2);
+        ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+        ::setenv("HOME", root_.c_str(), 1);  // DOSBox keeps its own settings there
+        ::chdir(root_.c_str());
+        const std::string conf = root_ + "/dosbox.conf";
+        ::execl(dosbox.c_str(), "dosbox", "-conf", conf.c_str(), "-noconsole", "-exit",
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    if (pid_ < 0) problem_ = "cannot start dosbox";
+}
+
+void DosBoxBatch::finish() {
+    if (pid_ > 0) {
+        bool ended = false;
+        int status = 0;
+        while (!ended && now_s() - started_ < BATCH_TIMEOUT_S) {
+            ended = ::waitpid(pid_, &status, WNOHANG) == pid_;
+            if (!ended) ::usleep(10000);
+        }
+        if (!ended) {
+            problem_ = "DOSBox did not end within " + std::to_string(static_cast<int>(BATCH_TIMEOUT_S)) + " s";
+            ::kill(pid_, SIGTERM);  // DOSBox writes its files out on SIGTERM
+            for (int i = 0; i < 200 && ::waitpid(pid_, &status, WNOHANG) != pid_; ++i) ::usleep(10000);
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, &status, 0);
+        } else if (WIFEXITED(status) && WEXITSTATUS(status) == 127) {
+            problem_ = "dosbox could not be run";
+        }
+        pid_ = -1;
+        seconds_ = now_s() - started_;
+    }
+    if (root_.empty()) return;
+    log_ = slurp(root_ + "/dosbox.log");
+    const std::string tools = root_ + "/tools";
+    for (size_t i = 0; i < runs_.size(); ++i) {
+        DosOutcome& o = outcomes_[i];
+        const std::string base = "R" + std::to_string(i);
+        std::string p = find_ignoring_case(tools, base + ".OUT");
+        if (!p.empty()) o.output = slurp(p);
+        p = find_ignoring_case(tools, base + ".RC");
+        if (!p.empty()) {
+            std::istringstream rc(slurp(p));
+            o.finished = static_cast<bool>(rc >> o.status >> o.termination >> o.flag_before >> o.flag_after);
+        }
+        p = find_ignoring_case(tools, base + ".RST");
+        if (!p.empty()) {
+            std::string w = slurp(p);
+            if (w.size() >= 2)
+                o.flag_at_last_write = static_cast<unsigned char>(w[0]) | static_cast<unsigned char>(w[1]) << 8;
+        }
+    }
+}
+
+void DosBoxBatch::run_together(const std::vector<DosBoxBatch*>& batches) {
+    for (DosBoxBatch* b : batches) b->prepare();
+    for (DosBoxBatch* b : batches) b->start();
+    for (DosBoxBatch* b : batches) b->finish();
+}

@@ -1,0 +1,74 @@
+// Runs DOS programs inside DOSBox through RUNCAP.COM and collects what they
+// wrote: standard output and error in one file, exit code, the reset-flag
+// word, the files left on drive C:.
+#ifndef ZELKA_TESTS_DOSBOX_HARNESS_H
+#define ZELKA_TESTS_DOSBOX_HARNESS_H
+
+#include <string>
+#include <vector>
+
+#include "cases.h"
+
+struct DosRun {
+    std::string program = "ZELKA.COM";     // in the tools folder, drive Y:
+    std::string tail;                      // the command tail as DOS passes it
+    std::vector<std::string> environment;  // "NAME=value" entries, in order
+    std::string input;                     // standard input
+    std::string cwd;                       // current directory on C: ("" for the root)
+    std::vector<PcFile> files;             // drive C: before the run
+};
+
+struct DosOutcome {
+    bool finished = false;         // the program ended and RUNCAP wrote its report
+    int status = -1;               // exit code
+    int termination = -1;          // 0 for a normal end
+    int flag_before = -1;          // reset-flag word before the run (5A5Ah)
+    int flag_after = -1;           // ... after it
+    int flag_at_last_write = -1;   // ... when the program last wrote to a handle
+    std::string output;            // handles 1 and 2, byte for byte
+};
+
+// The command tail for argv[1..]: a blank before each argument, quotes
+// around one that is empty or holds blanks or tabs.
+std::string command_tail(const std::vector<std::string>& args);
+
+// One DOSBox start running a list of programs one after the other, each on a
+// fresh drive C:. Runs when `run_together` is called on it.
+class DosBoxBatch {
+public:
+    explicit DosBoxBatch(std::vector<DosRun> runs);
+    ~DosBoxBatch();
+    DosBoxBatch(const DosBoxBatch&) = delete;
+    DosBoxBatch& operator=(const DosBoxBatch&) = delete;
+
+    size_t size() const { return runs_.size(); }
+    const DosOutcome& outcome(size_t i) const { return outcomes_.at(i); }
+    bool exists(size_t i, const std::string& c_path) const;
+    std::string read(size_t i, const std::string& c_path) const;
+    const std::string& log() const { return log_; }  // DOSBox's own console output
+    const std::string& problem() const { return problem_; }  // why DOSBox did not run, if so
+    double seconds() const { return seconds_; }
+
+    // Starts every batch in its own DOSBox, all at once, and waits for all.
+    static void run_together(const std::vector<DosBoxBatch*>& batches);
+
+private:
+    void prepare();
+    void start();
+    void finish();
+    std::string drive_folder(size_t i) const;
+    std::string host_path(size_t i, const std::string& c_path) const;
+
+    std::vector<DosRun> runs_;
+    std::vector<DosOutcome> outcomes_;
+    std::string root_;
+    std::string log_;
+    std::string problem_;
+    int pid_ = -1;
+    double started_ = 0, seconds_ = 0;
+};
+
+// Path of the dosbox executable, or "" when it is not installed.
+std::string dosbox_path();
+
+#endif

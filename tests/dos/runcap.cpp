@@ -1,0 +1,234 @@
+// RUNCAP: runs a DOS program with its standard handles captured, for the
+// DOSBox tests.
+//
+//   RUNCAP <program> <base>
+//
+// reads   <base>.TL   the child's command tail (raw bytes, at most 126)
+//         <base>.ENV  its environment: entries, each ended by a zero byte
+//         <base>.IN   its standard input
+//         <base>.DIR  optional: drive and directory to make current ("C:\WORK")
+// writes  <base>.OUT  the child's handles 1 and 2, in the order written
+//         <base>.RST  the BIOS reset-flag word as it was after each write
+//         <base>.RC   "<exit code> <termination type> <flag before> <flag after>"
+//
+// Before the run the reset-flag word is set to 5A5Ah, so that a store of 0
+// shows. A child that restarts the machine never comes back: then there is
+// no .RC file, and .RST holds the word as of the child's last write.
+#include <stdint.h>
+
+#include "clib.h"
+#include "dosapi.h"
+#include "platform.h"
+
+extern "C" int32_t runcap_exec(const char* path, void* parameter_block);
+extern "C" void runcap_int21_hook();
+extern "C" uint16_t runcap_old_int21[2];
+extern "C" uint16_t runcap_record_handle;
+
+namespace zelka {
+void exit(int status) { end_process(status); }
+}  // namespace zelka
+
+using namespace zelka;
+
+namespace {
+
+const uint16_t FLAG_SENTINEL = 0x5A5A;
+const FarPtr RESET_FLAG = {0x0040, 0x0072};
+
+struct ExecBlock {
+    uint16_t environment;
+    uint16_t tail_off, tail_seg;
+    uint16_t fcb1_off, fcb1_seg;
+    uint16_t fcb2_off, fcb2_seg;
+} __attribute__((packed));
+
+alignas(16) char environment[4096];
+char tail[128];
+char fcb[37];
+char directory[80];
+ExecBlock block;
+
+// int 21h AH=45h: a second handle for the file of handle BX.
+int duplicate(int handle) {
+    uint16_t ax;
+    bool cf;
+    __asm__ volatile("int $0x21" : "=a"(ax), "=@ccc"(cf) : "a"(0x4500), "b"(handle));
+    return cf ? -1 : ax;
+}
+
+// int 21h AH=46h: make handle CX refer to the file of handle BX.
+bool force_duplicate(int handle, int target) {
+    uint16_t ax;
+    bool cf;
+    __asm__ volatile("int $0x21" : "=a"(ax), "=@ccc"(cf) : "a"(0x4600), "b"(handle), "c"(target));
+    return !cf;
+}
+
+// int 21h AH=4Dh: exit code (AL) and termination type (AH) of the child.
+uint16_t child_return_code() {
+    uint16_t ax;
+    __asm__ volatile("int $0x21" : "=a"(ax) : "a"(0x4D00));
+    return ax;
+}
+
+// int 21h AH=0Eh: select the current drive (0 = A:).
+void select_drive(uint8_t drive) {
+    uint16_t ax;
+    __asm__ volatile("int $0x21" : "=a"(ax) : "a"(0x0E00), "d"(drive));
+}
+
+// int 21h AH=3Bh: change the current directory.
+bool change_directory(const char* path) {
+    uint16_t ax;
+    bool cf;
+    __asm__ volatile("int $0x21" : "=a"(ax), "=@ccc"(cf) : "a"(0x3B00), "d"(path) : "memory");
+    return !cf;
+}
+
+// int 21h AH=35h: the vector of interrupt AL, ES:BX.
+void get_vector(uint8_t number, uint16_t* vector) {
+    uint16_t seg, off;
+    __asm__ volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %0\n\tpopw %%es"
+                     : "=r"(seg), "=b"(off) : "a"(0x3500 | number));
+    vector[0] = off;
+    vector[1] = seg;
+}
+
+// int 21h AH=25h: set the vector of interrupt AL to DS:DX.
+void set_vector(uint8_t number, uint16_t seg, uint16_t off) {
+    __asm__ volatile("pushw %%ds\n\tmovw %w1, %%ds\n\tint $0x21\n\tpopw %%ds"
+                     : : "a"(0x2500 | number), "r"(seg), "d"(off) : "memory");
+}
+
+uint16_t peek_reset_flag() { return dos::far_peek_word(RESET_FLAG.seg, RESET_FLAG.off); }
+
+[[noreturn]] void fail(const char* text) {
+    write_handle(STDERR_HANDLE, "RUNCAP: ", 8);
+    write_handle(STDERR_HANDLE, text, static_cast<uint16_t>(strlen(text)));
+    write_handle(STDERR_HANDLE, "\r\n", 2);
+    end_process(1);
+}
+
+// base + "." + extension into name.
+void file_name(char* name, const char* base, const char* extension) {
+    size_t n = strlen(base);
+    memcpy(name, base, n);
+    name[n] = '.';
+    memcpy(name + n + 1, extension, strlen(extension) + 1);
+}
+
+// Reads a whole small file; -1 when it is missing or too big.
+int32_t read_file(const char* base, const char* extension, char* buf, uint16_t size) {
+    char name[80];
+    file_name(name, base, extension);
+    int h = file_open_read(name);
+    if (h < 0) return -1;
+    int32_t n = file_read(h, buf, size);
+    char extra;
+    if (n >= 0 && file_read(h, &extra, 1) != 0) n = -1;
+    file_close(h);
+    return n;
+}
+
+int create_file(const char* base, const char* extension) {
+    char name[80];
+    file_name(name, base, extension);
+    int h = file_open_write(name);
+    if (h < 0) fail(name);
+    return h;
+}
+
+char* put_number(char* out, uint32_t n) {
+    char digits[10];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n != 0);
+    while (count > 0) *out++ = digits[--count];
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) fail("usage: RUNCAP program base");
+    const char* program = argv[1];
+    const char* base = argv[2];
+
+    int32_t tail_size = read_file(base, "TL", tail + 1, 126);
+    if (tail_size < 0) fail("no command tail file");
+    tail[0] = static_cast<char>(tail_size);
+    tail[tail_size + 1] = '\r';
+
+    int32_t env_size = read_file(base, "ENV", environment, sizeof environment - 2);
+    if (env_size < 0) fail("no environment file");
+    environment[env_size] = 0;
+    environment[env_size + 1] = 0;
+
+    int32_t dir_size = read_file(base, "DIR", directory, sizeof directory - 1);
+    if (dir_size >= 0) directory[dir_size] = 0;
+
+    char name[80];
+    file_name(name, base, "IN");
+    int input = file_open_read(name);
+    if (input < 0) fail("no input file");
+    int output = create_file(base, "OUT");
+    int record = create_file(base, "RST");
+
+    int saved_in = duplicate(STDIN_HANDLE);
+    int saved_out = duplicate(STDOUT_HANDLE);
+    int saved_err = duplicate(STDERR_HANDLE);
+    force_duplicate(input, STDIN_HANDLE);
+    force_duplicate(output, STDOUT_HANDLE);
+    force_duplicate(output, STDERR_HANDLE);
+    file_close(input);
+    file_close(output);
+
+    uint8_t drive = dos::current_drive();
+    if (dir_size > 0) {
+        if (directory[0] >= 'A' && directory[0] <= 'Z' && directory[1] == ':')
+            select_drive(static_cast<uint8_t>(directory[0] - 'A'));
+        if (!change_directory(directory)) fail("cannot change directory");
+    }
+
+    uint16_t seg = dos::own_segment();
+    block.environment = static_cast<uint16_t>(seg + (reinterpret_cast<uint32_t>(environment) >> 4));
+    block.tail_off = static_cast<uint16_t>(reinterpret_cast<uint32_t>(tail));
+    block.tail_seg = seg;
+    block.fcb1_off = block.fcb2_off = static_cast<uint16_t>(reinterpret_cast<uint32_t>(fcb));
+    block.fcb1_seg = block.fcb2_seg = seg;
+
+    far_poke_word(RESET_FLAG, FLAG_SENTINEL);
+    uint16_t flag_before = peek_reset_flag();
+    get_vector(0x21, runcap_old_int21);
+    runcap_record_handle = static_cast<uint16_t>(record);
+    set_vector(0x21, seg, static_cast<uint16_t>(reinterpret_cast<uint32_t>(&runcap_int21_hook)));
+    int32_t exec = runcap_exec(program, &block);
+    set_vector(0x21, runcap_old_int21[1], runcap_old_int21[0]);
+    uint16_t flag_after = peek_reset_flag();
+
+    select_drive(drive);
+    force_duplicate(saved_in, STDIN_HANDLE);
+    force_duplicate(saved_out, STDOUT_HANDLE);
+    force_duplicate(saved_err, STDERR_HANDLE);
+    file_close(record);
+    if (exec < 0) fail("cannot run the program");
+
+    uint16_t code = child_return_code();
+    char line[64];
+    char* p = put_number(line, code & 0xFF);
+    *p++ = ' ';
+    p = put_number(p, code >> 8);
+    *p++ = ' ';
+    p = put_number(p, flag_before);
+    *p++ = ' ';
+    p = put_number(p, flag_after);
+    *p++ = '\r';
+    *p++ = '\n';
+    int rc = create_file(base, "RC");
+    file_write(rc, line, static_cast<uint16_t>(p - line));
+    file_close(rc);
+    return 0;
+}

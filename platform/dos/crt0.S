@@ -41,8 +41,22 @@ _start:
     mov     (2), %dx
     sub     %ax, %dx
     cmp     $__memory_paragraphs, %dx
-    jb      .Lno_memory
+    jae     .Lmemory_ok
+    mov     $no_memory_text, %dx
+    mov     $no_memory_size, %cx
+    jmp     .Lfail
 
+.Lold_cpu:
+    mov     $old_cpu_text, %dx
+    mov     $old_cpu_size, %cx
+.Lfail:
+    mov     $2, %bx
+    mov     $0x40, %ah
+    int     $0x21                   // int 21h AH=40h: write to standard error
+    mov     $0x4C63, %ax
+    int     $0x21                   // int 21h AH=4Ch: exit code 99
+
+.Lmemory_ok:
     // Zero the BSS.
     mov     $__bss_start, %di
     mov     $__bss_end, %cx
@@ -50,27 +64,16 @@ _start:
     xor     %al, %al
     rep stosb
 
-    // A 386 is present: 32-bit code may run, on a stack whose upper half is 0.
+    // A 386 is present: 32-bit code may run from here on, on a stack whose
+    // upper half is 0.
+    .globl  zelka_386_code
+zelka_386_code:
     cli
     movl    $__stack_top, %esp
     sti
     xorl    %ebp, %ebp
     calll   zelka_dos_start
     hlt
-
-.Lold_cpu:
-    mov     $old_cpu_text, %dx
-    mov     $old_cpu_size, %cx
-    jmp     .Lfail
-.Lno_memory:
-    mov     $no_memory_text, %dx
-    mov     $no_memory_size, %cx
-.Lfail:
-    mov     $2, %bx
-    mov     $0x40, %ah
-    int     $0x21                   // int 21h AH=40h: write to standard error
-    mov     $0x4C63, %ax
-    int     $0x21                   // int 21h AH=4Ch: exit code 99
 
 old_cpu_text:
     .ascii  "This program needs an 80386 or later processor.\r\n"

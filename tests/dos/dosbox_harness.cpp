@@ -159,7 +159,7 @@ void DosBoxBatch::prepare() {
     if (problem_.empty()) problem_ = copy_file(RUNCAP_COM_PATH, tools + "/RUNCAP.COM");
     std::stringstream extra(DOS_TOOLS);
     std::string tool;
-    while (problem_.empty() && std::getline(extra, tool, ';')) {
+    while (problem_.empty() && std::getline(extra, tool, '|')) {
         if (tool.empty()) continue;
         problem_ = copy_file(tool, tools + "/" + upper(tool.substr(tool.rfind('/') + 1)));
     }

@@ -1,0 +1,247 @@
+// PLATCHK: exercises the DOS backend piece by piece and prints what it saw,
+// for the DOSBox tests. The first argument names the check:
+//
+//   ARGS             argc, then every argv entry in brackets
+//   ENV name...      getenv of each name ("" for an empty one)
+//   DELAY ms         BIOS clock ticks (18.2 a second) spent in delay(ms)
+//   PIT ms           ... in the interval-timer wait alone
+//   SCREEN           fills the screen, clears it, reports what is left
+//   HEAP             allocations until the pool is used up, and after freeing
+//   DRIVES           current drive and directories, valid and not
+//   FILES            "wb" opening, reading, and the same-file test
+#include <stdint.h>
+
+#include "clib.h"
+#include "dosapi.h"
+#include "platform.h"
+#include "timer.h"
+
+namespace zelka {
+void exit(int status) { end_process(status); }
+}  // namespace zelka
+
+using namespace zelka;
+
+namespace {
+
+void put(const char* s) { write_handle(STDOUT_HANDLE, s, static_cast<uint16_t>(strlen(s))); }
+
+void put_number(int32_t n) {
+    char digits[12];
+    int count = 0;
+    uint32_t m = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
+    do {
+        digits[count++] = static_cast<char>('0' + m % 10);
+        m /= 10;
+    } while (m != 0);
+    if (n < 0) put("-");
+    char one[2] = {0, 0};
+    while (count > 0) {
+        one[0] = digits[--count];
+        put(one);
+    }
+}
+
+void put_hex(uint16_t n) {
+    const char* hex = "0123456789ABCDEF";
+    char text[5] = {hex[n >> 12], hex[(n >> 8) & 15], hex[(n >> 4) & 15], hex[n & 15], 0};
+    put(text);
+}
+
+void line() { put("\r\n"); }
+
+bool same(const char* a, const char* b) { return strlen(a) == strlen(b) && memcmp(a, b, strlen(a)) == 0; }
+
+int32_t number(const char* s) {
+    int32_t n = 0;
+    while (*s >= '0' && *s <= '9') n = n * 10 + (*s++ - '0');
+    return n;
+}
+
+uint16_t bios_ticks() { return dos::far_peek_word(0x0040, 0x006C); }
+
+// Waits for the next clock tick, so that a measurement starts on its edge.
+uint16_t next_tick() {
+    uint16_t t = bios_ticks();
+    while (bios_ticks() == t) {
+    }
+    return bios_ticks();
+}
+
+void check_args(int argc, char** argv) {
+    put("argc=");
+    put_number(argc);
+    line();
+    for (int i = 0; i < argc; ++i) {
+        put("[");
+        put(argv[i]);
+        put("]");
+        line();
+    }
+    put(argv[argc] == nullptr ? "end" : "no end");
+    line();
+}
+
+void check_env(int argc, char** argv) {
+    for (int i = 2; i < argc; ++i) {
+        const char* v = getenv(argv[i]);
+        put(argv[i]);
+        put(v == nullptr ? " null" : " [");
+        if (v != nullptr) {
+            put(v);
+            put("]");
+        }
+        line();
+    }
+}
+
+void check_delay(uint16_t ms, bool pit_only) {
+    uint16_t start = next_tick();
+    if (pit_only) {
+        pit_delay(ms);
+    } else {
+        delay(ms);
+    }
+    put_number(static_cast<uint16_t>(bios_ticks() - start));
+    line();
+}
+
+void check_screen() {
+    const uint16_t video = 0xB800;
+    uint16_t columns = dos::far_peek_word(0x40, 0x4A);
+    uint8_t last_row = dos::far_peek_byte(0x40, 0x84);
+    uint16_t cells = static_cast<uint16_t>(columns * (last_row + 1));
+    // Blinking yellow on red everywhere, the cursor somewhere in the middle.
+    for (uint16_t i = 0; i < cells; ++i) far_poke_word({video, static_cast<uint16_t>(i * 2)}, 0xCE58);
+    __asm__ volatile("push %%ebp\n\tint $0x10\n\tpop %%ebp" : : "a"(0x0200), "b"(0), "d"(0x0C28));
+    clrscr();
+    uint16_t left = 0, first = 0;
+    for (uint16_t i = 0; i < cells; ++i) {
+        uint16_t cell = dos::far_peek_word(video, static_cast<uint16_t>(i * 2));
+        if (i == 0) first = cell;
+        if (cell != first) ++left;
+    }
+    uint16_t dx;
+    __asm__ volatile("push %%ebp\n\tint $0x10\n\tpop %%ebp" : "=d"(dx) : "a"(0x0300), "b"(0) : "ecx");
+    put("cells=");
+    put_number(cells);
+    put(" cell=");
+    put_hex(first);
+    put(" different=");
+    put_number(left);
+    put(" cursor=");
+    put_hex(dx);
+    line();
+}
+
+void check_heap() {
+    void* a = mem_alloc(1024);
+    void* b = mem_alloc(1024);
+    put(a != nullptr ? "first 1024: yes" : "first 1024: no");
+    line();
+    put(b == nullptr ? "second 1024: none left" : "second 1024: given");
+    line();
+    void* small[64];
+    int n = 0;
+    while (n < 64 && (small[n] = mem_alloc(100)) != nullptr) ++n;
+    put("then 100-byte blocks: ");
+    put_number(n);
+    line();
+    bool apart = true;
+    for (int i = 0; i < n; ++i) {
+        char* p = static_cast<char*>(small[i]);
+        if (p < static_cast<char*>(a) + 1024 && p + 100 > static_cast<char*>(a)) apart = false;
+        memset(p, i, 100);
+    }
+    for (int i = 0; i < n; ++i) {
+        const char* p = static_cast<const char*>(small[i]);
+        for (int k = 0; k < 100; ++k) apart = apart && p[k] == i;
+    }
+    put(apart ? "blocks apart" : "blocks overlap");
+    line();
+    mem_free(a);
+    for (int i = 0; i < n; ++i) mem_free(small[i]);
+    mem_free(nullptr);
+    void* whole = mem_alloc(2000);
+    put(whole != nullptr ? "after freeing, 2000: yes" : "after freeing, 2000: no");
+    line();
+    mem_free(whole);
+    put(mem_alloc(60000) == nullptr ? "60000: none" : "60000: given");
+    line();
+}
+
+void check_drives() {
+    put("drive=");
+    put_number(current_drive());
+    line();
+    char buf[80];
+    put(current_directory(2, buf, sizeof buf) ? "C: [" : "C: failed");
+    if (current_directory(2, buf, sizeof buf)) {
+        put(buf);
+        put("]");
+    }
+    line();
+    put(current_directory(2, buf, 4) ? "C: in 4 bytes: given" : "C: in 4 bytes: failed");
+    line();
+    put(current_directory(16, buf, sizeof buf) ? "Q: given" : "Q: failed");
+    line();
+    put(current_directory(-1, buf, sizeof buf) ? "-1: given" : "-1: failed");
+    line();
+}
+
+void report(const char* what, bool ok) {
+    put(what);
+    put(ok ? ": yes" : ": no");
+    line();
+}
+
+int32_t file_size(const char* path) {
+    int h = file_open_read(path);
+    if (h < 0) return -1;
+    char buf[64];
+    int32_t total = 0, n;
+    while ((n = file_read(h, buf, sizeof buf)) > 0) total += n;
+    file_close(h);
+    return total;
+}
+
+void check_files() {
+    // An existing file is cut to nothing and written anew.
+    int h = file_open_write("OLD.TXT");
+    report("open OLD.TXT for writing", h >= 0);
+    report("write 3 bytes", file_write(h, "abc", 3) == 3);
+    report("close", file_close(h));
+    put("OLD.TXT size ");
+    put_number(file_size("OLD.TXT"));
+    line();
+    h = file_open_write("NEW.TXT");
+    report("create NEW.TXT", h >= 0 && file_close(h));
+    put("NEW.TXT size ");
+    put_number(file_size("NEW.TXT"));
+    line();
+    report("write into a missing directory", file_open_write("NODIR\\X.TXT") >= 0);
+    report("write over a directory", file_open_write("SUB") >= 0);
+    report("read a directory", file_open_read("SUB") >= 0);
+    report("read a missing file", file_open_read("MISSING.TXT") >= 0);
+    report("close an invalid handle", file_close(-1));
+    report("same: OLD.TXT and c:\\sub\\..\\old.txt", same_file("OLD.TXT", "c:\\sub\\..\\old.txt"));
+    report("same: OLD.TXT and NEW.TXT", same_file("OLD.TXT", "NEW.TXT"));
+    report("same: MISSING.TXT twice", same_file("MISSING.TXT", "MISSING.TXT"));
+    report("same: SUB twice", same_file("SUB", "SUB"));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const char* what = argc > 1 ? argv[1] : "";
+    if (same(what, "ARGS")) check_args(argc, argv);
+    else if (same(what, "ENV")) check_env(argc, argv);
+    else if (same(what, "DELAY") && argc > 2) check_delay(static_cast<uint16_t>(number(argv[2])), false);
+    else if (same(what, "PIT") && argc > 2) check_delay(static_cast<uint16_t>(number(argv[2])), true);
+    else if (same(what, "SCREEN")) check_screen();
+    else if (same(what, "HEAP")) check_heap();
+    else if (same(what, "DRIVES")) check_drives();
+    else if (same(what, "FILES")) check_files();
+    else return 2;
+    return 0;
+}

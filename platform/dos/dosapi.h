@@ -18,7 +18,6 @@ struct Result {
 };
 
 const uint16_t ERROR_FILE_NOT_FOUND = 2;
-const uint16_t ATTR_READ_ONLY = 0x01;
 const uint16_t ATTR_VOLUME = 0x08;
 const uint16_t ATTR_DIRECTORY = 0x10;
 const uint16_t DEVICE_IS_CHAR = 0x80;

@@ -31,24 +31,20 @@ bool current_directory(int drive, char* buf, uint16_t size) {
 }
 
 int file_open_read(const char* path) {
-    // Some DOS emulators open a directory like a file.
-    if (!is_plain_file(dos::attributes(path))) return -1;
     dos::Result r = dos::open(path, dos::OPEN_READ);
     return r.failed ? -1 : r.ax;
 }
 
 int file_open_write(const char* path) {
-    dos::Result attributes = dos::attributes(path);
-    if (attributes.failed) {
-        if (attributes.ax != dos::ERROR_FILE_NOT_FOUND) return -1;
+    // Creating over an existing file would reset its attributes: open it and
+    // cut it with a write of zero bytes instead. DOS refuses to open a
+    // read-only file or a directory for writing (error 5).
+    dos::Result r = dos::open(path, dos::OPEN_WRITE);
+    if (r.failed) {
+        if (r.ax != dos::ERROR_FILE_NOT_FOUND) return -1;
         dos::Result created = dos::create(path, 0);
         return created.failed ? -1 : created.ax;
     }
-    // Creating over an existing file would reset its attributes: open it and
-    // cut it with a write of zero bytes instead.
-    if (!is_plain_file(attributes) || (attributes.ax & dos::ATTR_READ_ONLY) != 0) return -1;
-    dos::Result r = dos::open(path, dos::OPEN_WRITE);
-    if (r.failed) return -1;
     if (dos::write(r.ax, "", 0).failed) {
         dos::close(r.ax);
         return -1;

@@ -7,6 +7,9 @@
 #include "cases.h"
 #include "dosbox_harness.h"
 
+// Failure messages name the case instead of an address.
+void PrintTo(const RunCase* c, std::ostream* os) { *os << '"' << c->label << '"'; }
+
 namespace {
 
 const int NO_RESTART = -1;

@@ -1,0 +1,34 @@
+# Extras outside the ordinary build, each in a build directory of its own:
+#   ZELKA_FUZZ   libFuzzer targets (clang++), in build-fuzz
+#   ZELKA_BENCH  the benchmark driver, in build-bench
+option(ZELKA_FUZZ "Build the libFuzzer targets (needs clang++)" OFF)
+option(ZELKA_BENCH "Build the benchmark driver" OFF)
+
+if(ZELKA_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "ZELKA_FUZZ needs clang++: configure with CXX=clang++")
+  endif()
+  set(ZELKA_FUZZ_SANITIZERS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  set(ZELKA_FUZZ_DIR ${CMAKE_SOURCE_DIR}/fuzz)
+
+  # The program's code, instrumented for coverage as well.
+  add_library(zelka_fuzz_program STATIC ${ZELKA_PROGRAM_SOURCES})
+  target_include_directories(zelka_fuzz_program PUBLIC src platform)
+  target_compile_options(zelka_fuzz_program PRIVATE ${ZELKA_PROGRAM_FLAGS}
+    -fsanitize=fuzzer-no-link ${ZELKA_FUZZ_SANITIZERS})
+
+  add_library(zelka_fuzz_platform OBJECT ${ZELKA_FUZZ_DIR}/fuzz_platform.cpp ${ZELKA_FUZZ_DIR}/reference.cpp)
+  target_include_directories(zelka_fuzz_platform PUBLIC fuzz src platform)
+  target_compile_options(zelka_fuzz_platform PRIVATE -Wall -Wextra ${ZELKA_FUZZ_SANITIZERS})
+
+  set(ZELKA_FUZZ_TARGETS checkargs checkenv fullpath trim delayvalue)
+  add_custom_target(fuzzers)
+  foreach(t ${ZELKA_FUZZ_TARGETS})
+    add_executable(fuzz_${t} ${ZELKA_FUZZ_DIR}/fuzz_${t}.cpp)
+    target_compile_options(fuzz_${t} PRIVATE -Wall -Wextra -fsanitize=fuzzer ${ZELKA_FUZZ_SANITIZERS})
+    target_link_options(fuzz_${t} PRIVATE -fsanitize=fuzzer ${ZELKA_FUZZ_SANITIZERS})
+    # Objects, not an archive: the program's code and the platform call each other.
+    target_link_libraries(fuzz_${t} PRIVATE zelka_fuzz_platform zelka_fuzz_program)
+    add_dependencies(fuzzers fuzz_${t})
+  endforeach()
+endif()

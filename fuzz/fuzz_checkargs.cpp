@@ -1,0 +1,71 @@
+// The command-line reader over any list of arguments of any bytes and
+// lengths: input = PC, then the arguments separated by 0x00.
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "bootclass.h"
+#include "fuzz_platform.h"
+#include "readers.h"
+#include "reference.h"
+#include "settings_check.h"
+
+namespace {
+
+struct Call {
+    int argc;
+    char** argv;
+    zelka::BootClass* boot;
+};
+
+void read_args(void* p) {
+    Call* c = static_cast<Call*>(p);
+    zelka::checkargs(c->argc, c->argv, *c->boot);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    size_t at = fuzzpc::take_pc(data, size);
+    std::vector<std::string> args;
+    while (at < size) {
+        size_t used;
+        args.push_back(fuzzpc::take_text(data + at, size - at, &used));
+        at += used;
+    }
+    std::vector<char*> argv;
+    argv.push_back(fuzzpc::exact_copy("ZELKA"));
+    for (const std::string& a : args) argv.push_back(fuzzpc::exact_copy(a));
+    argv.push_back(nullptr);
+
+    zelka::BootClass* boot = new zelka::BootClass;
+    Call call = {static_cast<int>(argv.size() - 1), argv.data(), boot};
+    int status = -1;
+    bool returned = fuzzpc::run(read_args, &call, &status);
+
+    ref::Settings want;
+    std::string err;
+    bool accepted = ref::read_args(args, want, err);
+    const fuzzpc::Pc& pc = fuzzpc::pc();
+    check_record(*boot);
+    FUZZ_CHECK(returned == accepted);
+    FUZZ_CHECK(pc.console[1].empty());
+    if (accepted) {
+        check_accepted(*boot);
+        FUZZ_CHECK(pc.console[2].empty());
+        FUZZ_CHECK(boot->BootType == want.type);
+        FUZZ_CHECK(want.name == boot->BootName);
+        FUZZ_CHECK(want.dir == boot->BootDir);
+        FUZZ_CHECK((boot->Prompt == zelka::TRUE) == want.prompt);
+        FUZZ_CHECK(boot->DelayTime == want.delay);
+    } else {
+        FUZZ_CHECK(status == 99);
+        FUZZ_CHECK(pc.console[2] == err);
+    }
+
+    delete boot;
+    for (char* a : argv) free(a);
+    return 0;
+}

@@ -1,7 +1,9 @@
 #include "pc_fixture.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -95,6 +97,12 @@ RunResult run_zelka(const TempPc& pc, const RunOptions& o) {
                       : ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
         ::dup2(err, 2);
         if (o.close_stdout) ::close(1);
+        if (o.file_size_limit >= 0) {
+            // Ignored, the signal turns into a failed write (EFBIG), as a full disk would.
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit = {static_cast<rlim_t>(o.file_size_limit), static_cast<rlim_t>(o.file_size_limit)};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
         std::string dir = pc.host_path(o.cwd);
         if (::chdir(dir.c_str()) != 0) ::_exit(126);
         ::clearenv();

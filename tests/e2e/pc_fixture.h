@@ -41,6 +41,7 @@ struct RunOptions {
     std::string stdout_path;      // instead of a capture file: e.g. "/dev/null", "/dev/full"
     bool close_stdout = false;
     bool stdout_pipe_closed = false;  // a pipe whose reader has gone
+    long file_size_limit = -1;    // bytes any file may grow to; writes past it fail
 };
 
 // Runs build/zelka on the PC and waits for it.

@@ -95,30 +95,6 @@ std::vector<DosCase> make_cases() {
     c.push_back({"an empty BOOTDIR is the current directory", "ZELKA.COM", " DOS /NOBOOT /DELAY=0",
                  {"BOOTDIR="}, "WORK", pc, 0, installed("C:\\WORK"), from_other});
 
-    // Files the program cannot use, and a source that is its own destination.
-    const std::string first_copy = expect::panel("NoBoot", "DOS", "C:\\ZELKA") +
-        expect::copy_ok("C:\\ZELKA\\DOS.BAT", "C:\\AUTOEXEC.BAT", static_cast<long>(DOS_BAT.size()));
-    c.push_back({"CONFIG.SYS is a directory", "ZELKA.COM", " DOS /NOBOOT /DELAY=0", {}, "",
-                 {{"ZELKA/DOS.BAT", DOS_BAT}, {"ZELKA/DOS.SYS", DOS_SYS}, {"CONFIG.SYS/KEEP.TXT", "x"}}, 99,
-                 expect::crlf(first_copy + expect::copy_fail("C:\\ZELKA\\DOS.SYS", "C:\\CONFIG.SYS", "CONFIG.SYS", -1)),
-                 {{"AUTOEXEC.BAT", DOS_BAT}, {"CONFIG.SYS/KEEP.TXT", "x"}}});
-    c.push_back({"DOS.SYS is a directory", "ZELKA.COM", " DOS /NOBOOT /DELAY=0", {}, "",
-                 {{"ZELKA/DOS.BAT", DOS_BAT}, {"ZELKA/DOS.SYS/KEEP.TXT", "x"}, {"CONFIG.SYS", OLD_CONFIG}}, 99,
-                 expect::crlf(first_copy + expect::copy_fail("C:\\ZELKA\\DOS.SYS", "C:\\CONFIG.SYS", "CONFIG.SYS", -1)),
-                 {{"AUTOEXEC.BAT", DOS_BAT}, {"CONFIG.SYS", OLD_CONFIG}}});
-    c.push_back({"source and destination the same file", "ZELKA.COM", " AUTOEXEC /BOOTDIR=C:\\ /NOBOOT /DELAY=0", {}, "",
-                 {{"AUTOEXEC.BAT", DOS_BAT}, {"AUTOEXEC.SYS", DOS_SYS}, {"CONFIG.SYS", OLD_CONFIG}}, 0,
-                 expect::crlf(expect::panel("NoBoot", "AUTOEXEC", "C:\\") +
-                              expect::copy_ok("C:\\AUTOEXEC.BAT", "C:\\AUTOEXEC.BAT", static_cast<long>(DOS_BAT.size())) +
-                              expect::copy_ok("C:\\AUTOEXEC.SYS", "C:\\CONFIG.SYS", static_cast<long>(DOS_SYS.size())) +
-                              expect::delay_line(0)),
-                 {{"AUTOEXEC.BAT", DOS_BAT}, {"CONFIG.SYS", DOS_SYS}}});
-    const std::string long_dir = "C:\\" + std::string(87, 'D');
-    c.push_back({"a BOOTDIR too long to resolve is used as given", "ZELKA.COM", " DOS /NOBOOT /DELAY=0",
-                 {"BOOTDIR=c:\\" + std::string(87, 'd')}, "", pc, 99,
-                 expect::crlf(expect::panel("NoBoot", "DOS", long_dir) +
-                              expect::copy_fail(long_dir + "\\DOS.BAT", "C:\\AUTOEXEC.BAT", "AUTOEXEC.BAT", -1)),
-                 unchanged});
     // DOS itself keeps ".." at the root in the root (the Linux build's drive
     // folder has nothing above it to offer, so there the copy fails).
     c.push_back({"..\\ at the root stays in the root", "ZELKA.COM", " ..\\OUT /BOOTDIR=C:\\ /NOBOOT /DELAY=0", {}, "",

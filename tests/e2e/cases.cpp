@@ -194,6 +194,31 @@ std::vector<RunCase> make_cases() {
                  panel("Warm", "-WARM", "C:\\ZELKA") + copy_fail("C:\\ZELKA\\-WARM.BAT", AUTOEXEC, "AUTOEXEC.BAT", -1),
                  unchanged, {}, -1});
 
+    // Files the program cannot use, and a source that is its own destination.
+    const std::string first_copy = panel("NoBoot", "DOS", "C:\\ZELKA") +
+                                   copy_ok("C:\\ZELKA\\DOS.BAT", AUTOEXEC, static_cast<long>(DOS_BAT.size()));
+    c.push_back({"CONFIG.SYS is a directory", {"DOS", "/NOBOOT", "/DELAY=0"},
+                 {{"ZELKA/DOS.BAT", DOS_BAT}, {"ZELKA/DOS.SYS", DOS_SYS}, {"CONFIG.SYS/KEEP.TXT", "x"}}, nullptr, "", "", 99,
+                 first_copy + copy_fail("C:\\ZELKA\\DOS.SYS", CONFIG, "CONFIG.SYS", -1),
+                 {{"AUTOEXEC.BAT", DOS_BAT}, {"CONFIG.SYS/KEEP.TXT", "x"}}, {}, -1});
+    c.push_back({"DOS.SYS is a directory", {"DOS", "/NOBOOT", "/DELAY=0"},
+                 {{"ZELKA/DOS.BAT", DOS_BAT}, {"ZELKA/DOS.SYS/KEEP.TXT", "x"}, {"CONFIG.SYS", OLD_CONFIG}}, nullptr, "", "", 99,
+                 first_copy + copy_fail("C:\\ZELKA\\DOS.SYS", CONFIG, "CONFIG.SYS", -1),
+                 {{"AUTOEXEC.BAT", DOS_BAT}, {"CONFIG.SYS", OLD_CONFIG}}, {}, -1});
+    c.push_back({"source and destination the same file", {"AUTOEXEC", "/BOOTDIR=C:\\", "/NOBOOT", "/DELAY=0"},
+                 {{"AUTOEXEC.BAT", DOS_BAT}, {"AUTOEXEC.SYS", DOS_SYS}, {"CONFIG.SYS", OLD_CONFIG}}, nullptr, "", "", 0,
+                 panel("NoBoot", "AUTOEXEC", "C:\\") +
+                     copy_ok("C:\\AUTOEXEC.BAT", AUTOEXEC, static_cast<long>(DOS_BAT.size())) +
+                     copy_ok("C:\\AUTOEXEC.SYS", CONFIG, static_cast<long>(DOS_SYS.size())) + delay_line(0),
+                 dos, {}, -1});
+    // Too long to resolve within 80 bytes: the copy names the value itself.
+    const std::string long_dir = "C:\\" + std::string(87, 'D');
+    static const std::string long_value = "c:\\" + std::string(87, 'd');
+    c.push_back({"BOOTDIR too long to resolve", {"DOS", "/NOBOOT", "/DELAY=0"}, pc, long_value.c_str(),
+                 "", "", 99,
+                 panel("NoBoot", "DOS", long_dir) + copy_fail(long_dir + "\\DOS.BAT", AUTOEXEC, "AUTOEXEC.BAT", -1),
+                 unchanged, {}, -1});
+
     // Where the pairs are found.
     const std::vector<PcFile> in_pairs = with_old(pair_in("PAIRS", "DOS", DOS_BAT, DOS_SYS));
     c.push_back({"BOOTDIR with blanks", {"DOS", "/NOBOOT", "/DELAY=0"}, in_pairs, "  c:\\pairs\t", "", "", 0,

@@ -3,6 +3,7 @@
 #ifndef ZELKA_TESTS_CASES_H
 #define ZELKA_TESTS_CASES_H
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ struct RunCase {
 };
 
 const std::vector<RunCase>& run_cases();
+
+// Test output names a case by its label.
+inline void PrintTo(const RunCase& c, std::ostream* os) { *os << c.label; }
 
 // Expected texts, written out in full so that tests never borrow the program's own.
 namespace expect {

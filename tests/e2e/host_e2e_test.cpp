@@ -186,33 +186,21 @@ TEST(LongTexts, AreCutAndNeverTaken) {
     }
 }
 
-TEST(Bootdir, UnresolvableValueIsUsedAsGivenAndNeverOverrun) {
-    const std::string d87 = "C:\\" + std::string(87, 'D');
-    const std::string x254 = "C:\\" + std::string(251, 'X');
-    struct {
-        const char* label;
-        std::string value;
-        std::string dir;     // shown on the panel
-        std::string source;  // the first copy's source
-    } const cases[] = {
-        // Too long for 80 bytes: the copy names the value itself.
-        {"90 characters", "c:\\" + std::string(87, 'd'), d87, d87 + "\\DOS.BAT"},
-        // Cut to 254 characters, the directory leaves no room for a file name.
-        {"100,000 characters", "C:\\" + std::string(100000, 'X'), x254, x254},
-    };
-    for (const auto& c : cases) {
-        TempPc pc;
-        dos_pair(pc);
-        RunOptions o;
-        o.args = {"DOS", "/NOBOOT", "/DELAY=0"};
-        o.bootdir = c.value.c_str();
-        RunResult r = run_zelka(pc, o);
-        EXPECT_EQ(99, r.status) << c.label;
-        EXPECT_EQ(expect::crlf(expect::panel("NoBoot", "DOS", c.dir) +
-                               expect::copy_fail(c.source, "C:\\AUTOEXEC.BAT", "AUTOEXEC.BAT", -1)),
-                  r.output) << c.label;
-        EXPECT_FALSE(pc.exists("AUTOEXEC.BAT")) << c.label;
-    }
+TEST(Bootdir, ValueOfAnyLengthIsCutAndNeverOverrun) {
+    // Cut to 254 characters, the directory leaves no room for a file name.
+    TempPc pc;
+    dos_pair(pc);
+    const std::string value = "C:\\" + std::string(100000, 'X');
+    const std::string dir = value.substr(0, 254);
+    RunOptions o;
+    o.args = {"DOS", "/NOBOOT", "/DELAY=0"};
+    o.bootdir = value.c_str();
+    RunResult r = run_zelka(pc, o);
+    EXPECT_EQ(99, r.status);
+    EXPECT_EQ(expect::crlf(expect::panel("NoBoot", "DOS", dir) +
+                           expect::copy_fail(dir, "C:\\AUTOEXEC.BAT", "AUTOEXEC.BAT", -1)),
+              r.output);
+    EXPECT_FALSE(pc.exists("AUTOEXEC.BAT"));
 }
 
 TEST(Files, DestinationsThatCannotBeWritten) {
@@ -225,19 +213,10 @@ TEST(Files, DestinationsThatCannotBeWritten) {
         {"CONFIG.SYS on a full disk",
          [](const TempPc& pc) { ::symlink("/dev/full", pc.host_path("CONFIG.SYS").c_str()); },
          expect::copy_fail("C:\\ZELKA\\DOS.SYS", "C:\\CONFIG.SYS", "CONFIG.SYS", -1), 99},
-        {"CONFIG.SYS is a directory",
-         [](const TempPc& pc) { ::mkdir(pc.host_path("CONFIG.SYS").c_str(), 0777); },
-         expect::copy_fail("C:\\ZELKA\\DOS.SYS", "C:\\CONFIG.SYS", "CONFIG.SYS", -1), 99},
         {"CONFIG.SYS is read-only",
          [](const TempPc& pc) {
              pc.write("CONFIG.SYS", "FILES=10\r\n");
              ::chmod(pc.host_path("CONFIG.SYS").c_str(), 0444);
-         },
-         expect::copy_fail("C:\\ZELKA\\DOS.SYS", "C:\\CONFIG.SYS", "CONFIG.SYS", -1), 99},
-        {"DOS.SYS is a directory",
-         [](const TempPc& pc) {
-             ::unlink(pc.host_path("ZELKA/DOS.SYS").c_str());
-             ::mkdir(pc.host_path("ZELKA/DOS.SYS").c_str(), 0777);
          },
          expect::copy_fail("C:\\ZELKA\\DOS.SYS", "C:\\CONFIG.SYS", "CONFIG.SYS", -1), 99},
     };
@@ -265,23 +244,6 @@ TEST(Files, ReadOnlyFileKeepsItsContent) {
     o.args = {"DOS", "/NOBOOT", "/DELAY=0"};
     run_zelka(pc, o);
     EXPECT_EQ("FILES=10\r\n", pc.read("CONFIG.SYS"));
-}
-
-TEST(Files, SourceAndDestinationTheSameFileKeepItsContent) {
-    TempPc pc;
-    pc.write("AUTOEXEC.BAT", BAT);
-    pc.write("CONFIG.SYS", SYS);
-    RunOptions o;
-    o.args = {"AUTOEXEC", "/BOOTDIR=C:\\", "/NOBOOT", "/DELAY=0"};
-    pc.write("AUTOEXEC.SYS", SYS);
-    RunResult r = run_zelka(pc, o);
-    EXPECT_EQ(0, r.status);
-    EXPECT_EQ(expect::crlf(expect::panel("NoBoot", "AUTOEXEC", "C:\\") +
-                           expect::copy_ok("C:\\AUTOEXEC.BAT", "C:\\AUTOEXEC.BAT", static_cast<long>(BAT.size())) +
-                           expect::copy_ok("C:\\AUTOEXEC.SYS", "C:\\CONFIG.SYS", static_cast<long>(SYS.size())) +
-                           expect::delay_line(0)),
-              r.output);
-    EXPECT_EQ(BAT, pc.read("AUTOEXEC.BAT"));
 }
 
 TEST(Drives, NamesMatchWithoutRegardToCase) {

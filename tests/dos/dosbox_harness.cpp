@@ -186,7 +186,10 @@ void DosBoxBatch::prepare() {
         spit(base + ".IN", r.input);
         spit(base + ".DIR", "C:\\" + upper(cwd));
         autoexec += "mount c " + drive + "/\n";
-        autoexec += "RUNCAP Y:\\" + r.program + " R" + std::to_string(i) + "\n";
+        if (!r.floppy.empty()) autoexec += "imgmount a " + r.floppy + " -t floppy\n";
+        for (const std::string& command : r.commands) autoexec += command + "\n";
+        const bool full_path = r.program.find(':') != std::string::npos;
+        autoexec += "RUNCAP " + (full_path ? r.program : "Y:\\" + r.program) + " R" + std::to_string(i) + "\n";
         autoexec += "mount -u c\n";
     }
     autoexec += "exit\n";

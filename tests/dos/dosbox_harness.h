@@ -10,12 +10,14 @@
 #include "cases.h"
 
 struct DosRun {
-    std::string program = "ZELKA.COM";     // in the tools folder, drive Y:
+    std::string program = "ZELKA.COM";     // in the tools folder, drive Y:, or a full DOS path
     std::string tail;                      // the command tail as DOS passes it
     std::vector<std::string> environment;  // "NAME=value" entries, in order
     std::string input;                     // standard input
     std::string cwd;                       // current directory on C: ("" for the root)
     std::vector<PcFile> files;             // drive C: before the run
+    std::string floppy;                    // host path of an image mounted as A:, if any
+    std::vector<std::string> commands;     // DOS commands run on drive C: before the program
 };
 
 struct DosOutcome {

@@ -14,7 +14,10 @@ namespace zelka {
 namespace {
 
 const int MAX_FILES = 16;
-const size_t HOST_BUFFER = 64 * 1024;
+const size_t HOST_BUFFER = 256 * 1024;
+// One stream buffer per handle, for the life of the process: a buffer this
+// size from malloc would be mapped and unmapped on every open and close.
+char buffers[MAX_FILES][HOST_BUFFER];
 
 struct OpenFile {
     FILE* stream;
@@ -25,7 +28,9 @@ OpenFile files[MAX_FILES];
 int add_file(FILE* stream) {
     for (int h = 0; h < MAX_FILES; ++h) {
         if (files[h].stream == nullptr) {
-            ::setvbuf(stream, nullptr, _IOFBF, HOST_BUFFER);
+            // Given no buffer, glibc keeps its own of st_blksize (4 KiB) and
+            // ignores the size asked for.
+            ::setvbuf(stream, buffers[h], _IOFBF, HOST_BUFFER);
             files[h] = OpenFile{stream, false};
             return h;
         }

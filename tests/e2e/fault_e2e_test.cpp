@@ -98,14 +98,14 @@ TEST(LoneByteArgument, EveryByteEndsWithItsOwnMessage) {
 }
 
 TEST(FailingDestination, AutoexecOnAFullDisk) {
-    // Below the host's 64 KiB file buffer the failure shows only when the
-    // file is closed; above it, during the copy.
+    // Within the host's file buffer (256 KiB) the failure shows only when
+    // the file is closed; beyond it, during the copy.
     const struct {
         const char* label;
         std::string bat;
     } cases[] = {
         {"a short batch file", BAT},
-        {"a batch file of 200,000 bytes", sample_bytes(200000, 1)},
+        {"a batch file of 600,000 bytes", sample_bytes(600000, 1)},
     };
     for (const auto& c : cases) {
         TempPc pc;
@@ -123,7 +123,7 @@ TEST(FailingDestination, AutoexecOnAFullDisk) {
 }
 
 TEST(FailingDestination, WritesThatStopMidFileNeverComplete) {
-    const std::string big_bat = sample_bytes(200000, 2);
+    const std::string big_bat = sample_bytes(600000, 2);
     const std::string bat3000 = sample_bytes(3000, 3);
     const std::string bat5000 = sample_bytes(5000, 4);
     const std::string sys50000 = sample_bytes(50000, 5);
@@ -142,8 +142,8 @@ TEST(FailingDestination, WritesThatStopMidFileNeverComplete) {
          bat3000.substr(0, 1500), "", false},
         {"AUTOEXEC.BAT stops one byte short", bat5000, SYS, 4999, 99, bat_fails, bat5000.substr(0, 4999),
          "", false},
-        {"AUTOEXEC.BAT stops past the host's 64 KiB buffer", big_bat, SYS, 100000, 99, bat_fails,
-         big_bat.substr(0, 100000), "", false},
+        {"AUTOEXEC.BAT stops past the host's file buffer", big_bat, SYS, 300000, 99, bat_fails,
+         big_bat.substr(0, 300000), "", false},
         {"CONFIG.SYS stops after AUTOEXEC.BAT fitted", BAT, sys50000, 10000, 99,
          panel_nob() + expect::copy_ok("C:\\ZELKA\\DOS.BAT", AUTOEXEC, static_cast<long>(BAT.size())) +
              expect::copy_fail("C:\\ZELKA\\DOS.SYS", CONFIG, "CONFIG.SYS", -1),

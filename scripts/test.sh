@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/deps.sh fuzz
+bash scripts/deps.sh fuzz dist
 jobs=$(nproc)
 
 cmake -S . -B build >/dev/null

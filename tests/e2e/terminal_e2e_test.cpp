@@ -40,6 +40,16 @@ void read_screen(int master, std::string& screen, const std::string& until) {
     }
 }
 
+// A key typed before the program reads it would be echoed by the terminal
+// itself; type like a user who waits for the request, once the read is under way.
+void wait_for_key_read(int master) {
+    for (int i = 0; i < 2000; ++i) {
+        termios t;
+        if (::tcgetattr(master, &t) == 0 && (t.c_lflag & ECHO) == 0) return;
+        ::usleep(1000);
+    }
+}
+
 TerminalRun run_on_terminal(const TempPc& pc, std::vector<std::string> args, const std::string& keys) {
     int master = -1;
     pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
@@ -60,6 +70,7 @@ TerminalRun run_on_terminal(const TempPc& pc, std::vector<std::string> args, con
     }
     TerminalRun r;
     read_screen(master, r.screen, "continue\r\n");
+    wait_for_key_read(master);
     if (::write(master, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) return r;
     read_screen(master, r.screen, "");
     int wstatus = 0;
@@ -116,7 +127,7 @@ TEST(Terminal, TerminalSettingsAreRestored) {
     }
     std::string screen;
     read_screen(master, screen, "\n");
-    ::usleep(200 * 1000);
+    wait_for_key_read(master);
     ASSERT_EQ(1, ::write(master, "k", 1));
     read_screen(master, screen, "");
     ::waitpid(pid, nullptr, 0);

@@ -255,9 +255,8 @@ TEST(Drives, NamesMatchWithoutRegardToCase) {
     o.args = {"DOS", "/NOBOOT", "/DELAY=0"};
     RunResult r = run_zelka(pc, o);
     EXPECT_EQ(0, r.status);
-    EXPECT_EQ(BAT, pc.read("autoexec.bat"));  // the existing file is replaced, not a second one made
-    EXPECT_FALSE(pc.exists("AUTOEXEC.BAT") && pc.exists("autoexec.bat") &&
-                 pc.read("AUTOEXEC.BAT") != pc.read("autoexec.bat"));
+    EXPECT_EQ(BAT, pc.read("autoexec.bat"));
+    EXPECT_FALSE(pc.exists("AUTOEXEC.BAT"));  // the existing file is replaced, not a second one made
     EXPECT_EQ(SYS, pc.read("CONFIG.SYS"));
 }
 

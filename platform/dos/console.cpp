@@ -60,8 +60,12 @@ void clrscr() {
 }
 
 int getch() {
-    // At the end of a file AH=07h would not wait but hand back a stale byte.
-    if (!is_char_device(STDIN_HANDLE)) {
+    // At the end of a file, or on NUL, AH=07h would not wait but hand back a
+    // stale byte: nobody is there to confirm anything.
+    dos::Result info = dos::device_info(STDIN_HANDLE);
+    bool device = !info.failed && (info.ax & dos::DEVICE_IS_CHAR) != 0;
+    if (device && (info.ax & dos::DEVICE_IS_NUL) != 0) return KEY_ESCAPE;
+    if (!device) {
         dos::Result status = dos::input_status(STDIN_HANDLE);
         if (status.failed || status.ax == 0) return KEY_ESCAPE;
     }

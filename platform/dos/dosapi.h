@@ -21,6 +21,7 @@ const uint16_t ERROR_FILE_NOT_FOUND = 2;
 const uint16_t ATTR_VOLUME = 0x08;
 const uint16_t ATTR_DIRECTORY = 0x10;
 const uint16_t DEVICE_IS_CHAR = 0x80;
+const uint16_t DEVICE_IS_NUL = 0x04;  // with DEVICE_IS_CHAR
 const uint8_t OPEN_READ = 0;
 const uint8_t OPEN_WRITE = 1;
 

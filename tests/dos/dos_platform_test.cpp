@@ -46,6 +46,7 @@ struct DosCase {
     int status;
     std::string output;
     std::vector<PcFile> after;
+    std::string input_from = "";  // standard input from this DOS file or device
 };
 
 std::string crlf_lines(const std::vector<std::string>& lines) {
@@ -104,6 +105,14 @@ std::vector<DosCase> make_cases() {
                               expect::copy_ok("C:\\..\\OUT.SYS", "C:\\CONFIG.SYS", static_cast<long>(DOS_SYS.size())) +
                               expect::delay_line(0)),
                  {{"AUTOEXEC.BAT", DOS_BAT}, {"CONFIG.SYS", DOS_SYS}}});
+
+    // Standard input from NUL holds no key: the restart is not confirmed.
+    c.push_back({"/PROMPT with standard input from NUL", "ZELKA.COM", " DOS /NOBOOT /PROMPT /DELAY=0", {}, "", pc, 99,
+                 expect::crlf(expect::panel("NoBoot", "DOS", "C:\\ZELKA") +
+                              expect::copy_ok("C:\\ZELKA\\DOS.BAT", "C:\\AUTOEXEC.BAT", static_cast<long>(DOS_BAT.size())) +
+                              expect::copy_ok("C:\\ZELKA\\DOS.SYS", "C:\\CONFIG.SYS", static_cast<long>(DOS_SYS.size())) +
+                              expect::prompt()),
+                 from_zelka, "NUL"});
 
     // An old processor: one line on standard error, status 99, nothing touched.
     c.push_back({"before an 80386", "OLDCPU.COM", " DOS /NOBOOT /DELAY=0", {}, "", pc, 99,
@@ -175,6 +184,7 @@ const PlatformRuns& platform_runs() {
             r.environment = c.environment;
             r.cwd = c.cwd;
             r.files = c.files;
+            r.input_from = c.input_from;
             list.push_back(r);
         }
         std::vector<DosRun> timed;

@@ -184,6 +184,7 @@ void DosBoxBatch::prepare() {
         for (const std::string& e : r.environment) env += e + '\0';
         spit(base + ".ENV", env);
         spit(base + ".IN", r.input);
+        if (!r.input_from.empty()) spit(base + ".INP", r.input_from);
         spit(base + ".DIR", "C:\\" + upper(cwd));
         autoexec += "mount c " + drive + "/\n";
         if (!r.floppy.empty()) autoexec += "imgmount a " + r.floppy + " -t floppy\n";

@@ -14,6 +14,7 @@ struct DosRun {
     std::string tail;                      // the command tail as DOS passes it
     std::vector<std::string> environment;  // "NAME=value" entries, in order
     std::string input;                     // standard input
+    std::string input_from;                // or this DOS file or device instead (e.g. "NUL")
     std::string cwd;                       // current directory on C: ("" for the root)
     std::vector<PcFile> files;             // drive C: before the run
     std::string floppy;                    // host path of an image mounted as A:, if any

@@ -170,8 +170,14 @@ int main(int argc, char** argv) {
     int32_t dir_size = read_file(base, "DIR", directory, sizeof directory - 1);
     if (dir_size >= 0) directory[dir_size] = 0;
 
+    // Standard input: the file or device named in base.INP, else base.IN.
     char name[80];
-    file_name(name, base, "IN");
+    int32_t named = read_file(base, "INP", name, sizeof name - 1);
+    if (named >= 0) {
+        name[named] = 0;
+    } else {
+        file_name(name, base, "IN");
+    }
     int input = file_open_read(name);
     if (input < 0) fail("no input file");
     int output = create_file(base, "OUT");

@@ -17,8 +17,10 @@ if(ZELKA_FUZZ)
   target_compile_options(zelka_fuzz_program PRIVATE ${ZELKA_PROGRAM_FLAGS}
     -fsanitize=fuzzer-no-link ${ZELKA_FUZZ_SANITIZERS})
 
-  add_library(zelka_fuzz_platform OBJECT ${ZELKA_FUZZ_DIR}/fuzz_platform.cpp ${ZELKA_FUZZ_DIR}/reference.cpp)
-  target_include_directories(zelka_fuzz_platform PUBLIC fuzz src platform)
+  # The expected console texts are the end-to-end tests' own.
+  add_library(zelka_fuzz_platform OBJECT ${ZELKA_FUZZ_DIR}/fuzz_platform.cpp ${ZELKA_FUZZ_DIR}/reference.cpp
+    ${CMAKE_SOURCE_DIR}/tests/e2e/cases.cpp)
+  target_include_directories(zelka_fuzz_platform PUBLIC fuzz src platform tests/e2e)
   target_compile_options(zelka_fuzz_platform PRIVATE -Wall -Wextra ${ZELKA_FUZZ_SANITIZERS})
 
   set(ZELKA_FUZZ_TARGETS checkargs checkenv fullpath trim delayvalue)

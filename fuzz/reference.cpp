@@ -3,6 +3,7 @@
 #include <limits.h>
 #include <stdlib.h>
 
+#include "cases.h"
 #include "fuzz_platform.h"
 
 namespace ref {
@@ -31,15 +32,6 @@ std::string upper(const std::string& s) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     }
     return u;
-}
-
-std::string crlf(const std::string& s) {
-    std::string out;
-    for (char c : s) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
 }
 
 int32_t delay(const std::string& text) {
@@ -93,15 +85,13 @@ bool fullpath(const std::string& path, int maxlen, std::string& out) {
     return true;
 }
 
-static std::string halted(const std::string& first) { return crlf(first + "\n** PROGRAM HALTED **\n"); }
-
 bool read_args(const std::vector<std::string>& args, Settings& s, std::string& err) {
     for (const std::string& arg : args) {
         bool whole = arg.size() <= TEXT_MAX;
         std::string a = upper(trim_lead(trim_trail(arg.substr(0, TEXT_MAX))));
         if (a.empty() || a[0] != '/') {
             if (!whole || a.size() > NAME_MAX_LEN) {
-                err = halted("** ERROR ** Boot Name '" + a + "' exceeds maximum name length (8 chars)");
+                err = expect::crlf(expect::name_error(a));
                 return false;
             }
             s.name = a;
@@ -109,7 +99,7 @@ bool read_args(const std::vector<std::string>& args, Settings& s, std::string& e
         }
         std::string dir;
         if (!whole) {
-            err = halted("** ERROR ** '" + a + "' is an invalid command");
+            err = expect::crlf(expect::command_error(a));
             return false;
         } else if (a == "/WARM") {
             s.type = 2;
@@ -119,7 +109,7 @@ bool read_args(const std::vector<std::string>& args, Settings& s, std::string& e
             s.type = 0;
         } else if (a.compare(0, 9, "/BOOTDIR=") == 0) {
             if (!fullpath(a.substr(9), FULLPATH_LIMIT, dir)) {
-                err = halted("** ERROR ** '" + a + "' is an invalid directory");
+                err = expect::crlf(expect::directory_error(a));
                 return false;
             }
             s.dir = dir;
@@ -128,7 +118,7 @@ bool read_args(const std::vector<std::string>& args, Settings& s, std::string& e
         } else if (a == "/PROMPT") {
             s.prompt = true;
         } else {
-            err = halted("** ERROR ** '" + a + "' is an invalid command");
+            err = expect::crlf(expect::command_error(a));
             return false;
         }
     }

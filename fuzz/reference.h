@@ -14,7 +14,6 @@ bool is_white(unsigned char c);
 std::string trim_lead(const std::string& s);
 std::string trim_trail(const std::string& s);
 std::string upper(const std::string& s);
-std::string crlf(const std::string& s);
 
 // The delay conversion, by the C library's strtoll, clamped to 32 bits.
 int32_t delay(const std::string& text);

@@ -91,7 +91,10 @@ void clrscr() {}
 
 int getch() { fuzz_check_failed("getch called", __FILE__, __LINE__); }
 
-void delay(uint16_t) { fuzz_check_failed("delay called", __FILE__, __LINE__); }
+bool delay(uint16_t) { fuzz_check_failed("delay called", __FILE__, __LINE__); }
+
+void catch_breaks() {}
+bool break_pending() { return false; }
 
 const char* getenv(const char* name) {
     if (name == nullptr || *name == 0) return nullptr;
@@ -119,11 +122,13 @@ int32_t file_read(int, void*, uint16_t) { return -1; }
 int32_t file_write(int, const void*, uint16_t) { return -1; }
 bool file_close(int) { return false; }
 bool same_file(const char*, const char*) { return false; }
+int32_t file_size(const char*) { return -1; }
 
 void* mem_alloc(uint16_t n) { return ::malloc(n); }
 void mem_free(void* p) { ::free(p); }
 
 void far_poke_word(FarPtr, uint16_t) { fuzz_check_failed("BIOS data area written", __FILE__, __LINE__); }
+void commit_disks() {}
 void far_call(FarPtr) { fuzz_check_failed("reset entry called", __FILE__, __LINE__); }
 
 void end_process(int status) {

@@ -127,7 +127,10 @@ bool read_args(const std::vector<std::string>& args, Settings& s, std::string& e
 
 std::string read_env(bool set, const std::string& value) {
     if (!set) return "C:\\ZELKA";
-    std::string v = upper(trim_lead(trim_trail(value.substr(0, TEXT_MAX))));
+    const std::string text = value.substr(0, value.find('\0'));
+    // Too long to hold: kept cut and unresolved, at full length, so no path fits.
+    if (text.size() > TEXT_MAX) return upper(text.substr(0, TEXT_MAX));
+    std::string v = upper(trim_lead(trim_trail(text)));
     std::string dir;
     return fullpath(v, FULLPATH_LIMIT, dir) ? dir : v;
 }

@@ -33,11 +33,28 @@ void clrscr();
 // Waits for a key without echo and without a break test; returns 0 to 255.
 // Ctrl-C gives 3, Escape 27; a function or cursor key gives 0, then its scan
 // code on the next call. Reads standard input, so it can be redirected; at
-// the end of redirected input it returns 27.
+// the end of redirected input, and when a break interrupts the wait, it
+// returns 27. The terminal's settings are as before when it returns.
 int getch();
 
-// Waits ms milliseconds, to about a millisecond; 0 returns at once.
-void delay(uint16_t ms);
+// Waits ms milliseconds, to about a millisecond; 0 returns at once. Returns
+// true when the whole time has passed, false as soon as a break is pending
+// (one that arrived before the call included).
+bool delay(uint16_t ms);
+
+// ---- Breaks and critical errors -------------------------------------------
+
+// From here to the end of the process: a break (Ctrl-C, Ctrl-Break; on the
+// host SIGINT, SIGTERM, SIGHUP) never ends the program but is remembered for
+// break_pending(), and a critical disk error (drive not ready, write
+// protection, a bad sector) makes the DOS call that met it fail instead of
+// asking Abort, Retry, Fail. Whatever it replaces is put back when the
+// process ends. Cannot fail.
+void catch_breaks();
+
+// True once a break has arrived since catch_breaks(); it stays pending. Also
+// takes a Ctrl-C waiting in the keyboard buffer as a break.
+bool break_pending();
 
 // ---- Environment -----------------------------------------------------------
 
@@ -61,17 +78,18 @@ bool current_directory(int drive, char* buf, uint16_t size);
 // drive and directory). Bytes pass untranslated. A handle is >= 0.
 
 // Opens an existing file for reading. Returns a handle, or -1 when the file
-// is missing, is a directory, or cannot be opened.
+// is missing, is a directory, is no regular file (a character device such as
+// NUL, CON or PRN, a FIFO), or cannot be opened. Never waits for a writer.
 int file_open_read(const char* path);
 
 // Opens a file for writing the way "wb" does: an existing file is cut to zero
 // length and keeps its attributes, a missing one is created with ordinary
-// attributes. Returns a handle, or -1 for a read-only file, a directory, a
-// missing directory or an invalid drive.
+// attributes. Returns a handle, or -1 for a read-only file (checked here, not
+// left to the DOS), a directory, a missing directory or an invalid drive.
 int file_open_write(const char* path);
 
 // Reads up to n bytes. Returns the count delivered (0 at the end of the file),
-// or -1 on failure.
+// or -1 on failure (a read error is never the end of the file).
 int32_t file_read(int handle, void* buf, uint16_t n);
 
 // Writes n bytes. Returns the count written (short when the disk is full), or
@@ -81,6 +99,10 @@ int32_t file_write(int handle, const void* buf, uint16_t n);
 // Closes the handle. Returns false when it was invalid or when bytes held for
 // it could not be written.
 bool file_close(int handle);
+
+// Size in bytes of the closed file at path, as its directory entry now says;
+// -1 when it cannot be told (missing, not a regular file, over 2 GiB).
+int32_t file_size(const char* path);
 
 // True when both paths name one existing file; false otherwise, also when
 // either is missing or cannot be resolved.
@@ -103,6 +125,11 @@ struct FarPtr {
 
 // Stores a 16-bit word at a real-mode address (the BIOS data area).
 void far_poke_word(FarPtr at, uint16_t value);
+
+// Commits what the standard handles have written and every disk buffer the
+// DOS holds, so that it survives a restart. Cannot fail; does nothing where
+// there is nothing to commit.
+void commit_disks();
 
 // Far call to a real-mode address that does not return (the reset entry).
 [[noreturn]] void far_call(FarPtr at);

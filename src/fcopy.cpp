@@ -4,19 +4,13 @@
 
 namespace zelka {
 
-// Reads up to a full buffer; a failed read counts as the end of the file.
-static uint16_t read_block(int in, char* buffer) {
-    int32_t n = file_read(in, buffer, COPY_BUFFER);
-    return n > 0 ? static_cast<uint16_t>(n) : 0;
-}
-
-// Size of an open file, read through to its end.
+// Size of an open file, read through to its end; -1 when a read fails.
 static int32_t size_by_reading(int in, char* buffer) {
     int32_t totcount = 0;
-    uint16_t incount;
+    int32_t incount;
     do {
-        incount = read_block(in, buffer);
-        if (totcount > INT32_MAX - incount) return -1;
+        incount = file_read(in, buffer, COPY_BUFFER);
+        if (incount < 0 || totcount > INT32_MAX - incount) return -1;
         totcount += incount;
     } while (incount == COPY_BUFFER);
     return totcount;
@@ -27,39 +21,51 @@ int32_t fcopy(const char* dest, const char* source) {
     int in = file_open_read(source);
     if (in < 0) return -1;
 
+    // Taken before the destination is opened, so that its absence never
+    // empties a startup file for nothing.
+    char* buffer = static_cast<char*>(mem_alloc(COPY_BUFFER));
+    if (buffer == nullptr) {
+        file_close(in);
+        return -1;
+    }
+
     // Opening the destination would empty the source before it is read.
     if (same_file(dest, source)) {
-        char* buffer = static_cast<char*>(mem_alloc(COPY_BUFFER));
-        if (buffer != nullptr) totcount = size_by_reading(in, buffer);
+        totcount = size_by_reading(in, buffer);
         mem_free(buffer);
         file_close(in);
-        return buffer != nullptr ? totcount : -1;
+        return totcount;
     }
 
     int out = file_open_write(dest);
     if (out < 0) {
+        mem_free(buffer);
         file_close(in);
-        return -1;
-    }
-    char* buffer = static_cast<char*>(mem_alloc(COPY_BUFFER));
-    if (buffer == nullptr) {
-        file_close(in);
-        file_close(out);
         return -1;
     }
 
+    // A failed read is no end of the file: a copy cut short there would be
+    // reported as complete.
     bool written = true;
-    uint16_t incount;
+    int32_t incount;
     do {
-        incount = read_block(in, buffer);
-        if (totcount > INT32_MAX - incount) written = false;  // no count to report past 2 GiB
-        totcount += written ? incount : 0;
-        if (written && incount > 0 && file_write(out, buffer, incount) != incount) written = false;
+        incount = file_read(in, buffer, COPY_BUFFER);
+        if (incount < 0 || totcount > INT32_MAX - incount) {  // no count to report past 2 GiB
+            written = false;
+        } else {
+            totcount += incount;
+            if (incount > 0 && file_write(out, buffer, static_cast<uint16_t>(incount)) != incount) {
+                written = false;
+            }
+        }
     } while (written && incount == COPY_BUFFER);
 
     mem_free(buffer);
     file_close(in);
     if (!file_close(out)) written = false;
+    // Some DOS file systems ignore the cut of an existing file and keep its
+    // old tail: only the directory entry shows what the file now holds.
+    if (written && file_size(dest) != totcount) written = false;
     return written ? totcount : -1;
 }
 

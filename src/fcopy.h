@@ -9,9 +9,11 @@ namespace zelka {
 const uint16_t COPY_BUFFER = 1024;
 
 // Copies source over dest. Returns the number of bytes copied (0 for an
-// empty source), or -1 when a file failed to open, no buffer was to be had,
-// or a write or the closing of dest failed. When both name one file, the file
-// is left as it is and its size is returned.
+// empty source), or -1 when a file failed to open (a source that is no
+// regular file included), no buffer was to be had, a read, a write or the
+// closing of dest failed, or dest's size afterwards is not the count. dest is
+// not touched unless both files opened and the buffer was had. When both
+// name one file, the file is left as it is and its size is returned.
 int32_t fcopy(const char* dest, const char* source);
 
 }  // namespace zelka

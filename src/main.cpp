@@ -22,6 +22,9 @@ int main(int argc, char** argv) {
     int32_t cpycnt = 0;
     char ch;
 
+    // A break never ends the program inside a copy: it counts only where
+    // the run can still stop cleanly.
+    catch_breaks();
     clrscr();
     checkenv(Boot);
     checkargs(argc, argv, Boot);
@@ -30,7 +33,9 @@ int main(int argc, char** argv) {
         exit(99);
     }
     cout << Boot << endl;
+    if (break_pending()) exit(99);  // nothing has been touched yet
     installpair(Boot, Aname, Cname, Dname, cpycnt);
+    if (break_pending()) exit(99);  // held until both copies were done
     if (Boot.Prompt != 0) confirmboot(ch);
     bootdelay(Boot);
     DoBoot(Boot);

@@ -18,7 +18,13 @@ void checkenv(BootClass& Boot) {
     const char* value = getenv("BOOTDIR");
     if (value == nullptr) return;
     Text work;
-    text_copy(work, value);  // a longer value is cut to what fits
+    if (!text_copy(work, value)) {
+        // A cut value could name some other directory: keep it whole-length,
+        // so that no path built on it fits and no copy is opened.
+        text_upper(work);
+        text_copy(Boot.BootDir, work);
+        return;
+    }
     trimBlank(work);
     text_upper(work);
     Text resolved;

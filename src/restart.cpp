@@ -21,17 +21,18 @@ void confirmboot(char& ch) {
     if (ch == KEY_ESCAPE) exit(99);
 }
 
-void waitms(int32_t ms) {
+bool waitms(int32_t ms) {
     while (ms > LONGEST_WAIT) {
-        delay(LONGEST_WAIT);
+        if (!delay(LONGEST_WAIT)) return false;
         ms -= LONGEST_WAIT;
     }
-    if (ms > 0) delay(static_cast<uint16_t>(ms));
+    return ms <= 0 || delay(static_cast<uint16_t>(ms));
 }
 
 void bootdelay(const BootClass& Boot) {
     cout << DelayStart << static_cast<int32_t>(Boot.DelayTime / 1000) << DelayEnd << endl;
-    waitms(Boot.DelayTime);
+    // A break during the wait is the user calling the restart off.
+    if (!waitms(Boot.DelayTime) || break_pending()) exit(99);
 }
 
 int16_t DoBoot(BootClass& Boot) {
@@ -47,6 +48,8 @@ int16_t DoBoot(BootClass& Boot) {
         warmfl = 0;
     }
     cout << (warmfl == 1 ? WarmBooting : ColdBooting) << endl;
+    // What the run wrote, a redirected log of it included, must outlive the restart.
+    commit_disks();
     far_call(aboot);
 }
 

@@ -14,12 +14,13 @@ const int KEY_ESCAPE = 27;
 // with status 99.
 void confirmboot(char& ch);
 
-// Writes the delay line for DelayTime and waits that long.
+// Writes the delay line for DelayTime and waits that long; a break during
+// the wait, or pending at its end, ends the program with status 99.
 void bootdelay(const BootClass& Boot);
 
 // Waits ms milliseconds: nothing for 0 or less, in several waits above the
-// longest single wait.
-void waitms(int32_t ms);
+// longest single wait. False as soon as a break cuts the wait short.
+bool waitms(int32_t ms);
 
 // NOBOOT ends the program with status 0; WARM and COLD set the BIOS reset
 // flag, write their notice and restart the machine.

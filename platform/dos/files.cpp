@@ -66,6 +66,20 @@ bool file_close(int handle) {
     return handle >= 0 && !dos::close(static_cast<uint16_t>(handle)).failed;
 }
 
+int32_t file_size(const char* path) {
+    dos::Result r = dos::open(path, dos::OPEN_READ);
+    if (r.failed) return -1;
+    uint32_t size = 0;
+    uint16_t ax, dx;
+    bool cf;
+    // int 21h AX=4202h: move the file pointer to the end; DX:AX is the size.
+    __asm__ volatile("int $0x21" : "=a"(ax), "=d"(dx), "=@ccc"(cf)
+                     : "a"(0x4202), "b"(r.ax), "c"(0), "d"(0) : "memory");
+    size = (static_cast<uint32_t>(dx) << 16) | ax;
+    dos::close(r.ax);
+    return cf || size > 0x7FFFFFFFu ? -1 : static_cast<int32_t>(size);
+}
+
 bool same_file(const char* a, const char* b) {
     char name_a[CANONICAL_BUFFER];
     char name_b[CANONICAL_BUFFER];

@@ -8,6 +8,12 @@ void far_poke_word(FarPtr at, uint16_t value) {
                      : : "r"(at.seg), "r"(value), "r"(static_cast<uint32_t>(at.off)) : "memory");
 }
 
+void commit_disks() {}
+
+void catch_breaks() {}
+
+bool break_pending() { return false; }
+
 void far_call(FarPtr at) {
     // A far pointer in memory: offset, then segment.
     volatile uint16_t target[2] = {at.off, at.seg};

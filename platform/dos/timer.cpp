@@ -55,9 +55,10 @@ void pit_delay(uint16_t ms) {
     }
 }
 
-void delay(uint16_t ms) {
-    if (ms == 0) return;
+bool delay(uint16_t ms) {
+    if (ms == 0) return true;
     if (!bios_wait(static_cast<uint32_t>(ms) * 1000)) pit_delay(ms);
+    return true;
 }
 
 }  // namespace zelka

@@ -44,8 +44,9 @@ void clrscr() {
     ::close(tty);
 }
 
-void delay(uint16_t ms) {
-    if (ms == 0) return;
+bool delay(uint16_t ms) {
+    if (break_pending()) return false;
+    if (ms == 0) return true;
     timespec until;
     ::clock_gettime(CLOCK_MONOTONIC, &until);
     until.tv_sec += ms / 1000;
@@ -54,8 +55,12 @@ void delay(uint16_t ms) {
         until.tv_sec += 1;
         until.tv_nsec -= 1000000000L;
     }
+    // A break signal interrupts the sleep (no SA_RESTART); one that came just
+    // before it began is seen by the check above or the one in the loop.
     while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+        if (break_pending()) return false;
     }
+    return !break_pending();
 }
 
 const char* getenv(const char* name) {

@@ -49,7 +49,9 @@ OpenFile* find_file(int handle) {
 int file_open_read(const char* path) {
     std::string host;
     struct stat st;
-    if (!host::map_dos_path(path, host) || ::stat(host.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
+    // A FIFO would wait for a writer and a device never ends: neither is a
+    // startup file.
+    if (!host::map_dos_path(path, host) || ::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         return -1;
     }
     FILE* f = ::fopen(host.c_str(), "rb");
@@ -91,6 +93,16 @@ bool file_close(int handle) {
     bool ok = ::fclose(f->stream) == 0 && !f->failed;
     *f = OpenFile{nullptr, false};
     return ok;
+}
+
+int32_t file_size(const char* path) {
+    std::string host;
+    struct stat st;
+    if (!host::map_dos_path(path, host) || ::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_size > INT32_MAX) {
+        return -1;
+    }
+    return static_cast<int32_t>(st.st_size);
 }
 
 bool same_file(const char* a, const char* b) {

@@ -1,9 +1,11 @@
 // Key reading on the simulated PC: a terminal in raw mode gives PC key codes,
 // anything else gives its bytes as they stand.
 #include <poll.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include "breaks.h"
 #include "platform.h"
 
 namespace zelka {
@@ -27,6 +29,20 @@ const Sequence sequences[] = {
     {"[13~", 61}, {"[14~", 62}, {"[15~", 63}, {"[17~", 64}, {"[18~", 65}, {"[19~", 66},
     {"[20~", 67}, {"[21~", 68}, {"[23~", 133}, {"[24~", 134},
 };
+
+// Waits until fd can be read, or a break arrives: false for the break. The
+// break signals stay blocked up to ppoll, so none slips in before the wait.
+bool readable_unless_break(int fd) {
+    sigset_t previous;
+    host::block_breaks(previous);
+    bool readable = false;
+    if (!break_pending()) {
+        pollfd p = {fd, POLLIN, 0};
+        readable = ::ppoll(&p, 1, nullptr, &previous) > 0;
+    }
+    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+    return readable && !break_pending();
+}
 
 bool byte_within(int fd, int ms, unsigned char& c) {
     pollfd p = {fd, POLLIN, 0};
@@ -66,8 +82,8 @@ int read_terminal_key(int fd) {
     raw.c_cc[VTIME] = 0;
     ::tcsetattr(fd, TCSANOW, &raw);
     unsigned char c = 0;
-    int key = ::read(fd, &c, 1) == 1 ? c : END_OF_INPUT;
-    if (key == KEY_ESC) key = read_after_escape(fd);
+    int key = readable_unless_break(fd) && ::read(fd, &c, 1) == 1 ? c : END_OF_INPUT;
+    if (key == KEY_ESC && !break_pending()) key = read_after_escape(fd);
     ::tcsetattr(fd, TCSANOW, &saved);
     return key;
 }
@@ -82,7 +98,8 @@ int getch() {
     }
     if (::isatty(STDIN_HANDLE)) return read_terminal_key(STDIN_HANDLE);
     unsigned char c;
-    return ::read(STDIN_HANDLE, &c, 1) == 1 ? c : END_OF_INPUT;
+    return readable_unless_break(STDIN_HANDLE) && ::read(STDIN_HANDLE, &c, 1) == 1 ? c
+                                                                                  : END_OF_INPUT;
 }
 
 }  // namespace zelka

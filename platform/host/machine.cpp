@@ -35,6 +35,13 @@ void far_poke_word(FarPtr at, uint16_t value) {
     ::close(fd);
 }
 
+// A redirected log of the run must hold everything up to the restart. The
+// files the copies wrote were closed, and the host keeps no other buffers.
+void commit_disks() {
+    ::fsync(STDOUT_HANDLE);
+    ::fsync(STDERR_HANDLE);
+}
+
 // The only code at a far address on this PC is the BIOS reset: the machine
 // restarts, which for the process means it ends at once.
 void far_call(FarPtr at) {

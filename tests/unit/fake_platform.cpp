@@ -75,7 +75,18 @@ int getch() {
     return c;
 }
 
-void delay(uint16_t ms) { state().delays.push_back(ms); }
+bool delay(uint16_t ms) {
+    state().delays.push_back(ms);
+    return !break_pending();
+}
+
+void catch_breaks() { state().breaks_caught = true; }
+
+bool break_pending() {
+    fake::State& s = state();
+    ++s.break_calls;
+    return s.break_after_calls >= 0 && s.break_calls >= s.break_after_calls;
+}
 
 const char* getenv(const char* name) {
     auto it = state().env.find(name);
@@ -151,17 +162,32 @@ bool file_close(int handle) {
     return !(writing && state().faults.close_fails);
 }
 
+int32_t file_size(const char* path) {
+    auto it = state().files.find(fake::key(path));
+    if (it == state().files.end()) return -1;
+    return static_cast<int32_t>(it->second.size() + state().faults.size_differs_by);
+}
+
 bool same_file(const char* a, const char* b) {
     return fake::key(a) == fake::key(b) && state().files.count(fake::key(a)) != 0;
 }
 
-void* mem_alloc(uint16_t n) { return state().faults.alloc_fails ? nullptr : ::malloc(n); }
+void* mem_alloc(uint16_t n) {
+    if (state().faults.alloc_fails) return nullptr;
+    ++state().buffers_held;
+    return ::malloc(n);
+}
 
-void mem_free(void* p) { ::free(p); }
+void mem_free(void* p) {
+    if (p != nullptr) --state().buffers_held;
+    ::free(p);
+}
 
 void far_poke_word(FarPtr at, uint16_t value) {
     state().poked[static_cast<unsigned>(at.seg) << 16 | at.off] = value;
 }
+
+void commit_disks() { state().committed = true; }
 
 void far_call(FarPtr) { ::abort(); }
 

@@ -24,12 +24,17 @@ struct FileFaults {
     long write_short_after = -1;   // bytes accepted, then short counts
     long read_fails_after = -1;    // bytes delivered, then -1
     bool close_fails = false;      // for files opened for writing
+    long size_differs_by = 0;      // added to what file_size reports
 };
 
 struct State {
     Console console;
     std::vector<int> keys;
     std::vector<unsigned> delays;
+    bool breaks_caught = false;
+    int break_after_calls = -1;  // break_pending turns true at this call; -1 never
+    int break_calls = 0;
+    bool committed = false;
     std::map<std::string, std::string> env;
     int drive = 2;
     std::map<int, std::string> cwd;   // drive -> current directory; missing = invalid
@@ -37,6 +42,7 @@ struct State {
     FileFaults faults;
     std::vector<unsigned> read_sizes;   // n asked by each file_read
     int open_handles = 0;
+    int buffers_held = 0;
     std::map<unsigned, unsigned> poked;  // seg<<16|off -> value
 };
 

@@ -39,7 +39,10 @@ TEST_F(Fcopy, FailuresReportMinusOne) {
         {"missing source", [](fake::FileFaults&) {}, false, "old"},
         {"source not opened", [](fake::FileFaults& f) { f.open_read_fails = true; }, true, "old"},
         {"destination not opened", [](fake::FileFaults& f) { f.open_write_fails = true; }, true, "old"},
-        {"no buffer", [](fake::FileFaults& f) { f.alloc_fails = true; }, true, ""},
+        {"no buffer", [](fake::FileFaults& f) { f.alloc_fails = true; }, true, "old"},
+        {"read fails at once", [](fake::FileFaults& f) { f.read_fails_after = 0; }, true, nullptr},
+        {"read fails after 2048", [](fake::FileFaults& f) { f.read_fails_after = 2048; }, true, nullptr},
+        {"size afterwards differs", [](fake::FileFaults& f) { f.size_differs_by = 5; }, true, nullptr},
         {"write fails at once", [](fake::FileFaults& f) { f.write_fails_after = 0; }, true, ""},
         {"write fails later", [](fake::FileFaults& f) { f.write_fails_after = 2048; }, true, nullptr},
         {"short write", [](fake::FileFaults& f) { f.write_short_after = 1500; }, true, nullptr},
@@ -53,6 +56,7 @@ TEST_F(Fcopy, FailuresReportMinusOne) {
         EXPECT_EQ(-1, zelka::fcopy(DST, SRC)) << c.label;
         if (c.dest_after != nullptr) EXPECT_EQ(c.dest_after, pc().files[DST]) << c.label;
         EXPECT_EQ(0, pc().open_handles) << c.label;
+        EXPECT_EQ(0, pc().buffers_held) << c.label;
     }
 }
 
@@ -61,11 +65,11 @@ TEST_F(Fcopy, MissingSourceCreatesNoDestination) {
     EXPECT_EQ(0u, pc().files.count(DST));
 }
 
-TEST_F(Fcopy, FailedReadEndsTheCopyWithWhatCameBefore) {
-    pc().files[SRC] = bytes(5000);
-    pc().faults.read_fails_after = 2048;
-    EXPECT_EQ(2048, zelka::fcopy(DST, SRC));
-    EXPECT_EQ(bytes(2048), pc().files[DST]);
+TEST_F(Fcopy, FailedReadOfTheSameFileIsNoSize) {
+    pc().files[DST] = bytes(3000);
+    pc().faults.read_fails_after = 1024;
+    EXPECT_EQ(-1, zelka::fcopy(DST, "c:/autoexec.bat"));
+    EXPECT_EQ(bytes(3000), pc().files[DST]);
 }
 
 TEST_F(Fcopy, SameFileIsLeftAsItIs) {

@@ -6,6 +6,7 @@
 #include <iconv.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -187,34 +188,64 @@ TEST(Terminal, KeysAtTheConfirmation) {
     }
 }
 
-TEST(Terminal, TerminalSettingsAreRestored) {
-    TempPc pc;
-    pc.write("ZELKA/DOS.BAT", BAT);
-    pc.write("ZELKA/DOS.SYS", SYS);
-    int master = -1;
-    pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
-    if (pid == 0) {
-        if (::chdir(pc.host_path("").c_str()) != 0) ::_exit(126);
-        ::setenv("ZELKA_PC", pc.folder().c_str(), 1);
-        std::string cmd = std::string("stty -g; ") + ZELKA_BINARY + " DOS /NOBOOT /PROMPT /DELAY=0 >/dev/null; stty -g";
-        ::execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
+// The one child of a process, once it has one.
+pid_t child_of(pid_t parent) {
+    const std::string children =
+        "/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children";
+    for (int i = 0; i < 2000; ++i) {
+        const std::string list = read_host_file(children);
+        if (!list.empty()) return static_cast<pid_t>(std::stol(list));
+        ::usleep(1000);
     }
-    std::string screen;
-    read_screen(master, screen, "\n");
-    wait_for_key_read(master);
-    ASSERT_EQ(1, ::write(master, "k", 1));
-    read_screen(master, screen, "");
-    ::waitpid(pid, nullptr, 0);
-    ::close(master);
-    size_t mid = screen.find('\n');
-    ASSERT_NE(std::string::npos, mid);
-    std::string before = screen.substr(0, mid);
-    std::string after = screen.substr(mid + 1);
-    while (!after.empty() && (after.back() == '\n' || after.back() == '\r')) after.pop_back();
-    while (!before.empty() && before.back() == '\r') before.pop_back();
-    // The screen is cleared on the terminal although the output went elsewhere.
-    EXPECT_EQ(CLEAR_SCREEN + before, after);
+    return -1;
+}
+
+TEST(Terminal, TerminalSettingsAreRestored) {
+    struct {
+        const char* label;
+        int sig;  // 0: a key answers the question
+        const char* status;
+    } const cases[] = {
+        {"a key", 0, "status=0"},
+        {"SIGTERM at the question", SIGTERM, "status=99"},
+        {"SIGHUP at the question", SIGHUP, "status=99"},
+        {"SIGINT at the question", SIGINT, "status=99"},
+    };
+    for (const auto& c : cases) {
+        TempPc pc;
+        pc.write("ZELKA/DOS.BAT", BAT);
+        pc.write("ZELKA/DOS.SYS", SYS);
+        int master = -1;
+        pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+        if (pid == 0) {
+            if (::chdir(pc.host_path("").c_str()) != 0) ::_exit(126);
+            ::setenv("ZELKA_PC", pc.folder().c_str(), 1);
+            std::string cmd = std::string("stty -g; ") + ZELKA_BINARY +
+                              " DOS /NOBOOT /PROMPT /DELAY=0 >/dev/null; echo status=$?; stty -g";
+            ::execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        std::string screen;
+        read_screen(master, screen, "\n");
+        wait_for_key_read(master);
+        if (c.sig == 0) {
+            ASSERT_EQ(1, ::write(master, "k", 1));
+        } else {
+            ::kill(child_of(pid), c.sig);
+        }
+        read_screen(master, screen, "");
+        ::waitpid(pid, nullptr, 0);
+        ::close(master);
+        // stty -g, then the cleared screen, the status and stty -g once more.
+        size_t mid = screen.find('\n');
+        ASSERT_NE(std::string::npos, mid) << c.label;
+        std::string before = screen.substr(0, mid);
+        while (!before.empty() && before.back() == '\r') before.pop_back();
+        std::string expected = CLEAR_SCREEN + std::string(c.status) + "\r\n" + before;
+        std::string after = screen.substr(mid + 1);
+        while (!after.empty() && (after.back() == '\n' || after.back() == '\r')) after.pop_back();
+        EXPECT_EQ(expected, after) << c.label;
+    }
 }
 
 // A UTF-8 terminal shows the panel's squares and every other upper-half byte

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the Linux build and its unit and
-# end-to-end tests, ZELKA.COM inside DOSBox, the same host tests again under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and a bounded fuzz run.
+# end-to-end tests, ZELKA.COM inside DOSBox and on FreeDOS booted in QEMU and
+# Bochs, the same host tests again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and a bounded fuzz run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/deps.sh fuzz dist
+bash scripts/deps.sh fuzz dist boot
 jobs=$(nproc)
 
 cmake -S . -B build >/dev/null

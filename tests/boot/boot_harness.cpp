@@ -368,6 +368,7 @@ std::string emulator_missing(Emulator e) {
     for (const char* tool : {"mformat", "mcopy", "mmd", "mattrib", "mdir"}) {
         if (!on_path(tool)) missing += std::string(" ") + tool + " (mtools)";
     }
+    if (::access("/usr/lib/syslinux/mbr/mbr.bin", R_OK) != 0) missing += " mbr.bin (syslinux-common)";
     if (e == Emulator::Qemu && !on_path("qemu-system-i386")) missing += " qemu-system-i386 (qemu-system-x86)";
     if (e == Emulator::Bochs) {
         if (!on_path("bochs")) missing += " bochs (bochs, bochs-sdl)";

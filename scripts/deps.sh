@@ -16,6 +16,8 @@ for extra in "$@"; do
   case "$extra" in
     fuzz) have_cmd clang++ || need+=(clang); have_pkg libclang-rt-14-dev || need+=(libclang-rt-14-dev) ;;
     bench) have_pkg libbenchmark-dev || need+=(libbenchmark-dev) ;;
+    screenshot) have_cmd Xvfb || need+=(xvfb); have_cmd xdotool || need+=(xdotool)
+      have_cmd import || need+=(imagemagick) ;;
     dist) have_cmd mformat || need+=(mtools); have_cmd zip || need+=(zip); have_cmd unzip || need+=(unzip) ;;
   esac
 done

@@ -15,7 +15,7 @@ have_cmd dosbox || need+=(dosbox)
 for extra in "$@"; do
   case "$extra" in
     fuzz) have_cmd clang++ || need+=(clang); have_pkg libclang-rt-14-dev || need+=(libclang-rt-14-dev) ;;
-    bench) have_pkg libbenchmark-dev || need+=(libbenchmark-dev) ;;
+    bench) have_cmd nasm || need+=(nasm) ;;
     dist) have_cmd mformat || need+=(mtools); have_cmd zip || need+=(zip); have_cmd unzip || need+=(unzip) ;;
   esac
 done

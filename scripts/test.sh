@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the Linux build and its unit and
-# end-to-end tests, ZELKA.COM inside DOSBox, the same host tests again under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and a bounded fuzz run.
+# end-to-end tests, ZELKA.COM inside DOSBox and on FreeDOS booted in QEMU and
+# Bochs, the same host tests again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and a bounded fuzz run.
 # Ends with one line over all three stages, "N passed, N failed", and a
 # non-zero status when anything failed.
 #
@@ -12,7 +13,7 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/deps.sh fuzz dist || exit 1
+bash scripts/deps.sh fuzz dist boot || exit 1
 jobs=$(nproc)
 passed=0
 failed=0

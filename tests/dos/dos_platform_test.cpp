@@ -140,10 +140,11 @@ std::vector<DosCase> make_cases() {
     c.push_back({"drives and current directories", "PLATCHK.COM", " DRIVES", {}, "WORK", {}, 0,
                  crlf_lines({"drive=2", "C: [WORK]", "C: in 4 bytes: failed", "Q: failed", "-1: failed"}), {}});
     c.push_back({"files", "PLATCHK.COM", " FILES", {}, "", {{"OLD.TXT", "0123456789"}, {"SUB/KEEP.TXT", "x"}}, 0,
-                 crlf_lines({"open OLD.TXT for writing: yes", "write 3 bytes: yes", "close: yes", "OLD.TXT size 3",
-                             "create NEW.TXT: yes", "NEW.TXT size 0", "write into a missing directory: no",
+                 crlf_lines({"open OLD.TXT for writing: yes", "write 3 bytes: yes", "close: yes",
+                             "OLD.TXT size 3, directory entry 3", "create NEW.TXT: yes", "NEW.TXT size 0",
+                             "sizes of SUB, MISSING.TXT, NUL: -1 -1 -1", "write into a missing directory: no",
                              "write over a directory: no", "read a directory: no", "read a missing file: no",
-                             "close an invalid handle: no", "same: OLD.TXT and c:\\sub\\..\\old.txt: yes",
+                             "read NUL: no", "read C:\\SUB\\CON.BAT: no", "close an invalid handle: no", "same: OLD.TXT and c:\\sub\\..\\old.txt: yes",
                              "same: OLD.TXT and NEW.TXT: no", "same: MISSING.TXT twice: no",
                              "same: SUB twice: no"}),
                  {{"OLD.TXT", "abc"}, {"NEW.TXT", ""}, {"SUB/KEEP.TXT", "x"}}});
@@ -164,9 +165,10 @@ struct Wait {
 
 const Wait waits[] = {
     {"delay 0 returns at once", " DELAY 0", 0, 0},
-    {"delay 2000 through the BIOS", " DELAY 2000", 35, 38},
-    {"delay 2000 on the interval timer", " PIT 2000", 35, 38},
-    {"delay 110 on the interval timer", " PIT 110", 1, 3},
+    {"delay 2000", " DELAY 2000", 35, 38},
+    {"delay 110", " DELAY 110", 1, 3},
+    {"delay 5000 (the default wait)", " DELAY 5000", 90, 92},
+    {"delay 20000", " DELAY 20000", 363, 366},
 };
 
 struct PlatformRuns {

@@ -15,6 +15,7 @@ add_custom_command(
   COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/dist.sh ${ZELKA_COM} ${ZELKA_DIST_DIR}
   DEPENDS ${ZELKA_COM} ${CMAKE_SOURCE_DIR}/scripts/dist.sh
           ${CMAKE_SOURCE_DIR}/dist/README.TXT.in ${CMAKE_SOURCE_DIR}/dist/ZELKA.LSM.in
+          ${CMAKE_SOURCE_DIR}/LICENSE
           ${ZELKA_SAMPLE_PAIRS}
   COMMENT "Packing ZELKA.ZIP and ZELKA.IMG"
   VERBATIM)

@@ -16,6 +16,12 @@ for extra in "$@"; do
   case "$extra" in
     fuzz) have_cmd clang++ || need+=(clang); have_pkg libclang-rt-14-dev || need+=(libclang-rt-14-dev) ;;
     bench) have_pkg libbenchmark-dev || need+=(libbenchmark-dev) ;;
+    screenshot) have_cmd Xvfb || need+=(xvfb); have_cmd xdotool || need+=(xdotool)
+      have_cmd import || need+=(imagemagick) ;;
+    boot) have_cmd qemu-system-i386 || need+=(qemu-system-x86); have_cmd bochs || need+=(bochs)
+      have_pkg bochsbios || need+=(bochsbios); have_pkg bochs-sdl || need+=(bochs-sdl)
+      have_pkg vgabios || need+=(vgabios); have_cmd mformat || need+=(mtools)
+      have_cmd nasm || need+=(nasm); have_pkg syslinux-common || need+=(syslinux-common) ;;
     dist) have_cmd mformat || need+=(mtools); have_cmd zip || need+=(zip); have_cmd unzip || need+=(unzip) ;;
   esac
 done

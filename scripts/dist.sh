@@ -13,6 +13,8 @@ rm -rf "$stage" "$out/ZELKA.ZIP" "$out/ZELKA.IMG"
 mkdir -p "$stage/BIN" "$stage/DOC/ZELKA" "$stage/APPINFO" "$stage/SAMPLES/ZELKA"
 cp "$com" "$stage/BIN/ZELKA.COM"
 to_dos "$here/dist/README.TXT.in" "$stage/DOC/ZELKA/README.TXT"
+# The MIT notice travels with every copy.
+to_dos "$here/LICENSE" "$stage/DOC/ZELKA/LICENSE.TXT"
 to_dos "$here/dist/ZELKA.LSM.in" "$stage/APPINFO/ZELKA.LSM"
 cp "$here"/samples/pc/C/ZELKA/*.BAT "$here"/samples/pc/C/ZELKA/*.SYS "$stage/SAMPLES/ZELKA/"
 
@@ -23,7 +25,7 @@ find "$stage" -exec touch -d '2026-12-22 12:00:00' {} +
 img="$out/ZELKA.IMG"
 export MTOOLS_SKIP_CHECK=1
 mformat -C -i "$img" -f 1440 -v ZELKA -N 20261222 ::
-mcopy -i "$img" -m "$stage/BIN/ZELKA.COM" "$stage/DOC/ZELKA/README.TXT" ::/
+mcopy -i "$img" -m "$stage/BIN/ZELKA.COM" "$stage/DOC/ZELKA/README.TXT" "$stage/DOC/ZELKA/LICENSE.TXT" ::/
 mmd -i "$img" ::/ZELKA
 mcopy -i "$img" -m "$stage"/SAMPLES/ZELKA/* ::/ZELKA/
 rm -rf "$stage"

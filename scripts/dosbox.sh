@@ -2,44 +2,82 @@
 # Runs ZELKA.COM inside DOSBox on a copy of the sample PC (build/dosbox-pc).
 #   bash scripts/dosbox.sh [ARGS...]        default: WIN /DELAY=2000
 # With a display, DOSBox opens its window and runs ZELKA there; the restart
-# ends DOSBox. Without one (or with HEADLESS=1) it runs headless and prints
-# what ZELKA wrote, captured by the test suite's runner.
+# ends DOSBox. Without one, with HEADLESS=1, or when DOSBox cannot open its
+# window there, it runs headless and prints what ZELKA wrote, captured by the
+# test suite's runner.
+#
+#   KEYS=...     what ZELKA reads as its standard input, for /PROMPT: a key
+#                to go on (KEYS=y) or Escape to abort (KEYS=$'\e'). Headless
+#                without KEYS nobody can press a key: the question reads the
+#                end of its input and ZELKA ends with 99.
+#   BUILD_DIR=.. the build tree to use (default build); NO_BUILD=1 takes what
+#                is built there as it is (the tests of this script do).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/deps.sh
-cmake -S . -B build >/dev/null
-cmake --build build -j "$(nproc)" >/dev/null
+build=${BUILD_DIR:-build}
+if [ -z "${NO_BUILD:-}" ]; then
+  bash scripts/deps.sh
+  cmake -S . -B "$build" >/dev/null
+  cmake --build "$build" -j "$(nproc)" >/dev/null
+fi
 
 args=("$@")
 [ ${#args[@]} -gt 0 ] || args=(WIN /DELAY=2000)
+keys_given=${KEYS+set}
 
-root="$PWD/build/dosbox-pc"
+root="$(cd "$build" && pwd)/dosbox-pc"
 rm -rf "$root"
 mkdir -p "$root/tools"
 cp -r samples/pc/C "$root/C"
-cp build/ZELKA.COM "$root/tools/ZELKA.COM"
+cp "$build/ZELKA.COM" "$root/tools/ZELKA.COM"
 
-conf="$root/dosbox.conf"
-printf '[sdl]\noutput=surface\n[cpu]\ncycles=max\n[mixer]\nnosound=true\n[autoexec]\n' > "$conf"
-echo "mount c $root/C/" >> "$conf"
-echo "mount y $root/tools/" >> "$conf"
-
-if [ -n "${DISPLAY:-}" ] && [ -z "${HEADLESS:-}" ]; then
-  printf 'c:\nY:\\ZELKA.COM %s\n' "${args[*]}" >> "$conf"
-  exec dosbox -conf "$conf"
-fi
-
-# Headless: RUNCAP points the program's handles 1 and 2 at one file.
-cp build/tests/dos/RUNCAP.COM "$root/tools/RUNCAP.COM"
+# The command tail as DOS passes it: quotes around an argument with blanks.
 tail=""
 for a in "${args[@]}"; do
   case "$a" in *" "*|*$'\t'*|"") tail+=" \"$a\"" ;; *) tail+=" $a" ;; esac
 done
+
+settings() {
+  printf '[sdl]\noutput=surface\n[cpu]\ncycles=max\n[mixer]\nnosound=true\n[autoexec]\n'
+  echo "mount c $root/C/"
+  echo "mount y $root/tools/"
+}
+
+if [ -n "${DISPLAY:-}" ] && [ -z "${HEADLESS:-}" ]; then
+  conf="$root/window.conf"
+  settings > "$conf"
+  if [ -n "$keys_given" ]; then
+    printf '%s' "${KEYS}" > "$root/tools/KEYS.IN"
+    printf 'c:\nY:\\ZELKA.COM%s < Y:\\KEYS.IN\n' "$tail" >> "$conf"
+  else
+    printf 'c:\nY:\\ZELKA.COM%s\n' "$tail" >> "$conf"
+  fi
+  # SDL would fall back to drawing DOSBox into this terminal (libcaca); the
+  # X11 driver alone fails cleanly when the display cannot be opened.
+  SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-x11} dosbox -conf "$conf" > "$root/window.log" 2>&1 || true
+  if ! grep -q "Can't init SDL" "$root/window.log"; then
+    exit 0
+  fi
+  echo "DOSBox could not open its window on DISPLAY=$DISPLAY: running headless instead"
+fi
+
+# Headless: RUNCAP points the program's handles 1 and 2 at one file.
+conf="$root/dosbox.conf"
+settings > "$conf"
+cp "$build/tests/dos/RUNCAP.COM" "$root/tools/RUNCAP.COM"
 printf '%s' "$tail" > "$root/tools/R0.TL"
 : > "$root/tools/R0.ENV"
-: > "$root/tools/R0.IN"
+printf '%s' "${KEYS:-}" > "$root/tools/R0.IN"
 printf 'y:\nRUNCAP Y:\\ZELKA.COM R0\nexit\n' >> "$conf"
+prompt=0
+for a in "${args[@]}"; do
+  [ "$(printf '%s' "$a" | tr -d ' \t' | tr a-z A-Z)" = /PROMPT ] && prompt=1
+done
+if [ "$prompt" = 1 ] && [ -z "$keys_given" ]; then
+  echo "(headless, no KEYS: nobody can answer the /PROMPT question, so ZELKA ends with 99;"
+  echo " KEYS=y goes on, KEYS=\$'\\e' aborts)"
+fi
 echo "--- ZELKA${tail} (inside DOSBox) ---"
 SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy HOME="$root" \
   dosbox -conf "$conf" -noconsole -exit </dev/null > "$root/dosbox.log" 2>&1 || true

@@ -8,8 +8,42 @@
 #include <unistd.h>
 
 #include "platform.h"
+#include "screen.h"
 
 namespace zelka {
+
+namespace {
+
+// All of n bytes, unless the device fails or is full; returns the count written.
+ssize_t write_all(int handle, const char* p, size_t n) {
+    size_t done = 0;
+    while (done < n) {
+        ssize_t w = ::write(handle, p + done, n - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) break;
+        done += static_cast<size_t>(w);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+// Through a UTF-8 terminal: piece by piece, each byte as the screen shows it.
+// The count returned is of the program's bytes whose whole form was written.
+int32_t write_for_screen(int handle, const unsigned char* bytes, uint16_t n) {
+    const size_t PIECE = 256;
+    char shown[PIECE * 3];
+    uint16_t done = 0;
+    while (done < n) {
+        size_t left = static_cast<size_t>(n - done);
+        size_t take = left < PIECE ? left : PIECE;
+        size_t len = 0;
+        for (size_t i = 0; i < take; ++i) len += host::cp437_to_utf8(bytes[done + i], shown + len);
+        if (write_all(handle, shown, len) != static_cast<ssize_t>(len)) break;
+        done = static_cast<uint16_t>(done + take);
+    }
+    return done > 0 || n == 0 ? done : -1;
+}
+
+}  // namespace
 
 int32_t write_handle(int handle, const void* bytes, uint16_t n) {
     // A reader that went away must not end the program: the write just fails.
@@ -18,15 +52,11 @@ int32_t write_handle(int handle, const void* bytes, uint16_t n) {
         ::signal(SIGPIPE, SIG_IGN);
         pipe_ignored = true;
     }
-    const char* p = static_cast<const char*>(bytes);
-    uint16_t done = 0;
-    while (done < n) {
-        ssize_t w = ::write(handle, p + done, n - done);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return done > 0 ? done : -1;
-        done = static_cast<uint16_t>(done + w);
+    if (host::shows_cp437_as_utf8(handle)) {
+        return write_for_screen(handle, static_cast<const unsigned char*>(bytes), n);
     }
-    return done;
+    ssize_t done = write_all(handle, static_cast<const char*>(bytes), n);
+    return done > 0 || n == 0 ? static_cast<int32_t>(done) : -1;
 }
 
 bool is_char_device(int handle) {

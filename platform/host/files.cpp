@@ -75,7 +75,9 @@ int32_t file_read(int handle, void* buf, uint16_t n) {
     OpenFile* f = find_file(handle);
     if (f == nullptr) return -1;
     size_t got = ::fread(buf, 1, n, f->stream);
-    if (got == 0 && ::ferror(f->stream)) return -1;
+    // fread hands over what it had before the error: a short count that
+    // the copy would take for the end of the file.
+    if (::ferror(f->stream)) return -1;
     return static_cast<int32_t>(got);
 }
 

@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # The release zip: exactly the expected 8.3 upper-case paths, the program
-# inside identical to the built one, and a manual a DOS screen shows as is.
-# Usage: check_zip.sh ZELKA.ZIP ZELKA.COM
+# inside identical to the built one, the licence with it, and a manual a DOS
+# screen shows as is.
+# Usage: check_zip.sh ZELKA.ZIP ZELKA.COM LICENSE
 set -uo pipefail
 zip=$1
 com=$2
+license=$3
 fail=0
 bad() { echo "FAIL: $*"; fail=1; }
 
 expected="APPINFO/ZELKA.LSM
 BIN/ZELKA.COM
+DOC/ZELKA/LICENSE.TXT
 DOC/ZELKA/README.TXT
 SAMPLES/ZELKA/DOS.BAT
 SAMPLES/ZELKA/DOS.SYS
@@ -25,9 +28,12 @@ trap 'rm -rf "$tmp"' EXIT
 unzip -q "$zip" -d "$tmp"
 cmp -s "$tmp/BIN/ZELKA.COM" "$com" || bad "BIN/ZELKA.COM differs from $com"
 
-# Every line of the text files ends in CR LF; the manual fits 78 columns and
-# uses only printable code page 437 (ASCII here) besides CR LF.
-for f in DOC/ZELKA/README.TXT APPINFO/ZELKA.LSM; do
+cmp -s "$tmp/DOC/ZELKA/LICENSE.TXT" <(sed 's/$/\r/' "$license") ||
+  bad "DOC/ZELKA/LICENSE.TXT is not $license with CR LF line ends"
+
+# Every line of the text files ends in CR LF; each fits 78 columns and uses
+# only printable code page 437 (ASCII here) besides CR LF.
+for f in DOC/ZELKA/README.TXT DOC/ZELKA/LICENSE.TXT APPINFO/ZELKA.LSM; do
   t="$tmp/$f"
   [ "$(tail -c 2 "$t" | od -An -tx1 | tr -d ' ')" = "0d0a" ] || bad "$f does not end with CR LF"
   n=$(LC_ALL=C grep -c -v $'\r$' "$t")
@@ -40,6 +46,13 @@ for f in DOC/ZELKA/README.TXT APPINFO/ZELKA.LSM; do
   [ "$n" = 0 ] || bad "$f: $n bytes outside printable code page 437"
 done
 grep -q "80386" "$tmp/DOC/ZELKA/README.TXT" || bad "the manual does not state the 386 requirement"
+# TYPE would scroll past all but the last page: the first screen says how to page.
+head -n 24 "$tmp/DOC/ZELKA/README.TXT" | grep -q "MORE < README.TXT" ||
+  bad "the manual's first screen does not say how to read it page by page"
+# It names the licence and the samples where this package and the floppy have them.
+for place in 'DOC\ZELKA\LICENSE.TXT' 'A:\LICENSE.TXT' 'SAMPLES\ZELKA' 'A:\ZELKA'; do
+  grep -qF "$place" "$tmp/DOC/ZELKA/README.TXT" || bad "the manual does not name $place"
+done
 grep -q "^Version:  *1.0a" "$tmp/APPINFO/ZELKA.LSM" || bad "the package description lacks version 1.0a"
 
 exit $fail

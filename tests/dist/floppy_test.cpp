@@ -1,6 +1,6 @@
 // The release floppy as a user meets it: DOSBox mounts ZELKA.IMG as A:, the
 // sample pairs are copied to C:\ZELKA with DOS COPY, and A:\ZELKA.COM
-// installs one of them.
+// installs one of them. The manual and the licence come along in its root.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -21,6 +21,15 @@ std::string slurp(const std::string& path) {
 
 std::string sample(const std::string& name) { return slurp(std::string(ZELKA_SAMPLES_DIR) + "/" + name); }
 
+std::string with_crlf(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
 TEST(Floppy, InstallsASamplePairFromDriveA) {
     // DOSBox may write to a mounted image: give it a copy.
     char tmpl[] = "/tmp/zelka-img-XXXXXX";
@@ -32,7 +41,8 @@ TEST(Floppy, InstallsASamplePairFromDriveA) {
     run.program = "A:\\ZELKA.COM";
     run.tail = command_tail({"DOS", "/NOBOOT", "/DELAY=0"});
     run.floppy = image;
-    run.commands = {"mkdir C:\\ZELKA", "copy A:\\ZELKA\\*.* C:\\ZELKA"};
+    run.commands = {"mkdir C:\\ZELKA", "copy A:\\ZELKA\\*.* C:\\ZELKA", "mkdir C:\\DOC",
+                    "copy A:\\README.TXT C:\\DOC", "copy A:\\LICENSE.TXT C:\\DOC"};
     DosBoxBatch batch({run});
     DosBoxBatch::run_together({&batch});
     ASSERT_EQ("", batch.problem());
@@ -51,6 +61,8 @@ TEST(Floppy, InstallsASamplePairFromDriveA) {
     for (const char* name : {"DOS.BAT", "DOS.SYS", "GAMES.BAT", "GAMES.SYS", "WIN.BAT", "WIN.SYS"}) {
         EXPECT_EQ(sample(name), batch.read(0, std::string("ZELKA/") + name)) << name << " as copied from A:";
     }
+    EXPECT_EQ(with_crlf(slurp(ZELKA_MANUAL_PATH)), batch.read(0, "DOC/README.TXT"));
+    EXPECT_EQ(with_crlf(slurp(ZELKA_LICENSE_PATH)), batch.read(0, "DOC/LICENSE.TXT"));
     std::string cleanup = std::string("rm -rf '") + tmpl + "'";
     EXPECT_EQ(0, ::system(cleanup.c_str()));
 }

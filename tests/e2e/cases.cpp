@@ -127,6 +127,12 @@ std::string both_ok(const std::string& dir) {
            copy_ok(dir + "DOS.SYS", CONFIG, static_cast<long>(DOS_SYS.size()));
 }
 
+std::string repeat(const std::string& piece, int times) {
+    std::string all;
+    for (int i = 0; i < times; ++i) all += piece;
+    return all;
+}
+
 std::vector<RunCase> make_cases() {
     const std::vector<PcFile> pc = with_old(pair_in("ZELKA", "DOS", DOS_BAT, DOS_SYS));
     const std::vector<PcFile> unchanged = installed(OLD_AUTOEXEC, OLD_CONFIG);
@@ -217,6 +223,15 @@ std::vector<RunCase> make_cases() {
     c.push_back({"BOOTDIR too long to resolve", {"DOS", "/NOBOOT", "/DELAY=0"}, pc, long_value.c_str(),
                  "", "", 99,
                  panel("NoBoot", "DOS", long_dir) + copy_fail(long_dir + "\\DOS.BAT", AUTOEXEC, "AUTOEXEC.BAT", -1),
+                 unchanged, {}, -1});
+
+    // Too long to hold: cut, the value would name C:\PAIRS instead of C:\ZELKA.
+    static const std::string cut_value = "C:\\PAIRS" + repeat("\\.", 123) + "\\..\\ZELKA";
+    const std::string cut_dir = cut_value.substr(0, 254);
+    std::vector<PcFile> two_pairs = with_old(pair_in("PAIRS", "DOS", DOS_BAT, DOS_SYS));
+    for (const PcFile& f : pair_in("ZELKA", "DOS", DOS_BAT, DOS_SYS)) two_pairs.push_back(f);
+    c.push_back({"BOOTDIR too long to hold", {"DOS", "/NOBOOT", "/DELAY=0"}, two_pairs, cut_value.c_str(),
+                 "", "", 99, panel("NoBoot", "DOS", cut_dir) + copy_fail(cut_dir, AUTOEXEC, "AUTOEXEC.BAT", -1),
                  unchanged, {}, -1});
 
     // Where the pairs are found.

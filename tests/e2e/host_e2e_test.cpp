@@ -1,6 +1,8 @@
 // Whole runs of the Linux build on a simulated PC.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -232,6 +234,60 @@ TEST(Files, DestinationsThatCannotBeWritten) {
                             expect::copy_ok("C:\\ZELKA\\DOS.BAT", "C:\\AUTOEXEC.BAT", static_cast<long>(BAT.size()));
         EXPECT_EQ(expect::crlf(first + c.output), r.output) << c.label;
         EXPECT_EQ(BAT, pc.read("AUTOEXEC.BAT")) << c.label;
+    }
+}
+
+TEST(Files, SourcesThatAreNoFilesFailAtOnce) {
+    const std::string panel = expect::panel("NoBoot", "DOS", "C:\\ZELKA");
+    const std::string bat_fails =
+        expect::copy_fail("C:\\ZELKA\\DOS.BAT", "C:\\AUTOEXEC.BAT", "AUTOEXEC.BAT", -1);
+    const std::string sys_fails =
+        expect::copy_ok("C:\\ZELKA\\DOS.BAT", "C:\\AUTOEXEC.BAT", static_cast<long>(BAT.size())) +
+        expect::copy_fail("C:\\ZELKA\\DOS.SYS", "C:\\CONFIG.SYS", "CONFIG.SYS", -1);
+    struct {
+        const char* label;
+        const char* source;  // on C:
+        const char* device;  // nullptr: a FIFO
+        std::string output;
+        std::string autoexec_after;
+    } const cases[] = {
+        {"a FIFO with no writer as DOS.BAT", "ZELKA/DOS.BAT", nullptr, bat_fails, "old\r\n"},
+        {"an endless device as DOS.BAT", "ZELKA/DOS.BAT", "/dev/zero", bat_fails, "old\r\n"},
+        {"an endless device as DOS.SYS", "ZELKA/DOS.SYS", "/dev/zero", sys_fails, BAT},
+        // A read error at once; the destination was opened and so says MAY BE CORRUPTED.
+        {"a file whose read fails as DOS.BAT", "ZELKA/DOS.BAT", "/proc/self/mem", bat_fails, ""},
+    };
+    for (const auto& c : cases) {
+        TempPc pc;
+        dos_pair(pc);
+        pc.write("AUTOEXEC.BAT", "old\r\n");
+        pc.write("CONFIG.SYS", "FILES=10\r\n");
+        ::unlink(pc.host_path(c.source).c_str());
+        if (c.device == nullptr) {
+            ::mkfifo(pc.host_path(c.source).c_str(), 0666);
+        } else {
+            ::symlink(c.device, pc.host_path(c.source).c_str());
+        }
+        RunOptions o;
+        o.args = {"DOS", "/NOBOOT", "/DELAY=0"};
+        o.file_size_limit = 1 << 20;
+        o.while_running = [](pid_t pid) {
+            // A run that hangs or fills the disk is stopped, and so fails.
+            for (int i = 0; i < 500; ++i) {
+                siginfo_t info = {};
+                if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                    info.si_pid == pid) {
+                    return;
+                }
+                ::usleep(10000);
+            }
+            ::kill(pid, SIGKILL);
+        };
+        RunResult r = run_zelka(pc, o);
+        EXPECT_EQ(99, r.status) << c.label;
+        EXPECT_EQ(expect::crlf(panel + c.output), r.output) << c.label;
+        EXPECT_EQ(c.autoexec_after, pc.read("AUTOEXEC.BAT")) << c.label;
+        EXPECT_EQ("FILES=10\r\n", pc.read("CONFIG.SYS")) << c.label;
     }
 }
 

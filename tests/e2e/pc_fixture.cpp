@@ -84,7 +84,9 @@ RunResult run_zelka(const TempPc& pc, const RunOptions& o) {
         int in = ::open(in_path.c_str(), O_RDONLY);
         ::dup2(in, 0);
         int out;
-        if (o.stdout_pipe_closed) {
+        if (o.stdout_fd >= 0) {
+            out = o.stdout_fd;
+        } else if (o.stdout_pipe_closed) {
             out = pipefd[1];
         } else if (!o.stdout_path.empty()) {
             out = ::open(o.stdout_path.c_str(), O_WRONLY);
@@ -92,9 +94,14 @@ RunResult run_zelka(const TempPc& pc, const RunOptions& o) {
             out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
         }
         ::dup2(out, 1);
-        int err = o.merged && o.stdout_path.empty() && !o.stdout_pipe_closed
-                      ? out
-                      : ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        int err;
+        if (o.stdout_fd >= 0) {
+            err = o.stdout_fd;
+        } else if (o.merged && o.stdout_path.empty() && !o.stdout_pipe_closed) {
+            err = out;
+        } else {
+            err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        }
         ::dup2(err, 2);
         if (o.close_stdout) ::close(1);
         if (o.file_size_limit >= 0) {
@@ -118,6 +125,7 @@ RunResult run_zelka(const TempPc& pc, const RunOptions& o) {
         ::_exit(127);
     }
     if (o.stdout_pipe_closed) ::close(pipefd[1]);
+    if (o.while_running) o.while_running(pid);
     int wstatus = 0;
     ::waitpid(pid, &wstatus, 0);
     RunResult r;

@@ -2,6 +2,9 @@
 #ifndef ZELKA_TESTS_PC_FIXTURE_H
 #define ZELKA_TESTS_PC_FIXTURE_H
 
+#include <sys/types.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,6 +45,8 @@ struct RunOptions {
     bool close_stdout = false;
     bool stdout_pipe_closed = false;  // a pipe whose reader has gone
     long file_size_limit = -1;    // bytes any file may grow to; writes past it fail
+    int stdout_fd = -1;           // a descriptor of the test's as standard output (and error)
+    std::function<void(pid_t)> while_running;  // called once the program is started
 };
 
 // Runs build/zelka on the PC and waits for it.

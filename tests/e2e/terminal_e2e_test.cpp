@@ -1,14 +1,20 @@
 // Runs on a terminal: the screen is cleared, keys arrive raw and unechoed,
-// and cursor and function keys come as PC key codes.
+// cursor and function keys come as PC key codes, and a UTF-8 terminal shows
+// code page 437 as a PC screen would.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <iconv.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cases.h"
@@ -50,7 +56,32 @@ void wait_for_key_read(int master) {
     }
 }
 
-TerminalRun run_on_terminal(const TempPc& pc, std::vector<std::string> args, const std::string& keys) {
+using Environment = std::vector<std::pair<const char*, const char*>>;
+
+// The locale of a terminal that shows the program's bytes as they are.
+const Environment PLAIN_LOCALE = {{"LC_ALL", "C"}};
+
+// Where the run's standard output goes instead of the terminal.
+enum class Stdout { TERMINAL, FILE, PIPE };
+
+struct TerminalOptions {
+    std::vector<std::string> args;
+    std::string keys;                 // typed once the confirmation is asked; none: no prompt
+    Environment locale = PLAIN_LOCALE;  // LC_ALL, LC_CTYPE, LANG as the user has them
+    Stdout stdout_to = Stdout::TERMINAL;
+    // ZELKA_PC names the PC's folder unless `zelka_pc` is given ("" unsets it).
+    const char* zelka_pc = nullptr;
+    const char* home = nullptr;
+};
+
+struct RedirectedRun : TerminalRun {
+    std::string redirected;  // what reached the file or pipe
+};
+
+RedirectedRun run_on_terminal(const TempPc& pc, const TerminalOptions& o) {
+    const std::string out_path = pc.folder() + "/stdout.txt";
+    int pipefd[2] = {-1, -1};
+    if (o.stdout_to == Stdout::PIPE && ::pipe(pipefd) != 0) return RedirectedRun();
     int master = -1;
     pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
     if (pid == 0) {
@@ -58,26 +89,71 @@ TerminalRun run_on_terminal(const TempPc& pc, std::vector<std::string> args, con
         ::tcgetattr(0, &t);
         t.c_oflag &= ~static_cast<tcflag_t>(OPOST);  // show the bytes as written
         ::tcsetattr(0, TCSANOW, &t);
+        if (o.stdout_to == Stdout::FILE) ::dup2(::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666), 1);
+        if (o.stdout_to == Stdout::PIPE) ::dup2(pipefd[1], 1);
         if (::chdir(pc.host_path("").c_str()) != 0) ::_exit(126);
-        ::setenv("ZELKA_PC", pc.folder().c_str(), 1);
+        ::setenv("ZELKA_PC", o.zelka_pc != nullptr ? o.zelka_pc : pc.folder().c_str(), 1);
+        if (o.zelka_pc != nullptr && *o.zelka_pc == 0) ::unsetenv("ZELKA_PC");
+        if (o.home != nullptr) ::setenv("HOME", o.home, 1);
         ::unsetenv("BOOTDIR");
+        for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG", "LOCPATH"}) ::unsetenv(var);
+        for (const auto& v : o.locale) ::setenv(v.first, v.second, 1);
         std::string program = ZELKA_BINARY;
+        std::vector<std::string> args = o.args;
         std::vector<char*> argv{&program[0]};
         for (std::string& a : args) argv.push_back(&a[0]);
         argv.push_back(nullptr);
         ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }
-    TerminalRun r;
-    read_screen(master, r.screen, "continue\r\n");
-    wait_for_key_read(master);
-    if (::write(master, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) return r;
+    if (pipefd[1] >= 0) ::close(pipefd[1]);
+    RedirectedRun r;
+    if (!o.keys.empty()) {
+        read_screen(master, r.screen, "continue\r\n");
+        wait_for_key_read(master);
+        if (::write(master, o.keys.data(), o.keys.size()) != static_cast<ssize_t>(o.keys.size())) return r;
+    }
     read_screen(master, r.screen, "");
     int wstatus = 0;
     ::waitpid(pid, &wstatus, 0);
     ::close(master);
     r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    if (o.stdout_to == Stdout::FILE) r.redirected = read_host_file(out_path);
+    if (pipefd[0] >= 0) {
+        char buf[4096];
+        ssize_t n;
+        while ((n = ::read(pipefd[0], buf, sizeof buf)) > 0) r.redirected.append(buf, static_cast<size_t>(n));
+        ::close(pipefd[0]);
+    }
     return r;
+}
+
+TerminalRun run_on_terminal(const TempPc& pc, std::vector<std::string> args, const std::string& keys) {
+    TerminalOptions o;
+    o.args = std::move(args);
+    o.keys = keys;
+    return run_on_terminal(pc, o);
+}
+
+// Code page 437 text in UTF-8, as the C library's own converter has it.
+std::string utf8_of_cp437(const std::string& text) {
+    iconv_t cd = ::iconv_open("UTF-8", "CP437");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return "(no CP437 converter)";
+    std::string in = text, out(text.size() * 3, '\0');
+    char* src = &in[0];
+    char* dst = &out[0];
+    size_t src_left = in.size(), dst_left = out.size();
+    size_t done = ::iconv(cd, &src, &src_left, &dst, &dst_left);
+    ::iconv_close(cd);
+    if (done == static_cast<size_t>(-1)) return "(not convertible)";
+    out.resize(out.size() - dst_left);
+    return out;
+}
+
+std::string upper_half() {
+    std::string bytes;
+    for (int b = 0x80; b <= 0xFF; ++b) bytes += static_cast<char>(b);
+    return bytes;
 }
 
 TEST(Terminal, KeysAtTheConfirmation) {
@@ -112,34 +188,174 @@ TEST(Terminal, KeysAtTheConfirmation) {
     }
 }
 
+// The one child of a process, once it has one.
+pid_t child_of(pid_t parent) {
+    const std::string children =
+        "/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children";
+    for (int i = 0; i < 2000; ++i) {
+        const std::string list = read_host_file(children);
+        if (!list.empty()) return static_cast<pid_t>(std::stol(list));
+        ::usleep(1000);
+    }
+    return -1;
+}
+
 TEST(Terminal, TerminalSettingsAreRestored) {
+    struct {
+        const char* label;
+        int sig;  // 0: a key answers the question
+        const char* status;
+    } const cases[] = {
+        {"a key", 0, "status=0"},
+        {"SIGTERM at the question", SIGTERM, "status=99"},
+        {"SIGHUP at the question", SIGHUP, "status=99"},
+        {"SIGINT at the question", SIGINT, "status=99"},
+    };
+    for (const auto& c : cases) {
+        TempPc pc;
+        pc.write("ZELKA/DOS.BAT", BAT);
+        pc.write("ZELKA/DOS.SYS", SYS);
+        int master = -1;
+        pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+        if (pid == 0) {
+            if (::chdir(pc.host_path("").c_str()) != 0) ::_exit(126);
+            ::setenv("ZELKA_PC", pc.folder().c_str(), 1);
+            std::string cmd = std::string("stty -g; ") + ZELKA_BINARY +
+                              " DOS /NOBOOT /PROMPT /DELAY=0 >/dev/null; echo status=$?; stty -g";
+            ::execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        std::string screen;
+        read_screen(master, screen, "\n");
+        wait_for_key_read(master);
+        if (c.sig == 0) {
+            ASSERT_EQ(1, ::write(master, "k", 1));
+        } else {
+            ::kill(child_of(pid), c.sig);
+        }
+        read_screen(master, screen, "");
+        ::waitpid(pid, nullptr, 0);
+        ::close(master);
+        // stty -g, then the cleared screen, the status and stty -g once more.
+        size_t mid = screen.find('\n');
+        ASSERT_NE(std::string::npos, mid) << c.label;
+        std::string before = screen.substr(0, mid);
+        while (!before.empty() && before.back() == '\r') before.pop_back();
+        std::string expected = CLEAR_SCREEN + std::string(c.status) + "\r\n" + before;
+        std::string after = screen.substr(mid + 1);
+        while (!after.empty() && (after.back() == '\n' || after.back() == '\r')) after.pop_back();
+        EXPECT_EQ(expected, after) << c.label;
+    }
+}
+
+// A UTF-8 terminal shows the panel's squares and every other upper-half byte
+// (here in the name error, on standard error) as a PC screen draws them; any
+// other character set gets the bytes themselves.
+TEST(Terminal, CodePage437OnAUtf8Terminal) {
+    struct {
+        const char* label;
+        Environment locale;
+        bool utf8;
+    } const cases[] = {
+        {"LC_ALL UTF-8", {{"LC_ALL", "C.UTF-8"}}, true},
+        {"LANG alone", {{"LANG", "C.UTF-8"}}, true},
+        {"LC_CTYPE over LANG", {{"LC_CTYPE", "C.UTF-8"}, {"LANG", "C"}}, true},
+        {"LC_ALL over LANG", {{"LC_ALL", "C"}, {"LANG", "C.UTF-8"}}, false},
+        {"a UTF-8 locale that is not installed", {{"LANG", "xx_YY.utf8"}}, true},
+        {"a Latin-1 locale that is not installed", {{"LANG", "xx_YY.ISO-8859-1"}}, false},
+        {"no locale at all", {}, false},
+    };
+    const std::string panel = expect::crlf(
+        expect::panel("NoBoot", "DOS", "C:\\ZELKA") +
+        expect::copy_ok("C:\\ZELKA\\DOS.BAT", "C:\\AUTOEXEC.BAT", static_cast<long>(BAT.size())) +
+        expect::copy_ok("C:\\ZELKA\\DOS.SYS", "C:\\CONFIG.SYS", static_cast<long>(SYS.size())) +
+        expect::delay_line(0));
+    const std::string error = expect::crlf(expect::name_error(upper_half()));
+    for (const auto& c : cases) {
+        TempPc pc;
+        pc.write("ZELKA/DOS.BAT", BAT);
+        pc.write("ZELKA/DOS.SYS", SYS);
+        TerminalOptions o;
+        o.locale = c.locale;
+        o.args = {"DOS", "/NOBOOT", "/DELAY=0"};
+        TerminalRun r = run_on_terminal(pc, o);
+        EXPECT_EQ(0, r.status) << c.label;
+        EXPECT_EQ(CLEAR_SCREEN + (c.utf8 ? utf8_of_cp437(panel) : panel), r.screen) << c.label;
+
+        o.args = {upper_half()};
+        r = run_on_terminal(pc, o);
+        EXPECT_EQ(99, r.status) << c.label;
+        EXPECT_EQ(CLEAR_SCREEN + (c.utf8 ? utf8_of_cp437(error) : error), r.screen) << c.label;
+    }
+}
+
+// Only the terminal is translated: a file or a pipe gets the program's bytes,
+// while standard error, still on the terminal, is shown in UTF-8. The pair's
+// name holds upper-half bytes, so both streams carry some.
+TEST(Terminal, RedirectedStreamsKeepTheirBytesOnAUtf8Terminal) {
+    const std::string name = "\x9A\xE1\xFE";
+    const std::string bat = "C:\\ZELKA\\" + name + ".BAT", sys = "C:\\ZELKA\\" + name + ".SYS";
+    const std::string announced = "\nCopy file " + sys + " to file C:\\CONFIG.SYS\n";
+    const std::string failed = expect::copy_fail(sys, "C:\\CONFIG.SYS", "CONFIG.SYS", -1);
+    ASSERT_EQ(announced, failed.substr(0, announced.size()));
+    for (Stdout to : {Stdout::FILE, Stdout::PIPE}) {
+        const char* label = to == Stdout::FILE ? "into a file" : "into a pipe";
+        TempPc pc;
+        pc.write("ZELKA/" + name + ".BAT", BAT);  // the .SYS is missing: the second copy fails
+        TerminalOptions o;
+        o.locale = {{"LC_ALL", "C.UTF-8"}};
+        o.args = {name, "/NOBOOT", "/DELAY=0"};
+        o.stdout_to = to;
+        RedirectedRun r = run_on_terminal(pc, o);
+        EXPECT_EQ(99, r.status) << label;
+        EXPECT_EQ(expect::crlf(expect::panel("NoBoot", name, "C:\\ZELKA") +
+                               expect::copy_ok(bat, "C:\\AUTOEXEC.BAT", static_cast<long>(BAT.size())) + announced),
+                  r.redirected)
+            << label;
+        EXPECT_EQ(CLEAR_SCREEN + utf8_of_cp437(expect::crlf(failed.substr(announced.size()))), r.screen) << label;
+    }
+}
+
+// Without its PC folder the Linux build says where it looked and how to make
+// one, before it clears the screen or shows anything else.
+TEST(Terminal, NoPcFolder) {
     TempPc pc;
     pc.write("ZELKA/DOS.BAT", BAT);
     pc.write("ZELKA/DOS.SYS", SYS);
-    int master = -1;
-    pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
-    if (pid == 0) {
-        if (::chdir(pc.host_path("").c_str()) != 0) ::_exit(126);
-        ::setenv("ZELKA_PC", pc.folder().c_str(), 1);
-        std::string cmd = std::string("stty -g; ") + ZELKA_BINARY + " DOS /NOBOOT /PROMPT /DELAY=0 >/dev/null; stty -g";
-        ::execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
+    const std::string home = pc.folder() + "/home";
+    ASSERT_EQ(0, ::mkdir(home.c_str(), 0777));
+    const std::string missing = pc.folder() + "/missing";
+    const std::string a_file = pc.host_path("CONFIG.SYS");
+    pc.write("CONFIG.SYS", SYS);
+    const std::string with_blank = pc.folder() + "/my pc";
+    const std::string hint = "; make one from the source tree with \"cp -r samples/pc ";
+    const std::string tail = "\", or set ZELKA_PC to a PC folder\n";
+    struct {
+        const char* label;
+        const char* zelka_pc;
+        std::vector<std::string> args;
+        std::string line;
+    } const cases[] = {
+        {"ZELKA_PC unset, no ~/.zelka-pc", "", {"DOS", "/NOBOOT", "/DELAY=0"},
+         "zelka: no simulated PC at " + home + "/.zelka-pc" + hint + home + "/.zelka-pc" + tail},
+        {"the help screen waits for the PC too", "", {},
+         "zelka: no simulated PC at " + home + "/.zelka-pc" + hint + home + "/.zelka-pc" + tail},
+        {"ZELKA_PC names a missing folder", missing.c_str(), {"DOS", "/NOBOOT", "/DELAY=0"},
+         "zelka: no simulated PC at " + missing + " (ZELKA_PC)" + hint + missing + tail},
+        {"ZELKA_PC names a file", a_file.c_str(), {"DOS"},
+         "zelka: no simulated PC at " + a_file + " (ZELKA_PC)" + hint + a_file + tail},
+        {"a folder name with a blank is quoted", with_blank.c_str(), {"DOS"},
+         "zelka: no simulated PC at " + with_blank + " (ZELKA_PC)" + hint + "'" + with_blank + "'" + tail},
+    };
+    for (const auto& c : cases) {
+        TerminalOptions o;
+        o.args = c.args;
+        o.zelka_pc = c.zelka_pc;
+        o.home = home.c_str();
+        TerminalRun r = run_on_terminal(pc, o);
+        EXPECT_EQ(99, r.status) << c.label;
+        EXPECT_EQ(c.line, r.screen) << c.label;
     }
-    std::string screen;
-    read_screen(master, screen, "\n");
-    wait_for_key_read(master);
-    ASSERT_EQ(1, ::write(master, "k", 1));
-    read_screen(master, screen, "");
-    ::waitpid(pid, nullptr, 0);
-    ::close(master);
-    size_t mid = screen.find('\n');
-    ASSERT_NE(std::string::npos, mid);
-    std::string before = screen.substr(0, mid);
-    std::string after = screen.substr(mid + 1);
-    while (!after.empty() && (after.back() == '\n' || after.back() == '\r')) after.pop_back();
-    while (!before.empty() && before.back() == '\r') before.pop_back();
-    // The screen is cleared on the terminal although the output went elsewhere.
-    EXPECT_EQ(CLEAR_SCREEN + before, after);
 }
 
 }  // namespace

@@ -1,0 +1,447 @@
+#include "boot_harness.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <strings.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#ifndef MKDISK_PATH
+#error "MKDISK_PATH must name tests/boot/mkdisk.sh"
+#endif
+
+namespace {
+
+const long PARTITION_OFFSET = 63 * 512;
+
+double now_s() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+std::string slurp(const std::string& path, bool* found = nullptr) {
+    std::ifstream in(path, std::ios::binary);
+    if (found) *found = static_cast<bool>(in);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void spit(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+void make_dirs(const std::string& path) {
+    for (size_t i = 1; i <= path.size(); ++i) {
+        if (i == path.size() || path[i] == '/') ::mkdir(path.substr(0, i).c_str(), 0777);
+    }
+}
+
+void remove_tree(const std::string& path) {
+    DIR* d = ::opendir(path.c_str());
+    if (d != nullptr) {
+        while (dirent* e = ::readdir(d)) {
+            std::string name = e->d_name;
+            if (name == "." || name == "..") continue;
+            remove_tree(path + "/" + name);
+        }
+        ::closedir(d);
+        ::rmdir(path.c_str());
+    } else {
+        ::unlink(path.c_str());
+    }
+}
+
+std::string find_ignoring_case(const std::string& folder, const std::string& path) {
+    std::string at = folder;
+    std::stringstream parts(path);
+    std::string part;
+    while (std::getline(parts, part, '/')) {
+        DIR* d = ::opendir(at.c_str());
+        if (d == nullptr) return "";
+        std::string match;
+        while (dirent* e = ::readdir(d)) {
+            if (::strcasecmp(e->d_name, part.c_str()) == 0) match = e->d_name;
+        }
+        ::closedir(d);
+        if (match.empty()) return "";
+        at += "/" + match;
+    }
+    return at;
+}
+
+bool on_path(const std::string& program) {
+    const char* path = ::getenv("PATH");
+    std::stringstream dirs(path ? path : "/usr/bin:/bin");
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        if (::access((dir + "/" + program).c_str(), X_OK) == 0) return true;
+    }
+    return false;
+}
+
+std::string crlf(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+// Runs a command to its end, its output into `output`; returns its status.
+int run_command(const std::vector<std::string>& argv, std::string* output) {
+    int pipefd[2];
+    if (::pipe(pipefd) != 0) return -1;
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(pipefd[1], 1);
+        ::dup2(pipefd[1], 2);
+        ::close(pipefd[0]);
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        ::execvp(args[0], args.data());
+        ::_exit(127);
+    }
+    ::close(pipefd[1]);
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(pipefd[0], buf, sizeof buf)) > 0) {
+        if (output) output->append(buf, static_cast<size_t>(n));
+    }
+    ::close(pipefd[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Starts a program with its output into a log file; returns its pid.
+pid_t spawn(const std::vector<std::string>& argv, const std::string& log, const std::string& dir) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        int null = ::open("/dev/null", O_RDONLY);
+        ::dup2(null, 0);
+        ::dup2(out, 1);
+        ::dup2(out, 2);
+        ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+        if (::chdir(dir.c_str()) != 0) ::_exit(126);
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        ::execvp(args[0], args.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+void stop(pid_t pid) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+}
+
+// ---- QEMU through its machine protocol (QMP), one JSON text a line -----------
+
+class Qmp {
+public:
+    ~Qmp() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool connect(const std::string& path, double deadline) {
+        while (now_s() < deadline) {
+            fd_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un a = {};
+            a.sun_family = AF_UNIX;
+            strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
+            if (::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return true;
+            ::close(fd_);
+            fd_ = -1;
+            ::usleep(10000);
+        }
+        return false;
+    }
+    // The next line, or "" when none came within `wait_s` (or the peer left).
+    std::string line(double wait_s) {
+        double until = now_s() + wait_s;
+        for (;;) {
+            size_t nl = buf_.find('\n');
+            if (nl != std::string::npos) {
+                std::string l = buf_.substr(0, nl);
+                buf_.erase(0, nl + 1);
+                return l;
+            }
+            double left = until - now_s();
+            if (left <= 0 || closed_) return "";
+            pollfd p = {fd_, POLLIN, 0};
+            if (::poll(&p, 1, static_cast<int>(left * 1000) + 1) <= 0) continue;
+            char b[4096];
+            ssize_t n = ::read(fd_, b, sizeof b);
+            if (n <= 0) {
+                closed_ = true;
+                continue;
+            }
+            buf_.append(b, static_cast<size_t>(n));
+        }
+    }
+    // Sends a command and returns its answer; events on the way are kept.
+    std::string command(const std::string& json, double wait_s = 10) {
+        std::string text = json + "\n";
+        if (::write(fd_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return "";
+        for (;;) {
+            std::string l = line(wait_s);
+            if (l.empty()) return "";
+            if (l.find("\"event\"") != std::string::npos) {
+                events_.push_back(l);
+                continue;
+            }
+            return l;
+        }
+    }
+    std::string hmp(const std::string& command_line) {
+        return command("{\"execute\":\"human-monitor-command\",\"arguments\":{\"command-line\":\"" +
+                       command_line + "\"}}");
+    }
+    std::vector<std::string> events_;
+    bool closed_ = false;
+
+private:
+    int fd_ = -1;
+    std::string buf_;
+};
+
+int parse_hex_word(const std::string& text, const std::string& after) {
+    size_t at = text.find(after);
+    if (at == std::string::npos) return -1;
+    at = text.find("0x", at + after.size());
+    if (at == std::string::npos) return -1;
+    return static_cast<int>(strtol(text.c_str() + at + 2, nullptr, 16));
+}
+
+BootOutcome boot_qemu(const BootDisk& disk, const BootOptions& o) {
+    BootOutcome out;
+    const std::string dir = disk.folder();
+    const std::string sock = dir + "/qmp.sock";
+    const std::string debug = dir + "/debugcon.txt";
+    ::unlink(sock.c_str());
+    std::vector<std::string> argv = {
+        "qemu-system-i386", "-display", "none", "-m", "16", "-nodefaults", "-vga", "std",
+        "-drive", "file=" + disk.image() + ",format=raw,if=ide,index=0",
+        "-boot", "c", "-device", "isa-debug-exit,iobase=0x501,iosize=1",
+        "-chardev", "file,id=dbg,path=" + debug, "-device", "isa-debugcon,chardev=dbg,iobase=0xe9",
+        // A restart pauses the machine, so that the monitor sees its memory as it was.
+        "-action", "reboot=shutdown,shutdown=pause",
+        "-qmp", "unix:" + sock + ",server=on,wait=on"};
+    if (o.empty_floppy) {
+        argv.push_back("-drive");
+        argv.push_back("if=floppy,index=0");
+    }
+    const double started = now_s();
+    const double deadline = started + o.timeout_s;
+    pid_t pid = spawn(argv, dir + "/qemu.log", dir);
+    Qmp qmp;
+    if (!qmp.connect(sock, started + 10)) {
+        stop(pid);
+        out.log = slurp(dir + "/qemu.log");
+        out.problem = "cannot reach QEMU's monitor: " + out.log;
+        return out;
+    }
+    qmp.line(5);  // the greeting
+    qmp.command("{\"execute\":\"qmp_capabilities\"}");
+    size_t next_key = 0;
+    bool ended = false;
+    int status = 0;
+    while (!ended && now_s() < deadline) {
+        std::string l;
+        if (!qmp.events_.empty()) {
+            l = qmp.events_.front();
+            qmp.events_.erase(qmp.events_.begin());
+        } else {
+            l = qmp.line(0.01);
+        }
+        if (l.find("\"event\": \"STOP\"") != std::string::npos ||
+            l.find("\"event\":\"STOP\"") != std::string::npos) {
+            out.reset_flags.push_back(parse_hex_word(qmp.hmp("xp /1hx 0x472"), "472:"));
+            // Let the restart happen, then catch the next one again.
+            qmp.command("{\"execute\":\"set-action\",\"arguments\":{\"reboot\":\"reset\"}}");
+            qmp.command("{\"execute\":\"system_reset\"}");
+            qmp.command("{\"execute\":\"set-action\",\"arguments\":{\"reboot\":\"shutdown\"}}");
+            qmp.command("{\"execute\":\"cont\"}");
+        }
+        if (next_key < o.keys.size()) {
+            std::string seen = slurp(debug);
+            if (seen.find(o.keys[next_key].after) != std::string::npos) {
+                qmp.hmp("sendkey " + o.keys[next_key].key);
+                ++next_key;
+            }
+        }
+        ended = ::waitpid(pid, &status, WNOHANG) == pid;
+    }
+    if (!ended) {
+        stop(pid);
+        out.problem = "QEMU did not end within " + std::to_string(static_cast<int>(o.timeout_s)) + " s";
+    } else if (!WIFEXITED(status)) {
+        out.problem = "QEMU was killed";
+    } else {
+        out.powered_off = WEXITSTATUS(status) == 2 * 42 + 1;  // POWEROFF.COM's value
+        if (!out.powered_off) out.problem = "QEMU ended with status " + std::to_string(WEXITSTATUS(status));
+    }
+    out.seconds = now_s() - started;
+    out.log = slurp(dir + "/qemu.log");
+    out.debug_output = slurp(debug);
+    return out;
+}
+
+// ---- Bochs, its debugger stopping at the reset entry -----------------------
+
+const int BOCHS_MOST_RESTARTS = 8;
+
+BootOutcome boot_bochs(const BootDisk& disk, const BootOptions& o) {
+    BootOutcome out;
+    const std::string dir = disk.folder();
+    std::string conf =
+        "megs: 16\n"
+        "romimage: file=/usr/share/bochs/BIOS-bochs-latest\n"
+        "vgaromimage: file=/usr/share/vgabios/vgabios.bin\n"
+        "cpu: model=pentium, count=1, ips=50000000\n"
+        "ata0-master: type=disk, path=" + disk.image() +
+        ", mode=flat, cylinders=32, heads=16, spt=63, translation=none\n"
+        "boot: disk\n"
+        "display_library: sdl2\n"
+        "log: -\n"
+        "panic: action=fatal\nerror: action=report\ninfo: action=ignore\ndebug: action=ignore\n"
+        "port_e9_hack: enabled=1\n"
+        "clock: sync=none, time0=local\n"
+        "sound: waveoutdrv=dummy, waveindrv=dummy, midioutdrv=dummy\n"
+        "speaker: enabled=0\nmouse: enabled=0\n";
+    conf += o.empty_floppy ? "floppya: type=1_44, status=ejected\n" : "floppya: type=none\n";
+    spit(dir + "/bochsrc", conf);
+    // FFFF:0000, linear FFFF0h: where every restart enters the BIOS.
+    std::string rc = "lb 0xffff0\nc\n";
+    for (int i = 0; i < BOCHS_MOST_RESTARTS; ++i) rc += "xp /1hx 0x472\nc\n";
+    spit(dir + "/bochs.rc", rc);
+    const double started = now_s();
+    pid_t pid = spawn({"bochs", "-q", "-f", dir + "/bochsrc", "-rc", dir + "/bochs.rc"}, dir + "/bochs.log", dir);
+    bool ended = false;
+    int status = 0;
+    while (!ended && now_s() - started < o.timeout_s) {
+        ended = ::waitpid(pid, &status, WNOHANG) == pid;
+        if (!ended) ::usleep(10000);
+    }
+    out.seconds = now_s() - started;
+    if (!ended) {
+        stop(pid);
+        out.problem = "Bochs did not end within " + std::to_string(static_cast<int>(o.timeout_s)) + " s";
+    }
+    out.log = slurp(dir + "/bochs.log");
+    std::istringstream lines(out.log);
+    std::string l;
+    while (std::getline(lines, l)) {
+        if (l.find("0x0000000000000472 <") == 0) out.reset_flags.push_back(parse_hex_word(l, ">:"));
+    }
+    out.powered_off = out.log.find("Shutdown port: shutdown requested") != std::string::npos;
+    if (ended && !out.powered_off) out.problem = "Bochs ended without a power-off";
+    return out;
+}
+
+}  // namespace
+
+const char* emulator_name(Emulator e) { return e == Emulator::Qemu ? "QEMU" : "Bochs"; }
+
+std::string emulator_missing(Emulator e) {
+    std::string missing;
+    for (const char* tool : {"mformat", "mcopy", "mmd", "mattrib", "mdir"}) {
+        if (!on_path(tool)) missing += std::string(" ") + tool + " (mtools)";
+    }
+    if (::access("/usr/lib/syslinux/mbr/mbr.bin", R_OK) != 0) missing += " mbr.bin (syslinux-common)";
+    if (e == Emulator::Qemu && !on_path("qemu-system-i386")) missing += " qemu-system-i386 (qemu-system-x86)";
+    if (e == Emulator::Bochs) {
+        if (!on_path("bochs")) missing += " bochs (bochs, bochs-sdl)";
+        if (::access("/usr/share/bochs/BIOS-bochs-latest", R_OK) != 0) missing += " bochsbios";
+        if (::access("/usr/share/vgabios/vgabios.bin", R_OK) != 0) missing += " vgabios";
+    }
+    return missing;
+}
+
+BootDisk::BootDisk() {
+    char pattern[] = "/tmp/zelka-boot-XXXXXX";
+    if (::mkdtemp(pattern) != nullptr) root_ = pattern;
+    tree_ = root_ + "/c";
+    image_ = root_ + "/disk.img";
+    after_ = root_ + "/after";
+    make_dirs(tree_);
+}
+
+BootDisk::~BootDisk() {
+    if (!root_.empty() && ::getenv("ZELKA_KEEP_BOOT") == nullptr) remove_tree(root_);
+}
+
+void BootDisk::put_bytes(const std::string& path, const std::string& bytes) {
+    const std::string host = tree_ + "/" + path;
+    make_dirs(host.substr(0, host.rfind('/')));
+    spit(host, bytes);
+}
+
+void BootDisk::put_text(const std::string& path, const std::string& text) { put_bytes(path, crlf(text)); }
+
+void BootDisk::put_program(const std::string& host_path) {
+    std::string name = host_path.substr(host_path.rfind('/') + 1);
+    for (char& c : name) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    put_bytes(name, slurp(host_path));
+}
+
+void BootDisk::make_read_only(const std::string& path) { read_only_.push_back(path); }
+
+std::string BootDisk::build() {
+    if (root_.empty()) return "cannot make a temporary folder";
+    std::string list;
+    for (const std::string& p : read_only_) list += p + "\n";
+    if (!list.empty()) spit(tree_ + "/.READONLY", list);
+    std::vector<std::string> argv = {"bash", MKDISK_PATH, image_, tree_};
+    if (free_bytes_ >= 0) argv.push_back(std::to_string(free_bytes_));
+    std::string output;
+    if (run_command(argv, &output) != 0) return "mkdisk.sh failed: " + output;
+    return "";
+}
+
+std::string BootDisk::extract() {
+    remove_tree(after_);
+    make_dirs(after_);
+    std::string output;
+    const std::string part = image_ + "@@" + std::to_string(PARTITION_OFFSET);
+    if (run_command({"env", "MTOOLS_SKIP_CHECK=1", "mcopy", "-s", "-n", "-m", "-i", part, "::/*", after_ + "/"}, &output) != 0)
+        return "cannot read the disk back: " + output;
+    return "";
+}
+
+bool BootDisk::exists(const std::string& path) const { return !find_ignoring_case(after_, path).empty(); }
+
+std::string BootDisk::read(const std::string& path) const {
+    std::string p = find_ignoring_case(after_, path);
+    return p.empty() ? std::string() : slurp(p);
+}
+
+BootOutcome boot(Emulator e, const BootDisk& disk, const BootOptions& options) {
+    return e == Emulator::Qemu ? boot_qemu(disk, options) : boot_bochs(disk, options);
+}
+
+void boot_together(std::vector<BootJob>& jobs) {
+    std::vector<std::thread> threads;
+    for (BootJob& j : jobs) threads.emplace_back([&j] { j.outcome = boot(j.emulator, *j.disk, j.options); });
+    for (std::thread& t : threads) t.join();
+}

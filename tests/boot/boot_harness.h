@@ -1,0 +1,88 @@
+// Boots FreeDOS from a disk image in QEMU or Bochs and reads the results
+// back from the image: a real DOS kernel, a real BIOS and real restarts.
+#ifndef ZELKA_TESTS_BOOT_HARNESS_H
+#define ZELKA_TESTS_BOOT_HARNESS_H
+
+#include <string>
+#include <vector>
+
+enum class Emulator { Qemu, Bochs };
+
+const char* emulator_name(Emulator e);
+
+// What is missing to run an emulator ("" when it can run): its program or
+// the tools that make the disk image.
+std::string emulator_missing(Emulator e);
+
+// A drive C: to boot from, laid out in a host folder first.
+class BootDisk {
+public:
+    BootDisk();
+    ~BootDisk();
+    BootDisk(const BootDisk&) = delete;
+    BootDisk& operator=(const BootDisk&) = delete;
+
+    // A file of drive C: ("ZELKA/ONE.BAT"); a "\n" in text becomes CR LF.
+    void put_text(const std::string& path, const std::string& text);
+    void put_bytes(const std::string& path, const std::string& bytes);
+    // A program of the build (ZELKA.COM, the test tools) into C:\.
+    void put_program(const std::string& host_path);
+    void make_read_only(const std::string& path);
+    // Leave only this many bytes free on C: (a filler file takes the rest).
+    void leave_free(long bytes) { free_bytes_ = bytes; }
+
+    // Makes the image; "" on success, else what went wrong.
+    std::string build();
+    const std::string& image() const { return image_; }
+    const std::string& folder() const { return root_; }
+
+    // After a boot: a file of drive C: (names in any case), and whether it exists.
+    bool exists(const std::string& path) const;
+    std::string read(const std::string& path) const;
+    // Reads the whole drive back into the host folder (once per boot).
+    std::string extract();
+
+private:
+    std::string root_, tree_, image_, after_;
+    long free_bytes_ = -1;
+    std::vector<std::string> read_only_;
+};
+
+// A key pressed on the guest's keyboard once the guest has written `after`
+// to the debug console (port E9h), through QEMU's monitor (sendkey).
+struct KeyAt {
+    std::string after;
+    std::string key;  // QEMU key name, e.g. "ctrl-c"
+};
+
+struct BootOptions {
+    double timeout_s = 60;
+    bool empty_floppy = false;    // a floppy drive A: with no disk in it
+    std::vector<KeyAt> keys;      // QEMU only
+};
+
+struct BootOutcome {
+    std::string problem;           // why the emulator did not run or did not end as it should
+    bool powered_off = false;      // ended by POWEROFF.COM
+    std::vector<int> reset_flags;  // the word at 0040:0072 at each restart, in order
+    std::string debug_output;      // what the guest wrote to port E9h
+    std::string log;               // the emulator's own output
+    double seconds = 0;
+};
+
+// Boots the disk and runs until the guest powers off, the emulator ends or
+// the time runs out. Every restart is caught at the moment it happens: QEMU
+// pauses there (-no-reboot turned into a pause) and its monitor reads the
+// word; Bochs stops at a breakpoint on the processor's reset entry.
+BootOutcome boot(Emulator e, const BootDisk& disk, const BootOptions& options = BootOptions());
+
+// Several boots at once, each in its own emulator.
+struct BootJob {
+    Emulator emulator;
+    const BootDisk* disk;
+    BootOptions options;
+    BootOutcome outcome;
+};
+void boot_together(std::vector<BootJob>& jobs);
+
+#endif

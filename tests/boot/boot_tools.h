@@ -1,0 +1,12 @@
+// The programs of the build that every boot disk carries in C:\.
+#ifndef ZELKA_TESTS_BOOT_TOOLS_H
+#define ZELKA_TESTS_BOOT_TOOLS_H
+
+#include "boot_harness.h"
+
+// ZELKA.COM, POWEROFF.COM (ends the emulator), MARKFLAG.COM (5A5Ah into the
+// reset-flag word) and RUNCAP.COM (runs a program with both output handles
+// in one file).
+void put_boot_tools(BootDisk& disk);
+
+#endif

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# scripts/dosbox.sh as a user runs it, on what the build made: the fall-back
+# to a headless run when DOSBox cannot open its window, and KEYS as the
+# standard input of a /PROMPT run.
+# Usage: dosbox_script_test.sh SOURCE_DIR BUILD_DIR
+set -uo pipefail
+src=$1
+build=$2
+fail=0
+bad() { echo "FAIL: $*"; fail=1; }
+run() { NO_BUILD=1 BUILD_DIR="$build" bash "$src/scripts/dosbox.sh" "$@" 2>&1; }
+has_line() { printf '%s\n' "$1" | grep -qxF -- "$2" || bad "$3: no line '$2' in:"$'\n'"$1"; }
+
+# A display that does not exist: no server has its socket or lock.
+n=90
+while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+out=$(HEADLESS= DISPLAY=:$n run DOS /NOBOOT /DELAY=0)
+has_line "$out" "DOSBox could not open its window on DISPLAY=:$n: running headless instead" "no window"
+has_line "$out" "--- ZELKA DOS /NOBOOT /DELAY=0 (inside DOSBox) ---" "no window"
+has_line "$out" "Copy Completed.  Copied $(wc -c < "$src/samples/pc/C/ZELKA/DOS.SYS") bytes." "no window"
+has_line "$out" "--- exit status 0 ---" "no window"
+cmp -s "$build/dosbox-pc/C/AUTOEXEC.BAT" "$src/samples/pc/C/ZELKA/DOS.BAT" || bad "no window: DOS.BAT not installed"
+# Nothing drawn into the terminal instead of a window.
+[ "$(printf '%s' "$out" | LC_ALL=C tr -dc '\033' | wc -c)" = 0 ] || bad "no window: escape sequences in the output"
+
+# KEYS answers the question; without it nobody can, and the script says so.
+note="(headless, no KEYS: nobody can answer the /PROMPT question, so ZELKA ends with 99;"
+for keys in y $'\e' -; do
+  if [ "$keys" = - ]; then
+    label="no KEYS"
+    out=$(HEADLESS=1 run DOS /NOBOOT /prompt /DELAY=0)
+    expected=99
+    has_line "$out" "$note" "$label"
+  else
+    label="KEYS=$(printf '%q' "$keys")"
+    out=$(HEADLESS=1 KEYS="$keys" run DOS /NOBOOT /prompt /DELAY=0)
+    expected=$([ "$keys" = y ] && echo 0 || echo 99)
+    printf '%s\n' "$out" | grep -qxF -- "$note" && bad "$label: says no key can be pressed"
+  fi
+  has_line "$out" "Hit [ESC] to ABORT BOOT, any other key to continue" "$label"
+  has_line "$out" "--- exit status $expected ---" "$label"
+done
+
+exit $fail

@@ -17,26 +17,54 @@ if(ZELKA_FUZZ)
   target_compile_options(zelka_fuzz_program PRIVATE ${ZELKA_PROGRAM_FLAGS}
     -fsanitize=fuzzer-no-link ${ZELKA_FUZZ_SANITIZERS})
 
-  # The expected console texts are the end-to-end tests' own.
-  add_library(zelka_fuzz_platform OBJECT ${ZELKA_FUZZ_DIR}/fuzz_platform.cpp ${ZELKA_FUZZ_DIR}/reference.cpp
-    ${CMAKE_SOURCE_DIR}/tests/e2e/cases.cpp)
-  target_include_directories(zelka_fuzz_platform PUBLIC fuzz src platform tests/e2e)
+  # The references, the whole-run PC's model and the checks. The expected
+  # console texts are the end-to-end tests' own.
+  add_library(zelka_fuzz_common OBJECT ${ZELKA_FUZZ_DIR}/fuzz_check.cpp ${ZELKA_FUZZ_DIR}/reference.cpp
+    ${ZELKA_FUZZ_DIR}/run_model.cpp ${CMAKE_SOURCE_DIR}/tests/e2e/cases.cpp)
+  target_include_directories(zelka_fuzz_common PUBLIC fuzz src platform tests/e2e)
+  target_compile_options(zelka_fuzz_common PRIVATE -Wall -Wextra ${ZELKA_FUZZ_SANITIZERS})
+
+  # The parsers' PC: whatever they must never touch aborts.
+  add_library(zelka_fuzz_platform OBJECT ${ZELKA_FUZZ_DIR}/fuzz_platform.cpp)
+  target_include_directories(zelka_fuzz_platform PUBLIC fuzz src platform)
   target_compile_options(zelka_fuzz_platform PRIVATE -Wall -Wextra ${ZELKA_FUZZ_SANITIZERS})
 
-  set(ZELKA_FUZZ_TARGETS checkargs checkenv fullpath trim delayvalue)
+  # The whole run's PC, and the program's main under another name, since
+  # libFuzzer has the process's own.
+  add_library(zelka_fuzz_run_platform OBJECT ${ZELKA_FUZZ_DIR}/run_platform.cpp)
+  target_include_directories(zelka_fuzz_run_platform PUBLIC fuzz src platform)
+  target_compile_options(zelka_fuzz_run_platform PRIVATE -Wall -Wextra ${ZELKA_FUZZ_SANITIZERS})
+  add_library(zelka_fuzz_main OBJECT ${ZELKA_MAIN_SOURCE})
+  target_include_directories(zelka_fuzz_main PRIVATE src platform)
+  target_compile_definitions(zelka_fuzz_main PRIVATE main=zelka_main)
+  target_compile_options(zelka_fuzz_main PRIVATE ${ZELKA_PROGRAM_FLAGS}
+    -fsanitize=fuzzer-no-link ${ZELKA_FUZZ_SANITIZERS})
+
+  set(ZELKA_FUZZ_TARGETS checkargs checkenv fullpath trim delayvalue run)
   add_custom_target(fuzzers)
   foreach(t ${ZELKA_FUZZ_TARGETS})
     add_executable(fuzz_${t} ${ZELKA_FUZZ_DIR}/fuzz_${t}.cpp)
     target_compile_options(fuzz_${t} PRIVATE -Wall -Wextra -fsanitize=fuzzer ${ZELKA_FUZZ_SANITIZERS})
     target_link_options(fuzz_${t} PRIVATE -fsanitize=fuzzer ${ZELKA_FUZZ_SANITIZERS})
     # Objects, not an archive: the program's code and the platform call each other.
-    target_link_libraries(fuzz_${t} PRIVATE zelka_fuzz_platform zelka_fuzz_program)
+    if(t STREQUAL "run")
+      target_link_libraries(fuzz_${t} PRIVATE zelka_fuzz_run_platform zelka_fuzz_main zelka_fuzz_common
+        zelka_fuzz_program)
+    else()
+      target_link_libraries(fuzz_${t} PRIVATE zelka_fuzz_platform zelka_fuzz_common zelka_fuzz_program)
+    endif()
     add_dependencies(fuzzers fuzz_${t})
   endforeach()
 endif()
 
 if(ZELKA_BENCH)
+  # The driver starts each program as a process of its own; the floor is
+  # plain C with nothing but the copies.
+  enable_language(C)
   add_executable(zelka_bench ${CMAKE_SOURCE_DIR}/bench/bench.cpp)
   target_compile_options(zelka_bench PRIVATE -Wall -Wextra)
-  target_link_libraries(zelka_bench PRIVATE zelka_program zelka_host_platform)
+  target_link_libraries(zelka_bench PRIVATE pthread)
+  add_executable(zelka_floor ${CMAKE_SOURCE_DIR}/bench/floor.c)
+  set_target_properties(zelka_floor PROPERTIES C_STANDARD 99)
+  target_compile_options(zelka_floor PRIVATE -O2 -Wall -Wextra)
 endif()

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "platform.h"
+#include "reference.h"
 #include "stream.h"
 
 namespace fuzzpc {
@@ -67,9 +68,11 @@ char* exact_copy(const std::string& text) {
 
 }  // namespace fuzzpc
 
-void fuzz_check_failed(const char* what, const char* file, int line) {
-    fprintf(stderr, "%s:%d: invariant broken: %s\n", file, line, what);
-    abort();
+// The reference resolves paths against the same drives.
+const ref::Drives& ref::drives() {
+    static ref::Drives d;
+    d = ref::Drives{fuzzpc::the_pc.drive, fuzzpc::the_pc.drives, fuzzpc::the_pc.cwd};
+    return d;
 }
 
 // ---- The platform ------------------------------------------------------------

@@ -10,6 +10,8 @@
 
 #include <string>
 
+#include "fuzz_check.h"
+
 namespace fuzzpc {
 
 // DOS keeps at most 64 characters of a current directory.
@@ -47,11 +49,5 @@ char* exact_copy(const std::string& text);
 
 }  // namespace fuzzpc
 
-// Ends the process with a message when an invariant does not hold.
-#define FUZZ_CHECK(cond) \
-    do { \
-        if (!(cond)) fuzz_check_failed(#cond, __FILE__, __LINE__); \
-    } while (0)
-[[noreturn]] void fuzz_check_failed(const char* what, const char* file, int line);
 
 #endif

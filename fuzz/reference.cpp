@@ -4,7 +4,7 @@
 #include <stdlib.h>
 
 #include "cases.h"
-#include "fuzz_platform.h"
+#include "run_model.h"
 
 namespace ref {
 
@@ -45,7 +45,7 @@ static bool is_sep(char c) { return c == '\\' || c == '/'; }
 static bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 bool fullpath(const std::string& path, int maxlen, std::string& out) {
-    const fuzzpc::Pc& pc = fuzzpc::pc();
+    const Drives& pc = drives();
     char drive = static_cast<char>('A' + pc.drive);
     std::string rest = path;
     if (path.size() >= 2 && is_letter(path[0]) && path[1] == ':') {
@@ -133,6 +133,140 @@ std::string read_env(bool set, const std::string& value) {
     std::string v = upper(trim_lead(trim_trail(text)));
     std::string dir;
     return fullpath(v, FULLPATH_LIMIT, dir) ? dir : v;
+}
+
+}  // namespace ref
+
+// ---- A whole run -------------------------------------------------------------
+
+namespace ref {
+
+namespace {
+
+const std::string DESTS[2] = {"C:\\AUTOEXEC.BAT", "C:\\CONFIG.SYS"};
+const char* const DEST_NAMES[2] = {"AUTOEXEC.BAT", "CONFIG.SYS"};
+
+bool has_fault(const runpc::Pc& pc, int kind, const std::string& key, uint32_t* param = nullptr) {
+    for (const runpc::Fault& f : pc.faults) {
+        if (f.kind == kind && f.key == key) {
+            if (param != nullptr) *param = f.param;
+            return true;
+        }
+    }
+    return false;
+}
+
+// A fault bound to a byte position fires only when the file reaches it.
+bool fires_within(const runpc::Pc& pc, int kind, const std::string& key, size_t size) {
+    uint32_t at = 0;
+    return has_fault(pc, kind, key, &at) && size > at;
+}
+
+// The result of copying source over dest (n = 1 or 2), with whether the
+// destination was left as it was.
+long copy_result(const runpc::Pc& pc, int n, const std::string& source, const std::string& dest,
+                 bool& untouched) {
+    untouched = true;
+    std::string skey, dkey;
+    if (!runpc::resolve(pc, source, skey) || runpc::is_device_name(skey)) return -1;
+    auto s = pc.nodes.find(skey);
+    if (s == pc.nodes.end() || s->second.kind != runpc::FILE_NODE) return -1;
+    if (has_fault(pc, runpc::OPEN_READ_FAILS, skey)) return -1;
+    for (const runpc::Fault& f : pc.faults) {
+        if (f.kind == runpc::ALLOC_FAILS && f.param == static_cast<uint32_t>(n)) return -1;
+    }
+    const size_t size = s->second.bytes.size();
+    const bool read_fails = fires_within(pc, runpc::READ_FAILS_AT, skey, size);
+    runpc::resolve(pc, dest, dkey);
+    if (dkey == skey) return read_fails ? -1 : static_cast<long>(size);  // read through, left alone
+
+    auto d = pc.nodes.find(dkey);
+    if (d != pc.nodes.end() && (d->second.kind != runpc::FILE_NODE || d->second.read_only)) return -1;
+    if (has_fault(pc, runpc::OPEN_WRITE_FAILS, dkey)) return -1;
+    untouched = false;
+    if (read_fails || fires_within(pc, runpc::WRITE_FAILS_AFTER, dkey, size) ||
+        fires_within(pc, runpc::WRITE_SHORT_AFTER, dkey, size) ||
+        fires_within(pc, runpc::HELD_WRITE_LOST, dkey, size) || has_fault(pc, runpc::CLOSE_FAILS, dkey) ||
+        has_fault(pc, runpc::SIZE_WRONG, dkey)) {
+        return -1;
+    }
+    return static_cast<long>(size);
+}
+
+const char* kind_name(int type) { return type == 0 ? "NoBoot" : type == 1 ? "Cold" : "Warm"; }
+
+}  // namespace
+
+Run whole_run(const runpc::Pc& pc, const runpc::Arrival& arrival) {
+    Run run;
+    auto say = [&run](bool error, const std::string& text) {
+        const std::string bytes = expect::crlf(text);
+        (error ? run.err : run.out) += bytes;
+        run.console += bytes;
+    };
+    auto stop = [&run](int status) {
+        run.status = status;
+        return run;
+    };
+    Settings& s = run.settings;
+    s.dir = read_env(pc.has_bootdir, pc.bootdir);
+    std::string rejected;
+    if (!read_args(pc.args, s, rejected)) {
+        run.err = run.console = rejected;
+        return stop(99);
+    }
+    if (pc.args.empty() || s.name.empty()) {
+        say(true, expect::help());
+        return stop(99);
+    }
+    say(false, expect::panel(kind_name(s.type), s.name, s.dir));  // the empty line below included
+    // A break before the copies ends the run with nothing touched.
+    if (arrival.happened && arrival.console_at <= run.console.size()) return stop(99);
+    run.reached_copies = true;
+
+    // Paths longer than a text are shown cut and never opened.
+    std::string dir = s.dir;
+    bool dir_fits = true;
+    if (dir.empty() || dir.back() != '\\') {
+        dir_fits = dir.size() + 1 <= TEXT_MAX;
+        if (dir_fits) dir += '\\';
+    }
+    const char* const extensions[2] = {".BAT", ".SYS"};
+    for (int i = 0; i < 2; ++i) {
+        const std::string full = dir + s.name + extensions[i];
+        const std::string shown = full.substr(0, TEXT_MAX);
+        const std::string announce = "\nCopy file " + shown + " to file " + DESTS[i] + "\n";
+        say(false, announce);
+        bool untouched = true;
+        long count = dir_fits && full.size() <= TEXT_MAX ? copy_result(pc, i + 1, shown, DESTS[i], untouched) : -1;
+        run.dest_untouched[i] = untouched;
+        if (count > 0) {
+            say(false, expect::copy_ok(shown, DESTS[i], count).substr(announce.size()));
+        } else {
+            say(true, expect::copy_fail(shown, DESTS[i], DEST_NAMES[i], count).substr(announce.size()));
+            return stop(99);
+        }
+    }
+    // A break during the copies was held until both were done.
+    if (arrival.happened && arrival.console_at <= run.console.size()) return stop(99);
+
+    if (s.prompt) {
+        say(false, expect::prompt());
+        // A break while the key is awaited reads as Escape.
+        if (arrival.happened && arrival.keys_read == 0) return stop(99);
+        int key = pc.keys.empty() ? 27 : pc.keys[0];
+        if (key == 27) return stop(99);
+    }
+
+    say(false, expect::delay_line(static_cast<long>(s.delay / 1000)));
+    // A break during the wait, or once it is over, calls the restart off.
+    if (arrival.happened && !arrival.ending) return stop(99);
+    run.wait_ms = s.delay > 0 ? s.delay : 0;
+    if (s.type == 0) return stop(0);
+    run.restarts = true;
+    run.warm = s.type == 2;
+    say(false, run.warm ? "WARM Booting\n" : "\nCOLD Booting\n");
+    return run;
 }
 
 }  // namespace ref

@@ -8,7 +8,20 @@
 #include <string>
 #include <vector>
 
+namespace runpc {
+struct Pc;
+struct Arrival;
+}
+
 namespace ref {
+
+// The drives paths resolve against: provided by the PC the target runs on.
+struct Drives {
+    int drive;        // current drive, 0 for A:
+    uint32_t drives;  // bit n: drive n exists
+    std::string cwd;  // current directory of the current drive
+};
+const Drives& drives();
 
 bool is_white(unsigned char c);
 std::string trim_lead(const std::string& s);
@@ -18,7 +31,7 @@ std::string upper(const std::string& s);
 // The delay conversion, by the C library's strtoll, clamped to 32 bits.
 int32_t delay(const std::string& text);
 
-// Full-path resolution against the fuzz PC's drives.
+// Full-path resolution against drives().
 bool fullpath(const std::string& path, int maxlen, std::string& out);
 
 struct Settings {
@@ -35,6 +48,23 @@ bool read_args(const std::vector<std::string>& args, Settings& s, std::string& e
 
 // What BOOTDIR makes of the directory.
 std::string read_env(bool set, const std::string& value);
+
+// What a whole run from main must do on the PC of a run.
+struct Run {
+    std::string out, err, console;  // standard output, standard error, both in order
+    bool restarts = false;          // ends in a restart ...
+    bool warm = false;              // ... warm, or cold
+    int status = -1;                // otherwise the exit status
+    Settings settings;
+    bool reached_copies = false;    // past the panel, into the copies
+    long wait_ms = -1;              // the whole wait, when the run waits uncut
+    // Per destination (0 AUTOEXEC.BAT, 1 CONFIG.SYS): it must be as before,
+    // its copy never attempted or failed before the destination was opened.
+    bool dest_untouched[2] = {true, true};
+};
+
+// The run on pc, given where a break arrived (if it did).
+Run whole_run(const runpc::Pc& pc, const runpc::Arrival& arrival);
 
 }  // namespace ref
 

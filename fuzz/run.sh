@@ -11,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${1:-30}
-targets=(checkargs checkenv fullpath trim delayvalue)
+targets=(checkargs checkenv fullpath trim delayvalue run)
 out=build-fuzz
 
 CXX=clang++ cmake -S . -B "$out" -DZELKA_FUZZ=ON -DZELKA_TESTS=OFF -DZELKA_DOS=OFF >/dev/null

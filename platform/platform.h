@@ -88,8 +88,9 @@ int file_open_read(const char* path);
 // left to the DOS), a directory, a missing directory or an invalid drive.
 int file_open_write(const char* path);
 
-// Reads up to n bytes. Returns the count delivered (0 at the end of the file),
-// or -1 on failure (a read error is never the end of the file).
+// Reads up to n bytes. Returns the count delivered, fewer than n only at the
+// end of the file (0 there), or -1 on failure (a read error is never the end
+// of the file, nor is a read cut short by one).
 int32_t file_read(int handle, void* buf, uint16_t n);
 
 // Writes n bytes. Returns the count written (short when the disk is full), or

@@ -1,0 +1,201 @@
+// The whole program, from main, on an in-memory PC described by the input
+// (see run_model.h): arguments, BOOTDIR, drives, files, faults, keys and
+// breaks. After every run the outcome is held against rules that do not
+// depend on the program's code, and its console bytes against the reference.
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "fuzz_check.h"
+#include "reference.h"
+#include "run_model.h"
+#include "run_platform.h"
+
+int zelka_main(int argc, char** argv);  // the program's main, renamed by the build
+
+namespace {
+
+using runpc::Node;
+using runpc::Record;
+
+const std::string DESTS[2] = {"C:\\AUTOEXEC.BAT", "C:\\CONFIG.SYS"};
+
+struct Args {
+    std::vector<char*> argv;
+};
+
+void run_main(void* p) {
+    Args* a = static_cast<Args*>(p);
+    zelka_main(static_cast<int>(a->argv.size()) - 1, a->argv.data());
+}
+
+char* exact_copy(const std::string& text) {
+    char* p = static_cast<char*>(::malloc(text.size() + 1));
+    memcpy(p, text.c_str(), text.size() + 1);
+    return p;
+}
+
+bool same_node(const std::map<std::string, Node>& a, const std::map<std::string, Node>& b, const std::string& key) {
+    auto x = a.find(key), y = b.find(key);
+    if (x == a.end() || y == b.end()) return x == a.end() && y == b.end();
+    return x->second.kind == y->second.kind && x->second.bytes == y->second.bytes &&
+           x->second.read_only == y->second.read_only;
+}
+
+// Initial bytes of a source path, if it names a file.
+bool source_bytes(const runpc::Pc& pc, const std::string& path, std::string& bytes) {
+    std::string key;
+    if (!runpc::resolve(pc, path, key)) return false;
+    auto it = pc.nodes.find(key);
+    if (it == pc.nodes.end() || it->second.kind != runpc::FILE_NODE) return false;
+    bytes = it->second.bytes;
+    return true;
+}
+
+// A copy the file calls show as complete: the source read to its end and
+// the destination written whole and closed, or found to be the source itself.
+bool complete(const runpc::Pc& pc, const Record& r, const runpc::SeenCopy& c, const std::string& dest) {
+    auto src = pc.nodes.find(c.source);
+    auto now = r.nodes.find(dest);
+    if (src == pc.nodes.end() || now == r.nodes.end() || !c.source_read_through) return false;
+    bool written = c.dest == dest && c.dest_closed_ok;
+    bool itself = c.dest.empty() && c.same_file_said && c.source == dest;
+    return (written || itself) && now->second.bytes == src->second.bytes && !src->second.bytes.empty();
+}
+
+// (2) Every "Copy Completed" line tells the truth about its destination.
+void check_completed_lines(const runpc::Pc& pc, const Record& r) {
+    const std::string done = "\r\nCopy Completed.  Copied ";
+    for (size_t at = r.console.find(done); at != std::string::npos; at = r.console.find(done, at + 1)) {
+        size_t line = r.console.rfind("\r\nCopy file ", at);
+        FUZZ_CHECK(line != std::string::npos);
+        std::string announce = r.console.substr(line + 12, at - line - 12);
+        size_t to = announce.rfind(" to file ");
+        FUZZ_CHECK(to != std::string::npos);
+        std::string source = announce.substr(0, to), dest = announce.substr(to + 9);
+        size_t end = r.console.find(" bytes.\r\n", at);
+        FUZZ_CHECK(end != std::string::npos);
+        long count = atol(r.console.substr(at + done.size(), end - at - done.size()).c_str());
+        std::string want, dkey;
+        FUZZ_CHECK(source_bytes(pc, source, want));
+        FUZZ_CHECK(runpc::resolve(pc, dest, dkey));
+        auto now = r.nodes.find(dkey);
+        FUZZ_CHECK(now != r.nodes.end() && now->second.bytes == want);
+        FUZZ_CHECK(count == static_cast<long>(want.size()));
+    }
+}
+
+// (1) The status, the restart and the reset-flag word.
+void check_ending(const runpc::Pc& pc, const Record& r, const ref::Run& want) {
+    FUZZ_CHECK(r.ended != r.restarted);
+    FUZZ_CHECK(r.breaks_caught_first);
+    bool both_done = r.copies.size() == 2 && complete(pc, r, r.copies[0], DESTS[0]) &&
+                     complete(pc, r, r.copies[1], DESTS[1]);
+    bool aborted = (r.arrival.happened && !r.arrival.ending) ||
+                   (!r.keys_returned.empty() && r.keys_returned[0] == 27);
+    if (r.restarted || (r.ended && r.status == 0)) {
+        FUZZ_CHECK(both_done);
+        FUZZ_CHECK(!r.failure_returned && !aborted && r.err.empty());
+    }
+    if (r.ended && r.status == 0) FUZZ_CHECK(want.settings.type == 0 && r.pokes.empty());
+    if (r.ended) {
+        FUZZ_CHECK(r.status == 0 || r.status == 99);
+        FUZZ_CHECK(r.pokes.empty());
+        if (r.status == 99) FUZZ_CHECK(r.failure_returned || aborted || !r.err.empty());
+        if (r.failure_returned || aborted || !r.err.empty()) FUZZ_CHECK(r.status == 99);
+    }
+    if (r.restarted) {
+        FUZZ_CHECK(want.settings.type != 0);
+        FUZZ_CHECK(r.pokes.size() == 1);
+        const runpc::Poke& p = r.pokes[0];
+        FUZZ_CHECK(p.seg == 0x40 && p.off == 0x72 && p.value == (want.settings.type == 2 ? 0x1234u : 0u));
+        // Only the notice and the commit between the reset-flag word and the far call.
+        size_t poke = r.events.find('p');
+        FUZZ_CHECK(poke != std::string::npos);
+        std::string after = r.events.substr(poke + 1);
+        FUZZ_CHECK(after.find_first_not_of("why") == after.size() - 1 && after.back() == 'z');
+        FUZZ_CHECK(after.find('y') != std::string::npos);
+    }
+    if (want.wait_ms >= 0 && !r.arrival.happened) {
+        FUZZ_CHECK(r.waited_ms == want.wait_ms);
+    }
+}
+
+// (3) Nothing but the two startup files changes, and those only when their copy got that far.
+void check_files(const runpc::Pc& pc, const Record& r, const ref::Run& want) {
+    for (const auto& n : pc.nodes) {
+        if (n.first != DESTS[0] && n.first != DESTS[1]) FUZZ_CHECK(same_node(pc.nodes, r.nodes, n.first));
+    }
+    for (const auto& n : r.nodes) {
+        if (n.first != DESTS[0] && n.first != DESTS[1]) FUZZ_CHECK(pc.nodes.count(n.first) != 0);
+    }
+    for (int i = 0; i < 2; ++i) {
+        if (!want.dest_untouched[i]) continue;
+        FUZZ_CHECK(same_node(pc.nodes, r.nodes, DESTS[i]));
+        for (const std::string& k : r.opened_for_writing) FUZZ_CHECK(k != DESTS[i]);
+    }
+}
+
+// Shows a console that differs, with its bytes escaped, before the check fails.
+void show_difference(const std::string& got, const std::string& want) {
+    auto escaped = [](const std::string& t) {
+        std::string e;
+        for (unsigned char c : t) {
+            if (c == '\r') e += "\\r";
+            else if (c == '\n') e += "\\n\n";
+            else if (c < 0x20 || c >= 0x7F) { char b[8]; snprintf(b, sizeof b, "\\x%02X", c); e += b; }
+            else e += static_cast<char>(c);
+        }
+        return e;
+    };
+    size_t same = 0;
+    while (same < got.size() && same < want.size() && got[same] == want[same]) ++same;
+    fprintf(stderr, "---- console differs at byte %zu\n---- program:\n%s\n---- reference:\n%s\n", same,
+            escaped(got).c_str(), escaped(want).c_str());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const runpc::Pc pc = runpc::decode(data, size);
+    runpc::begin_run(pc);
+    Args args;
+    args.argv.push_back(exact_copy("ZELKA"));
+    for (const std::string& a : pc.args) args.argv.push_back(exact_copy(a));
+    args.argv.push_back(nullptr);
+
+    bool returned = runpc::run(run_main, &args);
+    Record& r = runpc::record();
+    FUZZ_CHECK(!returned);  // main never returns: it ends or restarts
+
+    // (4) Everything taken is given back.
+    FUZZ_CHECK(r.open_handles == 0);
+    FUZZ_CHECK(r.buffers.empty());
+    FUZZ_CHECK(r.misuse.empty());
+
+    const ref::Run want = ref::whole_run(pc, r.arrival);
+    if (getenv("ZELKA_FUZZ_SHOW") != nullptr) {
+        fprintf(stderr, "status %d%s, break %s at console byte %zu after %d keys%s, calls %s, waited %ld ms\n",
+                r.status, r.restarted ? " (restart)" : "", r.arrival.happened ? "arrived" : "none",
+                r.arrival.console_at, r.arrival.keys_read, r.arrival.ending ? " while ending" : "",
+                r.events.c_str(), r.waited_ms);
+        show_difference(r.console, want.console);
+    }
+    check_ending(pc, r, want);
+    check_completed_lines(pc, r);
+    check_files(pc, r, want);
+
+    // (5) The console, byte for byte, and how the run ended.
+    if (r.console != want.console) show_difference(r.console, want.console);
+    FUZZ_CHECK(r.console == want.console);
+    FUZZ_CHECK(r.out == want.out && r.err == want.err);
+    FUZZ_CHECK(r.restarted == want.restarts);
+    if (!want.restarts) FUZZ_CHECK(r.status == want.status);
+
+    for (char* a : args.argv) ::free(a);
+    for (void* b : r.buffers) ::free(b);
+    return 0;
+}

@@ -1,0 +1,380 @@
+#include "run_platform.h"
+
+#include <setjmp.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "fuzz_check.h"
+#include "platform.h"
+#include "reference.h"
+#include "stream.h"
+
+namespace runpc {
+
+namespace {
+
+Pc the_pc;
+Record the_record;
+ref::Drives the_drives;
+jmp_buf* landing = nullptr;
+
+struct Handle {
+    std::string key;
+    bool writing;
+    size_t pos;     // read position
+    size_t moved;   // bytes read or written so far
+    size_t held;    // bytes written but held, for HELD_WRITE_LOST
+    int copy;       // index into the record's copies
+};
+std::map<int, Handle> handles;
+int next_handle = 5;
+int source_opens = 0;
+int delays = 0;
+
+// Events, one letter per platform call:
+//   w console write  k key read  d delay  b break test  e environment  v drive
+//   o open  r read  x write  c close  s size  m memory  p reset-flag word
+//   y commit  z far call  q end  t catch_breaks  l clrscr  h is_char_device
+void arrive() {
+    Record& r = the_record;
+    if (r.break_pending) return;
+    r.break_pending = true;
+    r.arrival.happened = true;
+    r.arrival.console_at = r.console.size();
+    r.arrival.keys_read = r.keys_read;
+    r.arrival.ending = !r.pokes.empty() || r.ended || r.restarted;
+}
+
+// Every call counts; the break scheduled for this call arrives now, except
+// for a console write, where it comes once the bytes are written.
+bool tick(char event, bool defer = false) {
+    Record& r = the_record;
+    r.events += event;
+    ++r.calls;
+    bool now = r.calls == the_pc.break_at_call;
+    if (now && !defer) arrive();
+    return now;
+}
+
+const Fault* fault(int kind, const std::string& key) {
+    for (const Fault& f : the_pc.faults) {
+        if (f.kind == kind && f.key == key) return &f;
+    }
+    return nullptr;
+}
+
+bool lookup(const char* path, std::string& key) { return resolve(the_pc, path, key); }
+
+void misuse(const std::string& what) { the_record.misuse.push_back(what); }
+
+Handle* find(int h, bool writing) {
+    auto it = handles.find(h);
+    if (it == handles.end() || it->second.writing != writing) {
+        misuse("unknown handle " + std::to_string(h));
+        return nullptr;
+    }
+    return &it->second;
+}
+
+int add_handle(const std::string& key, bool writing, int copy) {
+    handles[next_handle] = Handle{key, writing, 0, 0, 0, copy};
+    ++the_record.open_handles;
+    return next_handle++;
+}
+
+int failed() {
+    the_record.failure_returned = true;
+    return -1;
+}
+
+}  // namespace
+
+void begin_run(const Pc& pc) {
+    the_pc = pc;
+    the_record = Record();
+    the_record.nodes = pc.nodes;
+    the_drives = ref::Drives{pc.drive, pc.drives, pc.cwd};
+    handles.clear();
+    next_handle = 5;
+    source_opens = 0;
+    delays = 0;
+}
+
+const Pc& current_pc() { return the_pc; }
+Record& record() { return the_record; }
+
+bool run(void (*fn)(void*), void* arg) {
+    zelka::cout = zelka::OutStream{zelka::STDOUT_HANDLE, nullptr, zelka::MODE_UNKNOWN, false, 0, {}};
+    zelka::cerr = zelka::OutStream{zelka::STDERR_HANDLE, &zelka::cout, zelka::MODE_EACH_ITEM, false, 0, {}};
+    jmp_buf here;
+    if (setjmp(here) != 0) {
+        landing = nullptr;
+        return false;
+    }
+    landing = &here;
+    fn(arg);
+    landing = nullptr;
+    return true;
+}
+
+}  // namespace runpc
+
+const ref::Drives& ref::drives() { return runpc::the_drives; }
+
+// ---- The platform ------------------------------------------------------------
+
+namespace zelka {
+
+using runpc::the_pc;
+using runpc::the_record;
+
+int32_t write_handle(int handle, const void* bytes, uint16_t n) {
+    bool arrives = runpc::tick('w', true);
+    if (handle != STDOUT_HANDLE && handle != STDERR_HANDLE) {
+        runpc::misuse("write to handle " + std::to_string(handle));
+        return -1;
+    }
+    std::string text(static_cast<const char*>(bytes), n);
+    the_record.console += text;
+    (handle == STDOUT_HANDLE ? the_record.out : the_record.err) += text;
+    if (arrives) runpc::arrive();
+    return n;
+}
+
+bool is_char_device(int handle) {
+    runpc::tick('h');
+    return handle == STDERR_HANDLE || (handle == STDOUT_HANDLE && the_pc.stdout_is_device);
+}
+
+void clrscr() { runpc::tick('l'); }
+
+int getch() {
+    runpc::tick('k');
+    int key = 27;  // the end of the keys, or a break during the wait
+    if (!the_record.break_pending && static_cast<size_t>(the_record.keys_read) < the_pc.keys.size()) {
+        key = the_pc.keys[static_cast<size_t>(the_record.keys_read)];
+    }
+    ++the_record.keys_read;
+    the_record.keys_returned.push_back(key);
+    return key;
+}
+
+bool delay(uint16_t ms) {
+    runpc::tick('d');
+    ++runpc::delays;
+    the_record.waits.push_back(ms);
+    if (the_record.break_pending) return false;
+    if (runpc::delays == the_pc.cut_delay && the_pc.cut_after_ms < ms) {
+        the_record.waited_ms += the_pc.cut_after_ms;
+        runpc::arrive();
+        return false;
+    }
+    the_record.waited_ms += ms;
+    return true;
+}
+
+void catch_breaks() {
+    if (the_record.events.find_first_of("orxcsm") == std::string::npos) the_record.breaks_caught_first = true;
+    runpc::tick('t');
+}
+
+bool break_pending() {
+    runpc::tick('b');
+    return the_record.break_pending;
+}
+
+const char* getenv(const char* name) {
+    runpc::tick('e');
+    static std::string value;
+    if (name == nullptr || *name == 0 || strcmp(name, "BOOTDIR") != 0 || !the_pc.has_bootdir) return nullptr;
+    value = the_pc.bootdir;
+    return value.c_str();
+}
+
+int current_drive() {
+    runpc::tick('v');
+    return the_pc.drive;
+}
+
+bool current_directory(int drive, char* buf, uint16_t size) {
+    runpc::tick('v');
+    if (drive < 0 || drive >= 26 || (the_pc.drives & (1u << drive)) == 0) return false;
+    const std::string dir = drive == the_pc.drive ? the_pc.cwd : std::string();
+    if (dir.size() + 1 > size) return false;
+    memcpy(buf, dir.c_str(), dir.size() + 1);
+    return true;
+}
+
+int file_open_read(const char* path) {
+    runpc::tick('o');
+    ++runpc::source_opens;
+    std::string key;
+    if (!runpc::lookup(path, key) || runpc::is_device_name(key)) return runpc::failed();
+    auto it = the_record.nodes.find(key);
+    if (it == the_record.nodes.end() || it->second.kind != runpc::FILE_NODE) return runpc::failed();
+    if (runpc::fault(runpc::OPEN_READ_FAILS, key)) return runpc::failed();
+    runpc::SeenCopy seen;
+    seen.source = key;
+    the_record.copies.push_back(seen);
+    return runpc::add_handle(key, false, static_cast<int>(the_record.copies.size()) - 1);
+}
+
+int file_open_write(const char* path) {
+    runpc::tick('o');
+    std::string key;
+    if (!runpc::lookup(path, key) || key.size() <= 3 || runpc::is_device_name(key) ||
+        !runpc::is_directory(the_record.nodes, runpc::parent_of(key))) {
+        return runpc::failed();
+    }
+    auto it = the_record.nodes.find(key);
+    if (it != the_record.nodes.end() && (it->second.kind != runpc::FILE_NODE || it->second.read_only))
+        return runpc::failed();
+    if (runpc::fault(runpc::OPEN_WRITE_FAILS, key)) return runpc::failed();
+    the_record.nodes[key].bytes.clear();
+    the_record.opened_for_writing.push_back(key);
+    int copy = static_cast<int>(the_record.copies.size()) - 1;
+    if (copy >= 0 && the_record.copies[static_cast<size_t>(copy)].dest.empty()) {
+        the_record.copies[static_cast<size_t>(copy)].dest = key;
+    } else {
+        runpc::misuse("destination opened outside a copy: " + key);
+    }
+    return runpc::add_handle(key, true, copy);
+}
+
+int32_t file_read(int handle, void* buf, uint16_t n) {
+    runpc::tick('r');
+    runpc::Handle* h = runpc::find(handle, false);
+    if (h == nullptr) return runpc::failed();
+    const std::string& bytes = the_record.nodes[h->key].bytes;
+    size_t left = h->pos < bytes.size() ? bytes.size() - h->pos : 0;
+    size_t take = n < left ? n : left;
+    const runpc::Fault* f = runpc::fault(runpc::READ_FAILS_AT, h->key);
+    if (f != nullptr && f->param >= h->pos && f->param < h->pos + take) return runpc::failed();
+    memcpy(buf, bytes.data() + h->pos, take);
+    h->pos += take;
+    h->moved += take;
+    if (h->pos >= bytes.size() && h->copy >= 0) the_record.copies[static_cast<size_t>(h->copy)].source_read_through = true;
+    return static_cast<int32_t>(take);
+}
+
+int32_t file_write(int handle, const void* buf, uint16_t n) {
+    runpc::tick('x');
+    runpc::Handle* h = runpc::find(handle, true);
+    if (h == nullptr) return runpc::failed();
+    std::string& bytes = the_record.nodes[h->key].bytes;
+    const runpc::Fault* f = runpc::fault(runpc::WRITE_FAILS_AFTER, h->key);
+    if (f != nullptr && h->moved + n > f->param) return runpc::failed();
+    size_t take = n;
+    f = runpc::fault(runpc::WRITE_SHORT_AFTER, h->key);
+    if (f != nullptr && h->moved + n > f->param) {
+        take = f->param > h->moved ? f->param - h->moved : 0;
+        the_record.failure_returned = true;
+    }
+    f = runpc::fault(runpc::HELD_WRITE_LOST, h->key);
+    size_t kept = take;
+    if (f != nullptr && h->moved + take > f->param) {
+        kept = f->param > h->moved ? f->param - h->moved : 0;
+        h->held += take - kept;
+    }
+    bytes.append(static_cast<const char*>(buf), kept);
+    h->moved += take;
+    return static_cast<int32_t>(take);
+}
+
+bool file_close(int handle) {
+    runpc::tick('c');
+    auto it = runpc::handles.find(handle);
+    if (it == runpc::handles.end()) {
+        runpc::misuse("close of unknown handle " + std::to_string(handle));
+        runpc::failed();
+        return false;
+    }
+    runpc::Handle h = it->second;
+    runpc::handles.erase(it);
+    --the_record.open_handles;
+    if (!h.writing) {
+        // Nothing read can be lost by a failed close: no failure of the copy.
+        return runpc::fault(runpc::READER_CLOSE_FAILS, h.key) == nullptr;
+    }
+    bool ok = h.held == 0 && runpc::fault(runpc::CLOSE_FAILS, h.key) == nullptr;
+    if (!ok) runpc::failed();
+    if (ok && h.copy >= 0) the_record.copies[static_cast<size_t>(h.copy)].dest_closed_ok = true;
+    return ok;
+}
+
+int32_t file_size(const char* path) {
+    runpc::tick('s');
+    std::string key;
+    if (!runpc::lookup(path, key) || runpc::is_device_name(key)) return runpc::failed();
+    auto it = the_record.nodes.find(key);
+    if (it == the_record.nodes.end() || it->second.kind != runpc::FILE_NODE) return runpc::failed();
+    for (const auto& h : runpc::handles) {
+        if (h.second.key == key && h.second.writing) runpc::misuse("size of a file still open: " + key);
+    }
+    int32_t size = static_cast<int32_t>(it->second.bytes.size());
+    const runpc::Fault* f = runpc::fault(runpc::SIZE_WRONG, key);
+    if (f != nullptr) {
+        int off = static_cast<int>(f->param % 7) - 3;
+        the_record.failure_returned = true;
+        return off == 0 ? -1 : size + off;
+    }
+    return size;
+}
+
+bool same_file(const char* a, const char* b) {
+    runpc::tick('s');
+    std::string ka, kb;
+    if (!runpc::lookup(a, ka) || !runpc::lookup(b, kb) || ka != kb || runpc::is_device_name(ka)) return false;
+    auto it = the_record.nodes.find(ka);
+    bool same = it != the_record.nodes.end() && it->second.kind == runpc::FILE_NODE;
+    if (same && !the_record.copies.empty()) the_record.copies.back().same_file_said = true;
+    return same;
+}
+
+void* mem_alloc(uint16_t n) {
+    runpc::tick('m');
+    for (const runpc::Fault& f : the_pc.faults) {
+        if (f.kind == runpc::ALLOC_FAILS && f.param == static_cast<uint32_t>(runpc::source_opens)) {
+            the_record.failure_returned = true;
+            return nullptr;
+        }
+    }
+    void* p = ::malloc(n);
+    the_record.buffers.insert(p);
+    return p;
+}
+
+void mem_free(void* p) {
+    runpc::tick('m');
+    if (p == nullptr) return;
+    if (the_record.buffers.erase(p) == 0) {
+        runpc::misuse("free of memory not taken");
+        return;
+    }
+    ::free(p);
+}
+
+void far_poke_word(FarPtr at, uint16_t value) {
+    the_record.pokes.push_back(runpc::Poke{at.seg, at.off, value});
+    runpc::tick('p');
+}
+
+void commit_disks() { runpc::tick('y'); }
+
+void far_call(FarPtr at) {
+    the_record.restarted = true;
+    runpc::tick('z');
+    if (at.seg != 0xFFFF || at.off != 0) runpc::misuse("far call to another address than the reset entry");
+    FUZZ_CHECK(runpc::landing != nullptr);
+    longjmp(*runpc::landing, 1);
+}
+
+void end_process(int status) {
+    the_record.ended = true;
+    the_record.status = status;
+    runpc::tick('q');
+    FUZZ_CHECK(runpc::landing != nullptr);
+    longjmp(*runpc::landing, 1);
+}
+
+}  // namespace zelka

@@ -35,17 +35,17 @@ set(ZELKA_DOS_PLATFORM_SOURCES
 )
 
 set(ZELKA_DOS_CXX_FLAGS
-  -m16 -march=i386 -Os -std=c++17
+  -m16 -march=i386 -Oz -std=c++17
   ${ZELKA_PROGRAM_FLAGS}
   -nostdlib -fno-pic -fno-pie -fno-stack-protector -fcf-protection=none
   -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-threadsafe-statics
   # Keep loops in the C functions from being turned into calls to themselves.
   -fno-tree-loop-distribute-patterns
-  -mregparm=3 -mpreferred-stack-boundary=2
+  -mregparm=3 -mpreferred-stack-boundary=2 -flto
   -ffunction-sections -fdata-sections
 )
 set(ZELKA_DOS_LINK_FLAGS
-  -m16 -nostdlib -static -no-pie
+  -m16 -march=i386 -Oz -flto -mregparm=3 -mpreferred-stack-boundary=2 -fno-pic -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-tree-loop-distribute-patterns -ffreestanding -nostdlib -static -no-pie
   -Wl,--gc-sections -Wl,--build-id=none -Wl,-z,noexecstack -Wl,--no-warn-rwx-segments
 )
 

@@ -277,6 +277,10 @@ BootOutcome boot_qemu(const BootDisk& disk, const BootOptions& o) {
         if (l.find("\"event\": \"STOP\"") != std::string::npos ||
             l.find("\"event\":\"STOP\"") != std::string::npos) {
             out.reset_flags.push_back(parse_hex_word(qmp.hmp("xp /1hx 0x472"), "472:"));
+            if (o.end_at_restart) {
+                qmp.command("{\"execute\":\"quit\"}");
+                continue;
+            }
             // Let the restart happen, then catch the next one again.
             qmp.command("{\"execute\":\"set-action\",\"arguments\":{\"reboot\":\"reset\"}}");
             qmp.command("{\"execute\":\"system_reset\"}");
@@ -298,7 +302,8 @@ BootOutcome boot_qemu(const BootDisk& disk, const BootOptions& o) {
     } else if (!WIFEXITED(status)) {
         out.problem = "QEMU was killed";
     } else {
-        out.powered_off = WEXITSTATUS(status) == 2 * 42 + 1;  // POWEROFF.COM's value
+        out.powered_off = WEXITSTATUS(status) == 2 * 42 + 1 ||  // POWEROFF.COM's value
+                          (o.end_at_restart && WEXITSTATUS(status) == 0 && !out.reset_flags.empty());
         if (!out.powered_off) out.problem = "QEMU ended with status " + std::to_string(WEXITSTATUS(status));
     }
     out.seconds = now_s() - started;
@@ -333,7 +338,7 @@ BootOutcome boot_bochs(const BootDisk& disk, const BootOptions& o) {
     spit(dir + "/bochsrc", conf);
     // FFFF:0000, linear FFFF0h: where every restart enters the BIOS.
     std::string rc = "lb 0xffff0\nc\n";
-    for (int i = 0; i < BOCHS_MOST_RESTARTS; ++i) rc += "xp /1hx 0x472\nc\n";
+    for (int i = 0; i < BOCHS_MOST_RESTARTS; ++i) rc += o.end_at_restart ? "xp /1hx 0x472\nq\n" : "xp /1hx 0x472\nc\n";
     spit(dir + "/bochs.rc", rc);
     const double started = now_s();
     pid_t pid = spawn({"bochs", "-q", "-f", dir + "/bochsrc", "-rc", dir + "/bochs.rc"}, dir + "/bochs.log", dir);
@@ -354,7 +359,8 @@ BootOutcome boot_bochs(const BootDisk& disk, const BootOptions& o) {
     while (std::getline(lines, l)) {
         if (l.find("0x0000000000000472 <") == 0) out.reset_flags.push_back(parse_hex_word(l, ">:"));
     }
-    out.powered_off = out.log.find("Shutdown port: shutdown requested") != std::string::npos;
+    out.powered_off = out.log.find("Shutdown port: shutdown requested") != std::string::npos ||
+                      (o.end_at_restart && !out.reset_flags.empty());
     if (ended && !out.powered_off) out.problem = "Bochs ended without a power-off";
     return out;
 }
@@ -399,10 +405,12 @@ void BootDisk::put_bytes(const std::string& path, const std::string& bytes) {
 
 void BootDisk::put_text(const std::string& path, const std::string& text) { put_bytes(path, crlf(text)); }
 
-void BootDisk::put_program(const std::string& host_path) {
+void BootDisk::put_dir(const std::string& path) { make_dirs(tree_ + "/" + path); }
+
+void BootDisk::put_program(const std::string& host_path, const std::string& dir) {
     std::string name = host_path.substr(host_path.rfind('/') + 1);
     for (char& c : name) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-    put_bytes(name, slurp(host_path));
+    put_bytes(dir.empty() ? name : dir + "/" + name, slurp(host_path));
 }
 
 void BootDisk::make_read_only(const std::string& path) { read_only_.push_back(path); }

@@ -25,8 +25,9 @@ public:
     // A file of drive C: ("ZELKA/ONE.BAT"); a "\n" in text becomes CR LF.
     void put_text(const std::string& path, const std::string& text);
     void put_bytes(const std::string& path, const std::string& bytes);
-    // A program of the build (ZELKA.COM, the test tools) into C:\.
-    void put_program(const std::string& host_path);
+    void put_dir(const std::string& path);
+    // A program of the build (ZELKA.COM, the test tools) into C:\ or a directory of C:.
+    void put_program(const std::string& host_path, const std::string& dir = "");
     void make_read_only(const std::string& path);
     // Leave only this many bytes free on C: (a filler file takes the rest).
     void leave_free(long bytes) { free_bytes_ = bytes; }
@@ -59,11 +60,12 @@ struct BootOptions {
     double timeout_s = 60;
     bool empty_floppy = false;    // a floppy drive A: with no disk in it
     std::vector<KeyAt> keys;      // QEMU only
+    bool end_at_restart = false;  // end the emulator at the first restart
 };
 
 struct BootOutcome {
     std::string problem;           // why the emulator did not run or did not end as it should
-    bool powered_off = false;      // ended by POWEROFF.COM
+    bool powered_off = false;      // ended by POWEROFF.COM (or at the restart, when asked)
     std::vector<int> reset_flags;  // the word at 0040:0072 at each restart, in order
     std::string debug_output;      // what the guest wrote to port E9h
     std::string log;               // the emulator's own output

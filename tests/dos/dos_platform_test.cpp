@@ -211,10 +211,7 @@ const std::vector<DosCase>& dos_cases() {
     return cases;
 }
 
-// Waits measured in BIOS clock ticks (18.2065 a second). On a busy host
-// DOSBox counts up to about 2.5 % fewer clock ticks than its timer's count
-// says (seen: 89 for 5000 ms, 356 for 20000 ms): the long waits allow for
-// that below their exact count.
+// Waits measured in BIOS clock ticks (18.2065 a second).
 struct Wait {
     const char* label;
     const char* tail;
@@ -225,8 +222,8 @@ const Wait waits[] = {
     {"delay 0 returns at once", " DELAY 0", 0, 0},
     {"delay 2000", " DELAY 2000", 35, 38},
     {"delay 110", " DELAY 110", 1, 3},
-    {"delay 5000 (the default wait)", " DELAY 5000", 88, 92},
-    {"delay 20000", " DELAY 20000", 354, 366},
+    {"delay 5000 (the default wait)", " DELAY 5000", 90, 92},
+    {"delay 20000", " DELAY 20000", 363, 366},
 };
 
 struct PlatformRuns {

@@ -264,6 +264,7 @@ BootOutcome boot_qemu(const BootDisk& disk, const BootOptions& o) {
     qmp.line(5);  // the greeting
     qmp.command("{\"execute\":\"qmp_capabilities\"}");
     size_t next_key = 0;
+    double key_due = -1;  // when the next key's text was seen, it is pressed at this time
     bool ended = false;
     int status = 0;
     while (!ended && now_s() < deadline) {
@@ -288,10 +289,12 @@ BootOutcome boot_qemu(const BootDisk& disk, const BootOptions& o) {
             qmp.command("{\"execute\":\"cont\"}");
         }
         if (next_key < o.keys.size()) {
-            std::string seen = slurp(debug);
-            if (seen.find(o.keys[next_key].after) != std::string::npos) {
+            if (key_due < 0 && slurp(debug).find(o.keys[next_key].after) != std::string::npos)
+                key_due = now_s() + o.keys[next_key].delay_s;
+            if (key_due >= 0 && now_s() >= key_due) {
                 qmp.hmp("sendkey " + o.keys[next_key].key);
                 ++next_key;
+                key_due = -1;
             }
         }
         ended = ::waitpid(pid, &status, WNOHANG) == pid;
@@ -323,7 +326,7 @@ BootOutcome boot_bochs(const BootDisk& disk, const BootOptions& o) {
         "megs: 16\n"
         "romimage: file=/usr/share/bochs/BIOS-bochs-latest\n"
         "vgaromimage: file=/usr/share/vgabios/vgabios.bin\n"
-        "cpu: model=pentium, count=1, ips=50000000\n"
+        "cpu: model=pentium, count=1, ips=10000000\n"
         "ata0-master: type=disk, path=" + disk.image() +
         ", mode=flat, cylinders=32, heads=16, spt=63, translation=none\n"
         "boot: disk\n"

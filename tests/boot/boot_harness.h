@@ -49,11 +49,13 @@ private:
     std::vector<std::string> read_only_;
 };
 
-// A key pressed on the guest's keyboard once the guest has written `after`
-// to the debug console (port E9h), through QEMU's monitor (sendkey).
+// A key pressed on the guest's keyboard, through QEMU's monitor (sendkey),
+// `delay_s` after the guest has written `after` to the debug console (port
+// E9h).
 struct KeyAt {
     std::string after;
     std::string key;  // QEMU key name, e.g. "ctrl-c"
+    double delay_s = 0;
 };
 
 struct BootOptions {

@@ -5,8 +5,10 @@
 
 namespace zelka {
 
-OutStream cout = {STDOUT_HANDLE, nullptr, MODE_UNKNOWN, false, 0, {}};
-OutStream cerr = {STDERR_HANDLE, &cout, MODE_EACH_ITEM, false, 0, {}};
+static char cout_buffer[STREAM_BUFFER];
+static char cerr_buffer[STREAM_BUFFER];
+OutStream cout = {STDOUT_HANDLE, nullptr, MODE_UNKNOWN, false, 0, cout_buffer};
+OutStream cerr = {STDERR_HANDLE, &cout, MODE_EACH_ITEM, false, 0, cerr_buffer};
 
 static void write_out(OutStream& o) {
     if (o.held == 0) return;
@@ -94,6 +96,11 @@ OutStream& flush(OutStream& o) {
 void flush_all() {
     write_out(cout);
     write_out(cerr);
+}
+
+void reset_streams() {
+    cout = OutStream{STDOUT_HANDLE, nullptr, MODE_UNKNOWN, false, 0, cout_buffer};
+    cerr = OutStream{STDERR_HANDLE, &cout, MODE_EACH_ITEM, false, 0, cerr_buffer};
 }
 
 }  // namespace zelka

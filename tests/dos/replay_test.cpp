@@ -142,7 +142,6 @@ std::string unstageable(const runpc::Pc& pc, const ref::Run& want) {
         return "DOSBox's drives";
     if (want.reached_copies && climbs_above_root(pc, want.settings.dir + "\\" + want.settings.name))
         return "a '..' at a drive root (DOS stays in the root, the simulated PC refuses)";
-    if (want.restarts) return "a restart (the shared cases cover them)";
     if (want.wait_ms > LONGEST_WAIT_MS) return "a long wait";
     return "";
 }
@@ -201,7 +200,8 @@ void take_tree(const std::string& folder, const std::string& rel, std::map<std::
 }
 
 struct Outcome {
-    int status = -1;
+    int status = -1;      // -1 after a restart
+    int reset_flag = -1;  // the reset-flag word a restart left, -1 without one
     std::string console;
     std::map<std::string, std::string> tree;
 };
@@ -223,7 +223,8 @@ Outcome run_on_host(const Replay& r) {
     o.input = keys_of(r.pc);
     RunResult got = run_zelka(pc, o);
     Outcome out;
-    out.status = got.status;
+    out.reset_flag = pc.reset_flag();
+    out.status = out.reset_flag >= 0 && got.status == 0 ? -1 : got.status;
     out.console = got.output;
     take_tree(pc.folder() + "/C", "", out.tree);
     return out;
@@ -282,17 +283,33 @@ std::string tree_difference(const std::map<std::string, std::string>& a, const s
 
 TEST(Replay, CorpusRunsAlikeOnBothBackends) {
     std::map<std::string, int> skipped;
-    std::vector<Replay> runs = stageable_runs(skipped);
+    std::vector<Replay> all = stageable_runs(skipped);
     for (const auto& s : skipped) printf("not staged: %d with %s\n", s.second, s.first.c_str());
-    printf("replayed: %zu runs\n", runs.size());
-    ASSERT_FALSE(runs.empty()) << "no stageable run in " RUN_CORPUS;
+    ASSERT_FALSE(all.empty()) << "no stageable run in " RUN_CORPUS;
 
     // Batches of a few dozen runs (DOSBox's autoexec section holds about
-    // 4 KB), as many DOSBoxes at once as there are cores; the host runs meanwhile.
+    // 4 KB), as many DOSBoxes at once as there are cores; the host runs
+    // meanwhile. A restart ends DOSBox: each batch may end with one.
+    std::vector<Replay> runs, restarts;
+    for (const Replay& r : all) (r.want.restarts ? restarts : runs).push_back(r);
     const size_t parallel = std::max<size_t>(2, std::min<size_t>(8, std::thread::hardware_concurrency()));
-    const size_t batches = std::max((runs.size() + RUNS_PER_BATCH - 1) / RUNS_PER_BATCH, std::min(parallel, runs.size()));
+    const size_t batches = std::max((runs.size() + RUNS_PER_BATCH - 1) / RUNS_PER_BATCH, std::min(parallel, all.size()));
+    if (restarts.size() > batches) {
+        printf("not staged: %zu with a restart beyond one per DOSBox\n", restarts.size() - batches);
+        restarts.resize(batches);
+    }
     std::vector<std::vector<DosRun>> staged(batches);
-    for (size_t i = 0; i < runs.size(); ++i) staged[i % batches].push_back(dos_run_of(runs[i]));
+    std::vector<std::pair<size_t, size_t>> where;  // batch and place of each run
+    for (size_t i = 0; i < runs.size(); ++i) {
+        where.push_back({i % batches, staged[i % batches].size()});
+        staged[i % batches].push_back(dos_run_of(runs[i]));
+    }
+    for (size_t i = 0; i < restarts.size(); ++i) {
+        where.push_back({i, staged[i].size()});
+        staged[i].push_back(dos_run_of(restarts[i]));
+    }
+    runs.insert(runs.end(), restarts.begin(), restarts.end());
+    printf("replayed: %zu runs, %zu of them restarting, in %zu DOSBox starts\n", runs.size(), restarts.size(), batches);
     std::vector<std::unique_ptr<DosBoxBatch>> made;
     for (auto& s : staged) made.push_back(std::make_unique<DosBoxBatch>(std::move(s)));
     std::vector<Outcome> host(runs.size());
@@ -308,17 +325,23 @@ TEST(Replay, CorpusRunsAlikeOnBothBackends) {
 
     for (size_t i = 0; i < runs.size(); ++i) {
         const Replay& r = runs[i];
-        const DosBoxBatch& b = *made[i % batches];
-        const size_t at = i / batches;
+        const DosBoxBatch& b = *made[where[i].first];
+        const size_t at = where[i].second;
         ASSERT_EQ("", b.problem()) << b.log();
         const DosOutcome& o = b.outcome(at);
         Outcome dos;
         dos.status = o.finished ? o.status : -1;
+        dos.reset_flag = o.finished ? -1 : o.flag_at_last_write;
         dos.console = o.output;
         take_tree(b.drive_folder(at), "", dos.tree);
         const Outcome& h = host[i];
-        EXPECT_TRUE(o.finished) << r.name << ": no exit code from DOS";
+        if (r.want.restarts) {
+            EXPECT_NE(std::string::npos, b.log().find("Reboot requested")) << r.name << ": no restart in DOSBox";
+        } else {
+            EXPECT_TRUE(o.finished) << r.name << ": no exit code from DOS";
+        }
         EXPECT_EQ(h.status, dos.status) << r.name << ": exit status";
+        EXPECT_EQ(h.reset_flag, dos.reset_flag) << r.name << ": reset-flag word";
         EXPECT_TRUE(h.console == dos.console) << r.name << ": console differs\n---- host:\n"
                                              << escaped(h.console) << "\n---- DOS:\n" << escaped(dos.console);
         EXPECT_TRUE(h.tree == dos.tree) << r.name << ": drive C: differs\n" << tree_difference(h.tree, dos.tree);
@@ -326,6 +349,7 @@ TEST(Replay, CorpusRunsAlikeOnBothBackends) {
         EXPECT_TRUE(h.console == r.want.console) << r.name << ": host console differs from the reference\n---- host:\n"
                                                 << escaped(h.console) << "\n---- reference:\n" << escaped(r.want.console);
         EXPECT_EQ(r.want.status, h.status) << r.name << ": host status differs from the reference";
+        EXPECT_EQ(r.want.restarts ? (r.want.warm ? 0x1234 : 0) : -1, h.reset_flag) << r.name << ": host reset flag";
     }
 }
 

@@ -29,6 +29,8 @@ set(ZELKA_DOS_PLATFORM_SOURCES
   ${ZELKA_DOS_DIR}/files.cpp
   ${ZELKA_DOS_DIR}/memory.cpp
   ${ZELKA_DOS_DIR}/machine.cpp
+  ${ZELKA_DOS_DIR}/breaks.cpp
+  ${ZELKA_DOS_DIR}/breaks.S
   ${ZELKA_DOS_DIR}/clib.cpp
 )
 

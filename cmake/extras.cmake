@@ -58,7 +58,13 @@ if(ZELKA_FUZZ)
 endif()
 
 if(ZELKA_BENCH)
+  # The driver starts each program as a process of its own; the floor is
+  # plain C with nothing but the copies.
+  enable_language(C)
   add_executable(zelka_bench ${CMAKE_SOURCE_DIR}/bench/bench.cpp)
   target_compile_options(zelka_bench PRIVATE -Wall -Wextra)
-  target_link_libraries(zelka_bench PRIVATE zelka_program zelka_host_platform)
+  target_link_libraries(zelka_bench PRIVATE pthread)
+  add_executable(zelka_floor ${CMAKE_SOURCE_DIR}/bench/floor.c)
+  set_target_properties(zelka_floor PROPERTIES C_STANDARD 99)
+  target_compile_options(zelka_floor PRIVATE -O2 -Wall -Wextra)
 endif()

@@ -1,12 +1,29 @@
 #!/usr/bin/env bash
-# Builds the Linux program and the benchmark driver in build-bench and prints
-# each timing against its goal; not part of the tests, and it never fails on
-# a missed goal. About two minutes, most of it the 65535 ms wait.
+# Whole-process timings of build/zelka and build/ZELKA.COM, each printed
+# beside its goal: against a one-process C floor and two cp calls, the
+# /DELAY= waits with and without CPU load, and inside DOSBox against a floor
+# .COM (ZELKA.COM's size, int 21h calls and help screen too). Not part of the
+# tests; it never fails on a missed goal. About 3 minutes, most of it the
+# 65535 ms waits; --short leaves those out and takes fewer rounds.
 #
-#   bash scripts/bench.sh [--short]     (--short leaves out the 65535 ms wait)
+#   bash scripts/bench.sh [--short]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+cmake -S . -B build >/dev/null
+cmake --build build --target zelka -j "$(nproc)" >/dev/null
+cmake --build build --target zelka_com -j "$(nproc)" >/dev/null 2>&1 || true
 cmake -S . -B build-bench -DZELKA_BENCH=ON -DZELKA_TESTS=OFF -DZELKA_DOS=OFF >/dev/null
-cmake --build build-bench --target zelka zelka_bench -j "$(nproc)" >/dev/null
-build-bench/zelka_bench "$PWD/build-bench/zelka" "$PWD/build/ZELKA.COM" "$@"
+cmake --build build-bench --target zelka_bench zelka_floor -j "$(nproc)" >/dev/null
+
+dos=()
+if [ -f build/ZELKA.COM ] && command -v nasm >/dev/null; then
+  mkdir -p build-bench/dos
+  nasm -f bin -o build-bench/dos/BENCHRUN.COM bench/dos/benchrun.asm
+  nasm -f bin -o build-bench/dos/FLOOR.COM bench/dos/floor.asm
+  dos=(--benchrun "$PWD/build-bench/dos/BENCHRUN.COM" --dosfloor "$PWD/build-bench/dos/FLOOR.COM")
+fi
+com=()
+[ -f build/ZELKA.COM ] && com=(--com "$PWD/build/ZELKA.COM")
+build-bench/zelka_bench --zelka "$PWD/build/zelka" --floor "$PWD/build-bench/zelka_floor" \
+  "${com[@]}" "${dos[@]}" "$@"

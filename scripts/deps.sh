@@ -15,7 +15,7 @@ have_cmd dosbox || need+=(dosbox)
 for extra in "$@"; do
   case "$extra" in
     fuzz) have_cmd clang++ || need+=(clang); have_pkg libclang-rt-14-dev || need+=(libclang-rt-14-dev) ;;
-    bench) have_pkg libbenchmark-dev || need+=(libbenchmark-dev) ;;
+    bench) have_cmd nasm || need+=(nasm) ;;
     screenshot) have_cmd Xvfb || need+=(xvfb); have_cmd xdotool || need+=(xdotool)
       have_cmd import || need+=(imagemagick) ;;
     boot) have_cmd qemu-system-i386 || need+=(qemu-system-x86); have_cmd bochs || need+=(bochs)

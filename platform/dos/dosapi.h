@@ -18,8 +18,10 @@ struct Result {
 };
 
 const uint16_t ERROR_FILE_NOT_FOUND = 2;
+const uint16_t ATTR_READ_ONLY = 0x01;
 const uint16_t ATTR_VOLUME = 0x08;
 const uint16_t ATTR_DIRECTORY = 0x10;
+const uint16_t ATTR_KEPT = 0x26;  // hidden, system, archive
 const uint16_t DEVICE_IS_CHAR = 0x80;
 const uint16_t DEVICE_IS_NUL = 0x04;  // with DEVICE_IS_CHAR
 const uint8_t OPEN_READ = 0;
@@ -76,6 +78,61 @@ inline Result attributes(const char* path) {
     __asm__ volatile("int $0x21" : "=a"(ax), "=c"(cx), "=@ccc"(cf)
                      : "a"(0x4300), "d"(path) : "memory");
     return {cf ? ax : cx, cf};
+}
+
+// int 21h AX=4202h: move the file pointer of handle BX to the end; the
+// new position, DX:AX, is the size of the file.
+inline bool seek_end(uint16_t handle, uint32_t* size) {
+    uint16_t ax, dx;
+    bool cf;
+    __asm__ volatile("int $0x21" : "=a"(ax), "=d"(dx), "=@ccc"(cf)
+                     : "a"(0x4202), "b"(handle), "c"(0), "d"(0) : "memory");
+    *size = static_cast<uint32_t>(dx) << 16 | ax;
+    return !cf;
+}
+
+// int 21h AH=68h (DOS 3.3+): commit handle BX, its directory entry included.
+inline void commit(uint16_t handle) {
+    uint16_t ax;
+    __asm__ volatile("int $0x21" : "=a"(ax) : "a"(0x6800), "b"(handle) : "memory", "cc");
+}
+
+// int 21h AH=0Dh: write every buffer DOS holds back to its disk.
+inline void flush_buffers() {
+    uint16_t ax;
+    __asm__ volatile("int $0x21" : "=a"(ax) : "a"(0x0D00) : "memory", "cc");
+}
+
+// int 21h AH=35h: the vector of interrupt AL, from ES:BX.
+inline uint32_t get_vector(uint8_t number) {
+    uint16_t seg, off;
+    __asm__ volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %0\n\tpopw %%es"
+                     : "=r"(seg), "=b"(off) : "a"(0x3500 | number));
+    return static_cast<uint32_t>(seg) << 16 | off;
+}
+
+// int 21h AH=25h: set the vector of interrupt AL to DS:DX.
+inline void set_vector(uint8_t number, uint32_t vector) {
+    __asm__ volatile("pushw %%ds\n\tmovw %w1, %%ds\n\tint $0x21\n\tpopw %%ds"
+                     : : "a"(0x2500 | number), "r"(static_cast<uint16_t>(vector >> 16)),
+                         "d"(static_cast<uint16_t>(vector))
+                     : "memory");
+}
+
+// int 16h AH=01h: the key at the head of the BIOS keyboard buffer, left
+// there (AH scan code, AL character); false when the buffer is empty.
+inline bool peek_key(uint16_t* key) {
+    uint16_t ax;
+    bool empty;
+    __asm__ volatile("int $0x16" : "=a"(ax), "=@ccz"(empty) : "a"(0x0100));
+    *key = ax;
+    return !empty;
+}
+
+// int 16h AH=00h: takes the key at the head of the BIOS keyboard buffer.
+inline void take_key() {
+    uint16_t ax;
+    __asm__ volatile("int $0x16" : "=a"(ax) : "a"(0x0000) : "cc");
 }
 
 // int 21h AX=4400h: device information word of handle BX, in DX.

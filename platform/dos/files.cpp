@@ -30,26 +30,34 @@ bool current_directory(int drive, char* buf, uint16_t size) {
     return true;
 }
 
+// A device opens like a file but reads without end (NUL, PRN) or from the
+// keyboard (CON): only the handle's device word tells them apart.
 int file_open_read(const char* path) {
     dos::Result r = dos::open(path, dos::OPEN_READ);
-    return r.failed ? -1 : r.ax;
-}
-
-int file_open_write(const char* path) {
-    // Creating over an existing file would reset its attributes: open it and
-    // cut it with a write of zero bytes instead. DOS refuses to open a
-    // read-only file or a directory for writing (error 5).
-    dos::Result r = dos::open(path, dos::OPEN_WRITE);
-    if (r.failed) {
-        if (r.ax != dos::ERROR_FILE_NOT_FOUND) return -1;
-        dos::Result created = dos::create(path, 0);
-        return created.failed ? -1 : created.ax;
-    }
-    if (dos::write(r.ax, "", 0).failed) {
+    if (r.failed) return -1;
+    dos::Result info = dos::device_info(r.ax);
+    if (info.failed || (info.ax & dos::DEVICE_IS_CHAR) != 0) {
         dos::close(r.ax);
         return -1;
     }
     return r.ax;
+}
+
+// Creating (AH=3Ch) cuts an existing file on every DOS; a write of zero
+// bytes does not (DOSBox's FAT images keep the old tail). The file's own
+// attributes are passed back so that it keeps them. Read-only is checked
+// here: some DOSes would open such a file for writing all the same.
+int file_open_write(const char* path) {
+    dos::Result attributes = dos::attributes(path);
+    uint16_t keep = 0;
+    if (attributes.failed) {
+        if (attributes.ax != dos::ERROR_FILE_NOT_FOUND) return -1;
+    } else {
+        if ((attributes.ax & (dos::ATTR_READ_ONLY | dos::ATTR_DIRECTORY | dos::ATTR_VOLUME)) != 0) return -1;
+        keep = attributes.ax & dos::ATTR_KEPT;
+    }
+    dos::Result created = dos::create(path, keep);
+    return created.failed ? -1 : created.ax;
 }
 
 int32_t file_read(int handle, void* buf, uint16_t n) {
@@ -66,18 +74,15 @@ bool file_close(int handle) {
     return handle >= 0 && !dos::close(static_cast<uint16_t>(handle)).failed;
 }
 
+// A fresh handle's size comes from the directory entry, not from what an
+// earlier handle held.
 int32_t file_size(const char* path) {
-    dos::Result r = dos::open(path, dos::OPEN_READ);
-    if (r.failed) return -1;
-    uint32_t size = 0;
-    uint16_t ax, dx;
-    bool cf;
-    // int 21h AX=4202h: move the file pointer to the end; DX:AX is the size.
-    __asm__ volatile("int $0x21" : "=a"(ax), "=d"(dx), "=@ccc"(cf)
-                     : "a"(0x4202), "b"(r.ax), "c"(0), "d"(0) : "memory");
-    size = (static_cast<uint32_t>(dx) << 16) | ax;
-    dos::close(r.ax);
-    return cf || size > 0x7FFFFFFFu ? -1 : static_cast<int32_t>(size);
+    int handle = file_open_read(path);
+    if (handle < 0) return -1;
+    uint32_t size;
+    bool told = dos::seek_end(static_cast<uint16_t>(handle), &size);
+    dos::close(static_cast<uint16_t>(handle));
+    return told && size <= 0x7FFFFFFFu ? static_cast<int32_t>(size) : -1;
 }
 
 bool same_file(const char* a, const char* b) {

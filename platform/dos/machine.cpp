@@ -1,4 +1,5 @@
 // Fixed machine locations, reached through real-mode far pointers.
+#include "dosapi.h"
 #include "platform.h"
 
 namespace zelka {
@@ -8,11 +9,13 @@ void far_poke_word(FarPtr at, uint16_t value) {
                      : : "r"(at.seg), "r"(value), "r"(static_cast<uint32_t>(at.off)) : "memory");
 }
 
-void commit_disks() {}
-
-void catch_breaks() {}
-
-bool break_pending() { return false; }
+// Handles 1 and 2 may be a redirected log: their directory entries must
+// show what was written. Devices and DOS before 3.3 just fail the commit.
+void commit_disks() {
+    dos::commit(STDOUT_HANDLE);
+    dos::commit(STDERR_HANDLE);
+    dos::flush_buffers();
+}
 
 void far_call(FarPtr at) {
     // A far pointer in memory: offset, then segment.

@@ -1,5 +1,6 @@
 // Start-up after crt0.S: the environment block copied into our segment, the
 // command tail split into argc/argv, main, and the end of the process.
+#include "breaks.h"
 #include "dosapi.h"
 #include "exit.h"
 #include "platform.h"
@@ -116,7 +117,10 @@ const char* getenv(const char* name) {
     return nullptr;
 }
 
-void end_process(int status) { dos::terminate(static_cast<uint8_t>(status)); }
+void end_process(int status) {
+    release_breaks();
+    dos::terminate(static_cast<uint8_t>(status));
+}
 
 }  // namespace zelka
 

@@ -1,8 +1,8 @@
-// The millisecond wait: the AT BIOS wait service where there is one, the
-// programmable interval timer otherwise.
-#include "dosapi.h"
+// The millisecond wait: counted on channel 0 of the programmable interval
+// timer. The AT BIOS wait (int 15h AH=86h) is left alone: after one of 3 s or
+// more DOSBox 0.74 hangs at the next video BIOS call, and it could not look
+// for a break while it waits.
 #include "platform.h"
-#include "timer.h"
 
 namespace zelka {
 
@@ -11,18 +11,6 @@ namespace {
 const uint16_t PIT_CHANNEL0 = 0x40;
 const uint16_t PIT_CONTROL = 0x43;
 const uint8_t LATCH_CHANNEL0 = 0x00;
-const uint32_t PIT_CLOCKS_PER_MS = 1193;  // 1.193182 MHz
-
-// int 15h AH=86h: wait CX:DX microseconds. False (carry) where unsupported.
-bool bios_wait(uint32_t microseconds) {
-    uint16_t ax;
-    bool cf;
-    __asm__ volatile("int $0x15" : "=a"(ax), "=@ccc"(cf)
-                     : "a"(0x8600), "c"(microseconds >> 16), "d"(microseconds & 0xFFFF)
-                     : "memory");
-    (void)ax;
-    return !cf;
-}
 
 // Ports 43h and 40h: latch channel 0 and read its count, low byte first.
 uint16_t read_pit_count() {
@@ -42,23 +30,25 @@ bool counts_in_twos() {
     return true;
 }
 
+// Timer clocks in ms milliseconds at 1.193182 MHz, to the clock.
+uint32_t pit_clocks(uint16_t ms) { return ms * 1193u + ms * 182u / 1000u; }
+
 }  // namespace
 
-void pit_delay(uint16_t ms) {
-    uint32_t remaining = ms * PIT_CLOCKS_PER_MS * (counts_in_twos() ? 2 : 1);
+// The count wraps every 27 ms (55 ms in rate-generator mode); each round of
+// the loop takes far less, so the steps summed are the time passed, with no
+// drift however long the wait.
+bool delay(uint16_t ms) {
+    uint32_t remaining = pit_clocks(ms) * (counts_in_twos() ? 2 : 1);
     uint16_t last = read_pit_count();
-    while (remaining > 0) {
+    while (!break_pending()) {
+        if (remaining == 0) return true;
         uint16_t now = read_pit_count();
         uint16_t elapsed = static_cast<uint16_t>(last - now);  // the count runs down and wraps
         last = now;
         remaining = elapsed >= remaining ? 0 : remaining - elapsed;
     }
-}
-
-bool delay(uint16_t ms) {
-    if (ms == 0) return true;
-    if (!bios_wait(static_cast<uint32_t>(ms) * 1000)) pit_delay(ms);
-    return true;
+    return false;
 }
 
 }  // namespace zelka

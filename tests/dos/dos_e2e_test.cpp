@@ -2,6 +2,7 @@
 // the same expected bytes as the Linux build, and what only DOS can show.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 
 #include "cases.h"
@@ -42,20 +43,37 @@ struct Placed {
 
 bool restarts(const RunCase& c) { return c.reset_flag != NO_RESTART; }
 
+// Where the shared cases run: drive C: as a host folder, or as a FAT image.
+enum class Drive { Folder, Floppy, HardDisk };
+const char* image_kind(Drive d) { return d == Drive::Floppy ? "floppy" : d == Drive::HardDisk ? "hdd" : ""; }
+
+// A case that reaches the copies: its output names the destination.
+bool copies(const RunCase& c) { return c.output.find("C:\\AUTOEXEC.BAT") != std::string::npos; }
+
+// The cases one suite runs: on the folder every case, ending or restarting;
+// on an image the ones that end by themselves and copy, which is where the
+// drive makes a difference.
+bool picked_for(const RunCase& c, bool restart_cases, Drive d) {
+    if (restarts(c) != restart_cases) return false;
+    return d == Drive::Folder || (!restart_cases && copies(c));
+}
+
 // Every shared case of one kind, run once for the whole test program: the
 // cases that end by themselves spread over a few DOSBox starts, each restart
 // in a DOSBox of its own (a restart ends DOSBox).
-std::vector<Placed> run_shared(bool restart_cases) {
+std::vector<Placed> run_shared(bool restart_cases, Drive drive) {
     std::vector<const RunCase*> picked;
     for (const RunCase& c : run_cases()) {
-        if (restarts(c) == restart_cases) picked.push_back(&c);
+        if (picked_for(c, restart_cases, drive)) picked.push_back(&c);
     }
     size_t batches = restart_cases ? picked.size() : std::min(PARALLEL_BATCHES, picked.size());
     std::vector<std::vector<DosRun>> runs(batches);
     std::vector<std::pair<size_t, size_t>> where;
     for (size_t i = 0; i < picked.size(); ++i) {
         where.push_back({i % batches, runs[i % batches].size()});
-        runs[i % batches].push_back(run_of(*picked[i]));
+        DosRun r = run_of(*picked[i]);
+        r.c_image = image_kind(drive);
+        runs[i % batches].push_back(r);
     }
     std::vector<std::shared_ptr<DosBoxBatch>> made;
     std::vector<DosBoxBatch*> raw;
@@ -70,20 +88,16 @@ std::vector<Placed> run_shared(bool restart_cases) {
     return placed;
 }
 
-const std::vector<Placed>& shared_runs(bool restart_cases) {
-    static std::vector<Placed> ending, restarting;
-    static bool ending_done = false, restarting_done = false;
-    bool& done = restart_cases ? restarting_done : ending_done;
-    std::vector<Placed>& runs = restart_cases ? restarting : ending;
-    if (!done) {
-        runs = run_shared(restart_cases);
-        done = true;
-    }
-    return runs;
+const std::vector<Placed>& shared_runs(bool restart_cases, Drive drive) {
+    static std::map<std::pair<bool, Drive>, std::vector<Placed>> done;
+    auto key = std::make_pair(restart_cases, drive);
+    auto found = done.find(key);
+    if (found == done.end()) found = done.emplace(key, run_shared(restart_cases, drive)).first;
+    return found->second;
 }
 
-const Placed& placed_case(const RunCase& c) {
-    for (const Placed& p : shared_runs(restarts(c))) {
+const Placed& placed_case(const RunCase& c, Drive drive) {
+    for (const Placed& p : shared_runs(restarts(c), drive)) {
         if (p.c == &c) return p;
     }
     throw std::logic_error("case not run: " + c.label);
@@ -100,11 +114,8 @@ void expect_files(const RunCase& c, const DosBoxBatch& b, size_t i) {
 
 // ---- The shared cases --------------------------------------------------
 
-class SharedCase : public ::testing::TestWithParam<const RunCase*> {};
-
-TEST_P(SharedCase, WritesExactBytesAndLeavesTheDrive) {
-    const RunCase& c = *GetParam();
-    const Placed& p = placed_case(c);
+void check_shared(const RunCase& c, Drive drive) {
+    const Placed& p = placed_case(c, drive);
     const DosBoxBatch& b = *p.batch;
     ASSERT_EQ("", b.problem()) << b.log();
     const DosOutcome& o = b.outcome(p.index);
@@ -123,10 +134,22 @@ TEST_P(SharedCase, WritesExactBytesAndLeavesTheDrive) {
     expect_files(c, b, p.index);
 }
 
-std::vector<const RunCase*> cases_where(bool restart_cases) {
+class SharedCase : public ::testing::TestWithParam<const RunCase*> {};
+
+TEST_P(SharedCase, WritesExactBytesAndLeavesTheDrive) { check_shared(*GetParam(), Drive::Folder); }
+
+// DOSBox's FAT driver behaves unlike its folder drives: it ignores a write
+// of zero bytes, and it keeps attributes.
+class FloppyCase : public ::testing::TestWithParam<const RunCase*> {};
+class HardDiskCase : public ::testing::TestWithParam<const RunCase*> {};
+
+TEST_P(FloppyCase, WritesExactBytesOnAFatFloppy) { check_shared(*GetParam(), Drive::Floppy); }
+TEST_P(HardDiskCase, WritesExactBytesOnAFatHardDisk) { check_shared(*GetParam(), Drive::HardDisk); }
+
+std::vector<const RunCase*> cases_where(bool restart_cases, Drive drive = Drive::Folder) {
     std::vector<const RunCase*> v;
     for (const RunCase& c : run_cases()) {
-        if (restarts(c) == restart_cases) v.push_back(&c);
+        if (picked_for(c, restart_cases, drive)) v.push_back(&c);
     }
     return v;
 }
@@ -137,5 +160,8 @@ std::string shared_name(const ::testing::TestParamInfo<const RunCase*>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Ending, SharedCase, ::testing::ValuesIn(cases_where(false)), shared_name);
 INSTANTIATE_TEST_SUITE_P(Restarting, SharedCase, ::testing::ValuesIn(cases_where(true)), shared_name);
+INSTANTIATE_TEST_SUITE_P(Floppy, FloppyCase, ::testing::ValuesIn(cases_where(false, Drive::Floppy)), shared_name);
+INSTANTIATE_TEST_SUITE_P(HardDisk, HardDiskCase, ::testing::ValuesIn(cases_where(false, Drive::HardDisk)),
+                         shared_name);
 
 }  // namespace

@@ -26,14 +26,14 @@ std::vector<PcFile> pc_with_pairs() {
             {"AUTOEXEC.BAT", OLD_AUTOEXEC}, {"CONFIG.SYS", OLD_CONFIG}};
 }
 
-std::string installed(const std::string& dir, const std::string& name = "DOS") {
+std::string installed(const std::string& dir, const std::string& name = "DOS", long delay_seconds = 0) {
     const bool zelka = dir == "C:\\ZELKA";
     const size_t bat = zelka ? DOS_BAT.size() : OTHER_BAT.size();
     const size_t sys = zelka ? DOS_SYS.size() : OTHER_SYS.size();
     return expect::crlf(expect::panel("NoBoot", name, dir) +
                         expect::copy_ok(dir + "\\" + name + ".BAT", "C:\\AUTOEXEC.BAT", static_cast<long>(bat)) +
                         expect::copy_ok(dir + "\\" + name + ".SYS", "C:\\CONFIG.SYS", static_cast<long>(sys)) +
-                        expect::delay_line(0));
+                        expect::delay_line(delay_seconds));
 }
 
 struct DosCase {
@@ -47,6 +47,9 @@ struct DosCase {
     std::string output;
     std::vector<PcFile> after;
     std::string input_from = "";  // standard input from this DOS file or device
+    std::string c_image = "";     // C: as a FAT image: "floppy" or "hdd"
+    std::vector<std::string> c_attributes = {};  // mattrib settings on the image before the run
+    std::vector<PcFile> attributes_after = {};   // path and mattrib's letters afterwards
 };
 
 std::string crlf_lines(const std::vector<std::string>& lines) {
@@ -140,13 +143,66 @@ std::vector<DosCase> make_cases() {
     c.push_back({"drives and current directories", "PLATCHK.COM", " DRIVES", {}, "WORK", {}, 0,
                  crlf_lines({"drive=2", "C: [WORK]", "C: in 4 bytes: failed", "Q: failed", "-1: failed"}), {}});
     c.push_back({"files", "PLATCHK.COM", " FILES", {}, "", {{"OLD.TXT", "0123456789"}, {"SUB/KEEP.TXT", "x"}}, 0,
-                 crlf_lines({"open OLD.TXT for writing: yes", "write 3 bytes: yes", "close: yes", "OLD.TXT size 3",
-                             "create NEW.TXT: yes", "NEW.TXT size 0", "write into a missing directory: no",
+                 crlf_lines({"open OLD.TXT for writing: yes", "write 3 bytes: yes", "close: yes",
+                             "OLD.TXT size 3, directory entry 3", "create NEW.TXT: yes", "NEW.TXT size 0",
+                             "sizes of SUB, MISSING.TXT, NUL: -1 -1 -1", "write into a missing directory: no",
                              "write over a directory: no", "read a directory: no", "read a missing file: no",
-                             "close an invalid handle: no", "same: OLD.TXT and c:\\sub\\..\\old.txt: yes",
+                             "read NUL: no", "read C:\\SUB\\CON.BAT: no", "close an invalid handle: no", "same: OLD.TXT and c:\\sub\\..\\old.txt: yes",
                              "same: OLD.TXT and NEW.TXT: no", "same: MISSING.TXT twice: no",
                              "same: SUB twice: no"}),
                  {{"OLD.TXT", "abc"}, {"NEW.TXT", ""}, {"SUB/KEEP.TXT", "x"}}});
+
+    // On every kind of drive a shorter pair leaves no old tail behind: the
+    // FAT driver ignores a write of zero bytes, so only creating cuts there.
+    std::string long_autoexec = "@ECHO OFF\r\n";
+    while (long_autoexec.size() < 5600) long_autoexec += "REM a long start-up file of another configuration\r\n";
+    long_autoexec.resize(5600);
+    const std::string long_config = std::string(3000, 'F') + "\r\n";
+    std::vector<PcFile> long_pc = pc;
+    long_pc[6].bytes = long_autoexec;
+    long_pc[7].bytes = long_config;
+    for (const char* image : {"", "floppy", "hdd"}) {
+        DosCase shorter = {"a 5600-byte AUTOEXEC.BAT replaced by a 24-byte one", "ZELKA.COM", " DOS /NOBOOT /DELAY=0",
+                           {}, "", long_pc, 0, installed("C:\\ZELKA"), from_zelka};
+        shorter.c_image = image;
+        c.push_back(shorter);
+    }
+    for (const char* image : {"floppy", "hdd"}) {
+        // The FAT driver keeps attributes: a read-only CONFIG.SYS is left
+        // alone, and a hidden system AUTOEXEC.BAT stays so.
+        DosCase read_only = {"a read-only CONFIG.SYS", "ZELKA.COM", " DOS /NOBOOT /DELAY=0", {}, "", pc, 99,
+                             expect::crlf(expect::panel("NoBoot", "DOS", "C:\\ZELKA") +
+                                          expect::copy_ok("C:\\ZELKA\\DOS.BAT", "C:\\AUTOEXEC.BAT",
+                                                          static_cast<long>(DOS_BAT.size())) +
+                                          expect::copy_fail("C:\\ZELKA\\DOS.SYS", "C:\\CONFIG.SYS", "CONFIG.SYS", -1)),
+                             {{"AUTOEXEC.BAT", DOS_BAT}, {"CONFIG.SYS", OLD_CONFIG}}};
+        read_only.c_image = image;
+        read_only.c_attributes = {"+r CONFIG.SYS", "+h AUTOEXEC.BAT", "+s AUTOEXEC.BAT"};
+        read_only.attributes_after = {{"CONFIG.SYS", "AR"}, {"AUTOEXEC.BAT", "ASH"}};
+        c.push_back(read_only);
+    }
+
+    // A device opens like a file but is none: NUL and PRN read zeros without
+    // end, CON waits for the keyboard. The copy fails before AUTOEXEC.BAT is
+    // opened. (DOS takes a device name with any extension, so NUL.BAT and
+    // NUL.SYS are both the device.)
+    for (const char* device : {"NUL", "PRN", "LPT1", "CON", "AUX"}) {
+        const std::string name = device;
+        c.push_back({"a device as the pair", "ZELKA.COM", " " + name + " /NOBOOT /DELAY=0", {}, "", pc, 99,
+                     expect::crlf(expect::panel("NoBoot", name, "C:\\ZELKA") +
+                                  expect::copy_fail("C:\\ZELKA\\" + name + ".BAT", "C:\\AUTOEXEC.BAT", "AUTOEXEC.BAT",
+                                                    -1)),
+                     unchanged});
+    }
+    // The file services on FAT images, where sizes come from the directory entry.
+    for (const char* image : {"floppy", "hdd"}) {
+        for (size_t i = 0, n = c.size(); i < n; ++i) {
+            if (c[i].label != std::string("files") || !c[i].c_image.empty()) continue;
+            DosCase files = c[i];
+            files.c_image = image;
+            c.push_back(files);
+        }
+    }
     return c;
 }
 
@@ -164,9 +220,10 @@ struct Wait {
 
 const Wait waits[] = {
     {"delay 0 returns at once", " DELAY 0", 0, 0},
-    {"delay 2000 through the BIOS", " DELAY 2000", 35, 38},
-    {"delay 2000 on the interval timer", " PIT 2000", 35, 38},
-    {"delay 110 on the interval timer", " PIT 110", 1, 3},
+    {"delay 2000", " DELAY 2000", 35, 38},
+    {"delay 110", " DELAY 110", 1, 3},
+    {"delay 5000 (the default wait)", " DELAY 5000", 90, 92},
+    {"delay 20000", " DELAY 20000", 363, 366},
 };
 
 struct PlatformRuns {
@@ -185,6 +242,8 @@ const PlatformRuns& platform_runs() {
             r.cwd = c.cwd;
             r.files = c.files;
             r.input_from = c.input_from;
+            r.c_image = c.c_image;
+            r.c_attributes = c.c_attributes;
             list.push_back(r);
         }
         std::vector<DosRun> timed;
@@ -213,13 +272,18 @@ TEST_P(PlatformCase, WritesExactBytes) {
     EXPECT_EQ(c.status, o.status);
     for (const PcFile& f : c.after) {
         ASSERT_TRUE(b.exists(GetParam(), f.path)) << f.path << " is missing";
+        EXPECT_EQ(f.bytes.size(), b.read(GetParam(), f.path).size()) << f.path;
         EXPECT_TRUE(b.read(GetParam(), f.path) == f.bytes) << f.path << " differs";
     }
+    for (const PcFile& a : c.attributes_after) EXPECT_EQ(a.bytes, b.attributes(GetParam(), a.path)) << a.path;
 }
 
 std::string case_name(const ::testing::TestParamInfo<size_t>& info) {
+    const DosCase& c = dos_cases()[info.param];
     std::string n;
-    for (char ch : std::string(dos_cases()[info.param].label)) n += isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+    for (char ch : std::string(c.label)) n += isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+    if (!c.c_image.empty()) n += "_on_" + c.c_image;
+    if (c.label == std::string("a device as the pair")) n += "_" + c.tail.substr(1, c.tail.find(' ', 1) - 1);
     return n;
 }
 
@@ -236,6 +300,109 @@ TEST(PlatformTiming, WaitsTheRequestedTime) {
         EXPECT_GE(ticks, waits[i].min_ticks) << waits[i].label;
         EXPECT_LE(ticks, waits[i].max_ticks) << waits[i].label;
     }
+}
+
+// ---- Long waits in ZELKA itself ------------------------------------------
+
+const char ILLEGAL_READ[] = "Illegal read";
+
+// After one BIOS wait of 3 s or more DOSBox 0.74 hangs at the next video
+// BIOS call, which the shell makes once the program has ended: the default
+// wait and a long one must let the next program run.
+TEST(Waits, TheDefaultAndALongWaitLetTheNextProgramRun) {
+    std::vector<DosRun> runs;
+    for (const char* image : {"", "floppy"}) {
+        DosRun r;
+        r.tail = " DOS /NOBOOT";
+        r.files = pc_with_pairs();
+        r.c_image = image;
+        runs.push_back(r);
+    }
+    DosRun next;
+    next.program = "PLATCHK.COM";
+    next.tail = " DELAY 0";
+    runs.push_back(next);
+    DosRun long_wait;
+    long_wait.tail = " DOS /NOBOOT /DELAY=20000";
+    long_wait.files = pc_with_pairs();
+    long_wait.c_image = "hdd";
+    DosBoxBatch usual(runs), longer({long_wait, next});
+    DosBoxBatch::run_together({&usual, &longer});
+
+    for (const DosBoxBatch* b : {&usual, &longer}) {
+        ASSERT_EQ("", b->problem()) << b->log();
+        EXPECT_EQ(std::string::npos, b->log().find(ILLEGAL_READ)) << b->log();
+        for (size_t i = 0; i < b->size(); ++i) {
+            ASSERT_TRUE(b->outcome(i).finished) << "run " << i << " did not end; DOSBox said:\n" << b->log();
+            EXPECT_EQ(0, b->outcome(i).status) << i;
+        }
+        EXPECT_EQ("0\r\n", b->outcome(b->size() - 1).output) << "the program after the wait";
+    }
+    EXPECT_EQ(installed("C:\\ZELKA", "DOS", 5), usual.outcome(0).output);
+    EXPECT_EQ(installed("C:\\ZELKA", "DOS", 5), usual.outcome(1).output);
+    EXPECT_EQ(installed("C:\\ZELKA", "DOS", 20), longer.outcome(0).output);
+}
+
+// ---- Breaks and critical errors -------------------------------------------
+
+std::string break_seen(const std::string& delay_result) {
+    return crlf_lines({"pending before: no", "pending with x waiting: no", "x left in the buffer: yes",
+                       "pending after: yes", "buffer empty: yes", "still pending: yes",
+                       "delay 5000: " + delay_result});
+}
+
+TEST(Breaks, AreCaughtHeldAndUndone) {
+    struct Step {
+        const char* program;
+        const char* tail;
+    };
+    const Step steps[] = {
+        {"PLATCHK.COM", " VECTORS"},                   // 0
+        {"PLATCHK.COM", " CATCH"},                     // 1
+        {"PLATCHK.COM", " VECTORS"},                   // 2
+        {"PLATCHK.COM", " BREAK KEY"},                 // 3
+        {"PLATCHK.COM", " BREAK CTRLBREAK"},           // 4
+        {"PLATCHK.COM", " BREAK INT1B"},               // 5
+        {"PLATCHK.COM", " BREAK INT23"},               // 6
+        {"PLATCHK.COM", " CRITICAL"},                  // 7
+        {"ZELKA.COM", " DOS /NOBOOT /DELAY=0"},        // 8
+        {"PLATCHK.COM", " VECTORS"},                   // 9
+        {"PLATCHK.COM", " STUFF"},                     // 10
+        {"ZELKA.COM", " DOS /NOBOOT /DELAY=0"},        // 11: Ctrl-C typed before it started
+        {"ZELKA.COM", " DOS /NOBOOT /DELAY=5000"},     // 12: the break was used up
+        {"PLATCHK.COM", " VECTORS"},                   // 13
+    };
+    std::vector<DosRun> runs;
+    for (const Step& s : steps) {
+        DosRun r;
+        r.program = s.program;
+        r.tail = s.tail;
+        r.files = pc_with_pairs();
+        runs.push_back(r);
+    }
+    DosBoxBatch b(runs);
+    DosBoxBatch::run_together({&b});
+    ASSERT_EQ("", b.problem()) << b.log();
+    for (size_t i = 0; i < b.size(); ++i) ASSERT_TRUE(b.outcome(i).finished) << "run " << i << ":\n" << b.log();
+
+    EXPECT_EQ(3u * 16, b.outcome(0).output.size()) << b.outcome(0).output;  // "001B F000:1060" and CR LF
+    EXPECT_EQ(crlf_lines({"001B ours", "0023 ours", "0024 ours"}), b.outcome(1).output);
+    // DOS puts int 23h and 24h back from the PSP, the program int 1Bh.
+    EXPECT_EQ(b.outcome(0).output, b.outcome(2).output) << "after PLATCHK";
+    EXPECT_EQ(b.outcome(0).output, b.outcome(9).output) << "after ZELKA";
+    EXPECT_EQ(b.outcome(0).output, b.outcome(13).output) << "after ZELKA stopped by a break";
+    for (size_t i = 3; i <= 6; ++i) EXPECT_EQ(break_seen("0 cut short"), b.outcome(i).output) << steps[i].tail;
+    EXPECT_EQ("answer 3\r\n", b.outcome(7).output) << "Fail";
+
+    EXPECT_EQ(installed("C:\\ZELKA"), b.outcome(8).output);
+    EXPECT_EQ(0, b.outcome(8).status);
+    // A break before the first copy ends the run with nothing changed.
+    EXPECT_EQ(expect::crlf(expect::panel("NoBoot", "DOS", "C:\\ZELKA")), b.outcome(11).output);
+    EXPECT_EQ(99, b.outcome(11).status);
+    EXPECT_TRUE(b.read(11, "AUTOEXEC.BAT") == OLD_AUTOEXEC);
+    EXPECT_TRUE(b.read(11, "CONFIG.SYS") == OLD_CONFIG);
+    EXPECT_EQ(installed("C:\\ZELKA", "DOS", 5), b.outcome(12).output);
+    EXPECT_EQ(0, b.outcome(12).status);
 }
 
 // ---- The image -----------------------------------------------------------

@@ -11,6 +11,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 #include <fstream>
 #include <sstream>
 
@@ -27,6 +29,10 @@
 namespace {
 
 const double BATCH_TIMEOUT_S = 90;
+
+// Drive C: as a FAT hard disk: one partition from sector 63, CHS 20/16/63.
+const int HDD_CYLINDERS = 20, HDD_HEADS = 16, HDD_SECTORS = 63;
+const long HDD_PARTITION_OFFSET = 63L * 512;
 
 double now_s() {
     timespec t;
@@ -100,7 +106,42 @@ std::string copy_file(const std::string& from, const std::string& to) {
     return "";
 }
 
+// A master boot record with one partition of the whole disk from sector 63.
+std::string master_boot_record(long total_sectors) {
+    std::string mbr(512, '\0');
+    auto put32 = [&mbr](size_t at, uint32_t v) {
+        for (int k = 0; k < 4; ++k) mbr[at + k] = static_cast<char>(v >> (8 * k));
+    };
+    const int last = HDD_CYLINDERS - 1;
+    const unsigned char entry[8] = {0x80, 1, 1, 0, 0x01, HDD_HEADS - 1,
+                                    static_cast<unsigned char>(HDD_SECTORS | (last >> 8) << 6),
+                                    static_cast<unsigned char>(last & 0xFF)};
+    for (int k = 0; k < 8; ++k) mbr[0x1BE + k] = static_cast<char>(entry[k]);
+    put32(0x1BE + 8, HDD_SECTORS);
+    put32(0x1BE + 12, static_cast<uint32_t>(total_sectors - HDD_SECTORS));
+    mbr[510] = 0x55;
+    mbr[511] = static_cast<char>(0xAA);
+    return mbr;
+}
+
+std::string quoted(const std::string& s) { return "'" + s + "'"; }
+
 }  // namespace
+
+std::string run_command(const std::string& command, bool* ok) {
+    std::string out;
+    FILE* p = ::popen(("MTOOLS_SKIP_CHECK=1 MTOOLS_NO_VFAT=1 " + command).c_str(), "r");
+    if (p == nullptr) {
+        if (ok) *ok = false;
+        return out;
+    }
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    int status = ::pclose(p);
+    if (ok) *ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return out;
+}
 
 std::string command_tail(const std::vector<std::string>& args) {
     std::string tail;
@@ -140,6 +181,68 @@ std::string DosBoxBatch::host_path(size_t i, const std::string& c_path) const {
 }
 
 bool DosBoxBatch::exists(size_t i, const std::string& c_path) const { return !host_path(i, c_path).empty(); }
+
+// The image as mtools names it: the hard disk's partition starts at sector 63.
+std::string DosBoxBatch::image_path(size_t i) const {
+    const std::string img = root_ + "/c" + std::to_string(i) + ".img";
+    return runs_[i].c_image == "hdd" ? img + "@@" + std::to_string(HDD_PARTITION_OFFSET) : img;
+}
+
+std::string DosBoxBatch::attributes(size_t i, const std::string& c_path) const {
+    if (runs_[i].c_image.empty()) return "";
+    std::string out = run_command("mattrib -i " + quoted(image_path(i)) + " " + quoted("::/" + c_path));
+    size_t colon = out.find("::");
+    std::string letters;
+    for (size_t k = 0; k < colon && colon != std::string::npos; ++k) {
+        if (out[k] != ' ') letters += out[k];
+    }
+    return letters;
+}
+
+// A FAT image holding the drive folder's tree, with the run's attributes set.
+std::string DosBoxBatch::make_image(size_t i) const {
+    const DosRun& r = runs_[i];
+    const std::string img = root_ + "/c" + std::to_string(i) + ".img";
+    bool ok = false;
+    if (r.c_image == "floppy") {
+        run_command("mformat -C -f 1440 -i " + quoted(img) + " ::", &ok);
+    } else if (r.c_image == "hdd") {
+        const long sectors = static_cast<long>(HDD_CYLINDERS) * HDD_HEADS * HDD_SECTORS;
+        spit(img, master_boot_record(sectors));
+        ok = ::truncate(img.c_str(), sectors * 512) == 0;
+        if (ok)
+            run_command("mformat -i " + quoted(image_path(i)) + " -t " + std::to_string(HDD_CYLINDERS) + " -h " +
+                            std::to_string(HDD_HEADS) + " -s " + std::to_string(HDD_SECTORS) + " -H " +
+                            std::to_string(HDD_SECTORS) + " ::",
+                        &ok);
+    } else {
+        return "unknown image kind " + r.c_image;
+    }
+    if (!ok) return "mformat failed for " + img + " (is mtools installed?)";
+    run_command("cd " + quoted(drive_folder(i)) + " && for f in * ; do [ -e \"$f\" ] || continue; mcopy -s -i " +
+                    quoted(image_path(i)) + " \"$f\" ::/ || exit 1; done",
+                &ok);
+    if (!ok) return "mcopy into " + img + " failed";
+    for (const std::string& a : r.c_attributes) {
+        size_t blank = a.find(' ');
+        run_command("mattrib -i " + quoted(image_path(i)) + " " + a.substr(0, blank) + " " +
+                        quoted("::/" + a.substr(blank + 1)),
+                    &ok);
+        if (!ok) return "mattrib " + a + " failed";
+    }
+    return "";
+}
+
+// The image's tree back into the drive folder, for exists() and read().
+std::string DosBoxBatch::unpack_image(size_t i) const {
+    remove_tree(drive_folder(i));
+    make_dirs(drive_folder(i));
+    bool ok = false;
+    std::string listing = run_command("mdir -b -i " + quoted(image_path(i)) + " ::/", &ok);
+    if (!ok || listing.empty()) return "";
+    run_command("mcopy -s -n -m -i " + quoted(image_path(i)) + " '::*' " + quoted(drive_folder(i) + "/"), &ok);
+    return ok ? "" : "cannot read the files back from " + image_path(i);
+}
 
 std::string DosBoxBatch::read(size_t i, const std::string& c_path) const {
     std::string p = host_path(i, c_path);
@@ -187,7 +290,17 @@ void DosBoxBatch::prepare() {
         spit(base + ".IN", r.input);
         if (!r.input_from.empty()) spit(base + ".INP", r.input_from);
         spit(base + ".DIR", "C:\\" + upper(cwd));
-        autoexec += "mount c " + drive + "/\n";
+        if (r.c_image.empty()) {
+            autoexec += "mount c " + drive + "/\n";
+        } else {
+            problem_ = make_image(i);
+            if (!problem_.empty()) return;
+            const std::string img = root_ + "/c" + std::to_string(i) + ".img";
+            autoexec += r.c_image == "floppy"
+                            ? "imgmount c " + img + " -t floppy\n"
+                            : "imgmount c " + img + " -t hdd -fs fat -size 512," + std::to_string(HDD_SECTORS) + "," +
+                                  std::to_string(HDD_HEADS) + "," + std::to_string(HDD_CYLINDERS) + "\n";
+        }
         if (!r.floppy.empty()) autoexec += "imgmount a " + r.floppy + " -t floppy\n";
         for (const std::string& command : r.commands) autoexec += command + "\n";
         const bool full_path = r.program.find(':') != std::string::npos;
@@ -264,6 +377,11 @@ void DosBoxBatch::finish() {
     // DOSBox's own fatal errors, such as an autoexec section too long for it.
     size_t fatal = log_.find("Exit to error:");
     if (problem_.empty() && fatal != std::string::npos) problem_ = log_.substr(fatal, log_.find('\n', fatal) - fatal);
+    for (size_t i = 0; i < runs_.size(); ++i) {
+        if (runs_[i].c_image.empty()) continue;
+        std::string trouble = unpack_image(i);
+        if (problem_.empty()) problem_ = trouble;
+    }
     const std::string tools = root_ + "/tools";
     for (size_t i = 0; i < runs_.size(); ++i) {
         DosOutcome& o = outcomes_[i];

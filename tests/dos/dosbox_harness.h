@@ -20,6 +20,8 @@ struct DosRun {
     std::vector<std::string> directories;  // ... and its empty directories ("ZELKA/EMPTY")
     std::string floppy;                    // host path of an image mounted as A:, if any
     std::vector<std::string> commands;     // DOS commands run on drive C: before the program
+    std::string c_image;                   // "": C: is a host folder; "floppy", "hdd": a FAT image
+    std::vector<std::string> c_attributes; // on an image, mattrib settings before the run ("+r CONFIG.SYS")
 };
 
 struct DosOutcome {
@@ -48,6 +50,9 @@ public:
     size_t size() const { return runs_.size(); }
     const DosOutcome& outcome(size_t i) const { return outcomes_.at(i); }
     bool exists(size_t i, const std::string& c_path) const;
+    // mattrib's letters for a file of an image drive ("AR": archive, read-only),
+    // "" elsewhere.
+    std::string attributes(size_t i, const std::string& c_path) const;
     std::string read(size_t i, const std::string& c_path) const;
     const std::string& log() const { return log_; }  // DOSBox's own console output
     const std::string& problem() const { return problem_; }  // why DOSBox did not run, if so
@@ -63,6 +68,9 @@ private:
     void start();
     void finish();
     std::string host_path(size_t i, const std::string& c_path) const;
+    std::string image_path(size_t i) const;
+    std::string make_image(size_t i) const;
+    std::string unpack_image(size_t i) const;
 
     std::vector<DosRun> runs_;
     std::vector<DosOutcome> outcomes_;
@@ -72,6 +80,9 @@ private:
     int pid_ = -1;
     double started_ = 0, seconds_ = 0;
 };
+
+// Runs a shell command; its standard output, and whether it ended with 0.
+std::string run_command(const std::string& command, bool* ok = nullptr);
 
 // Path of the dosbox executable, or "" when it is not installed.
 std::string dosbox_path();

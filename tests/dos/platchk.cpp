@@ -4,7 +4,14 @@
 //   ARGS             argc, then every argv entry in brackets
 //   ENV name...      getenv of each name ("" for an empty one)
 //   DELAY ms         BIOS clock ticks (18.2 a second) spent in delay(ms)
-//   PIT ms           ... in the interval-timer wait alone
+//   VECTORS          the vectors of int 1Bh, 23h and 24h
+//   CATCH            catch_breaks(): which of them now point into our segment
+//   BREAK how        catch_breaks(), then a break the way named (KEY: Ctrl-C
+//                    stored in the BIOS keyboard buffer, CTRLBREAK: the word
+//                    the BIOS stores for Ctrl-Break, INT1B, INT23), then what
+//                    break_pending() and a 5-second delay() say
+//   STUFF            stores Ctrl-C in the BIOS keyboard buffer, for the next program
+//   CRITICAL         the answer of the int 24h handler
 //   SCREEN           fills the screen, clears it, reports what is left
 //   HEAP             allocations until the pool is used up, and after freeing
 //   DRIVES           current drive and directories, valid and not
@@ -14,7 +21,6 @@
 #include "clib.h"
 #include "dosapi.h"
 #include "platform.h"
-#include "timer.h"
 
 namespace zelka {
 void exit(int status) { end_process(status); }
@@ -95,14 +101,73 @@ void check_env(int argc, char** argv) {
     }
 }
 
-void check_delay(uint16_t ms, bool pit_only) {
+void check_delay(uint16_t ms) {
     uint16_t start = next_tick();
-    if (pit_only) {
-        pit_delay(ms);
-    } else {
-        delay(ms);
-    }
+    bool whole = delay(ms);
     put_number(static_cast<uint16_t>(bios_ticks() - start));
+    put(whole ? "" : " cut short");
+    line();
+}
+
+// int 16h AH=05h: stores the key CX (scan code, character) in the BIOS
+// keyboard buffer as if it had been typed.
+void store_key(uint16_t key) {
+    uint16_t ax;
+    __asm__ volatile("int $0x16" : "=a"(ax) : "a"(0x0500), "c"(key) : "cc");
+}
+
+const uint8_t BREAK_VECTORS[] = {0x1B, 0x23, 0x24};
+
+void check_vectors() {
+    for (uint8_t v : BREAK_VECTORS) {
+        uint32_t vector = dos::get_vector(v);
+        put_hex(v);
+        put(" ");
+        put_hex(static_cast<uint16_t>(vector >> 16));
+        put(":");
+        put_hex(static_cast<uint16_t>(vector));
+        line();
+    }
+}
+
+void check_catch() {
+    catch_breaks();
+    for (uint8_t v : BREAK_VECTORS) {
+        put_hex(v);
+        put(dos::get_vector(v) >> 16 == dos::own_segment() ? " ours" : " not ours");
+        line();
+    }
+}
+
+void report(const char* what, bool ok);
+
+void check_break(const char* how) {
+    catch_breaks();
+    report("pending before", break_pending());
+    store_key(0x2D78);  // 'x'
+    uint16_t key = 0;
+    report("pending with x waiting", break_pending());
+    report("x left in the buffer", dos::peek_key(&key) && key == 0x2D78);
+    dos::take_key();
+    if (same(how, "KEY")) store_key(0x2E03);
+    if (same(how, "CTRLBREAK")) store_key(0x0000);
+    if (same(how, "INT1B")) __asm__ volatile("int $0x1B" : : : "memory");
+    if (same(how, "INT23")) __asm__ volatile("int $0x23" : : : "memory");
+    report("pending after", break_pending());
+    report("buffer empty", !dos::peek_key(&key));
+    report("still pending", break_pending());
+    put("delay 5000: ");
+    check_delay(5000);
+}
+
+// int 24h as DOS calls it: AH the error's kind and allowed answers (here
+// a write error on a disk, Fail allowed), AL the drive.
+void check_critical() {
+    catch_breaks();
+    uint16_t ax;
+    __asm__ volatile("push %%ebp\n\tint $0x24\n\tpop %%ebp" : "=a"(ax) : "a"(0x3902), "D"(0) : "memory");
+    put("answer ");
+    put_number(ax & 0xFF);
     line();
 }
 
@@ -195,7 +260,7 @@ void report(const char* what, bool ok) {
     line();
 }
 
-int32_t file_size(const char* path) {
+int32_t size_by_reading(const char* path) {
     int h = file_open_read(path);
     if (h < 0) return -1;
     char buf[64];
@@ -212,17 +277,28 @@ void check_files() {
     report("write 3 bytes", file_write(h, "abc", 3) == 3);
     report("close", file_close(h));
     put("OLD.TXT size ");
+    put_number(size_by_reading("OLD.TXT"));
+    put(", directory entry ");
     put_number(file_size("OLD.TXT"));
     line();
     h = file_open_write("NEW.TXT");
     report("create NEW.TXT", h >= 0 && file_close(h));
     put("NEW.TXT size ");
-    put_number(file_size("NEW.TXT"));
+    put_number(size_by_reading("NEW.TXT"));
+    line();
+    put("sizes of SUB, MISSING.TXT, NUL: ");
+    put_number(file_size("SUB"));
+    put(" ");
+    put_number(file_size("MISSING.TXT"));
+    put(" ");
+    put_number(file_size("NUL"));
     line();
     report("write into a missing directory", file_open_write("NODIR\\X.TXT") >= 0);
     report("write over a directory", file_open_write("SUB") >= 0);
     report("read a directory", file_open_read("SUB") >= 0);
     report("read a missing file", file_open_read("MISSING.TXT") >= 0);
+    report("read NUL", file_open_read("NUL") >= 0);
+    report("read C:\\SUB\\CON.BAT", file_open_read("C:\\SUB\\CON.BAT") >= 0);
     report("close an invalid handle", file_close(-1));
     report("same: OLD.TXT and c:\\sub\\..\\old.txt", same_file("OLD.TXT", "c:\\sub\\..\\old.txt"));
     report("same: OLD.TXT and NEW.TXT", same_file("OLD.TXT", "NEW.TXT"));
@@ -236,8 +312,12 @@ int main(int argc, char** argv) {
     const char* what = argc > 1 ? argv[1] : "";
     if (same(what, "ARGS")) check_args(argc, argv);
     else if (same(what, "ENV")) check_env(argc, argv);
-    else if (same(what, "DELAY") && argc > 2) check_delay(static_cast<uint16_t>(number(argv[2])), false);
-    else if (same(what, "PIT") && argc > 2) check_delay(static_cast<uint16_t>(number(argv[2])), true);
+    else if (same(what, "DELAY") && argc > 2) check_delay(static_cast<uint16_t>(number(argv[2])));
+    else if (same(what, "VECTORS")) check_vectors();
+    else if (same(what, "CATCH")) check_catch();
+    else if (same(what, "BREAK") && argc > 2) check_break(argv[2]);
+    else if (same(what, "STUFF")) store_key(0x2E03);
+    else if (same(what, "CRITICAL")) check_critical();
     else if (same(what, "SCREEN")) check_screen();
     else if (same(what, "HEAP")) check_heap();
     else if (same(what, "DRIVES")) check_drives();

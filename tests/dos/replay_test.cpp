@@ -127,8 +127,6 @@ std::string unstageable(const runpc::Pc& pc, const ref::Run& want) {
     for (const auto& n : pc.nodes) {
         if (n.first.compare(0, 3, "C:\\") != 0 || !dos_path(n.first.substr(3))) return "a file DOS cannot name";
         if (runpc::is_device_name(n.first) || n.second.kind == runpc::DEVICE_NODE) return "a device";
-        // A DOSBox folder mount has no read-only attribute, and root writes any host file.
-        if (n.second.read_only) return "a read-only file";
         bytes += n.second.bytes.size();
     }
     if (bytes > LARGEST_PC_BYTES) return "too many bytes";
@@ -214,6 +212,8 @@ Outcome run_on_host(const Replay& r) {
             ::mkdir(pc.host_path(rel).c_str(), 0777);
         } else {
             pc.write(rel, n.second.bytes);
+            // No write permission is the simulated PC's read-only attribute.
+            if (n.second.read_only) ::chmod(pc.host_path(rel).c_str(), 0444);
         }
     }
     RunOptions o;
@@ -230,8 +230,19 @@ Outcome run_on_host(const Replay& r) {
     return out;
 }
 
-DosRun dos_run_of(const Replay& r) {
+bool has_read_only(const runpc::Pc& pc) {
+    for (const auto& n : pc.nodes) {
+        if (n.second.read_only) return true;
+    }
+    return false;
+}
+
+// The run in DOSBox, with C: as a host folder or as a FAT hard-disk image.
+// A folder mount has no read-only attribute (and root writes any host file):
+// read-only files go on an image only.
+DosRun dos_run_of(const Replay& r, bool image) {
     DosRun d;
+    if (image) d.c_image = "hdd";
     d.tail = command_tail(r.pc.args);
     if (r.pc.has_bootdir) d.environment.push_back("BOOTDIR=" + r.pc.bootdir);
     d.input = keys_of(r.pc);
@@ -241,6 +252,7 @@ DosRun dos_run_of(const Replay& r) {
             d.directories.push_back(slashes(n.first.substr(3)));
         } else {
             d.files.push_back({slashes(n.first.substr(3)), n.second.bytes});
+            if (n.second.read_only) d.c_attributes.push_back("+r " + slashes(n.first.substr(3)));
         }
     }
     return d;
@@ -285,71 +297,88 @@ TEST(Replay, CorpusRunsAlikeOnBothBackends) {
     std::map<std::string, int> skipped;
     std::vector<Replay> all = stageable_runs(skipped);
     for (const auto& s : skipped) printf("not staged: %d with %s\n", s.second, s.first.c_str());
-    ASSERT_FALSE(all.empty()) << "no stageable run in " RUN_CORPUS;
+    ASSERT_FALSE(all.empty()) << "no stageable run in the corpus";
 
-    // Batches of a few dozen runs (DOSBox's autoexec section holds about
-    // 4 KB), as many DOSBoxes at once as there are cores; the host runs
-    // meanwhile. A restart ends DOSBox: each batch may end with one.
-    std::vector<Replay> runs, restarts;
-    for (const Replay& r : all) (r.want.restarts ? restarts : runs).push_back(r);
+    // Each run on a folder mount (unless it needs a read-only file, which
+    // only a FAT image keeps) and on a FAT hard-disk image. Batches of a few
+    // dozen runs (DOSBox's autoexec section holds about 4 KB), as many
+    // DOSBoxes at once as there are cores, the host runs meanwhile. A restart
+    // ends DOSBox: each batch may end with one.
+    struct Staging {
+        size_t replay;
+        bool image;
+        size_t batch, place;
+    };
+    std::vector<Staging> ending, restarting;
+    for (size_t i = 0; i < all.size(); ++i) {
+        std::vector<Staging>& list = all[i].want.restarts ? restarting : ending;
+        if (!has_read_only(all[i].pc)) list.push_back({i, false, 0, 0});
+        list.push_back({i, true, 0, 0});
+    }
     const size_t parallel = std::max<size_t>(2, std::min<size_t>(8, std::thread::hardware_concurrency()));
-    const size_t batches = std::max((runs.size() + RUNS_PER_BATCH - 1) / RUNS_PER_BATCH, std::min(parallel, all.size()));
-    if (restarts.size() > batches) {
-        printf("not staged: %zu with a restart beyond one per DOSBox\n", restarts.size() - batches);
-        restarts.resize(batches);
+    const size_t batches = std::max((ending.size() + RUNS_PER_BATCH - 1) / RUNS_PER_BATCH, parallel);
+    if (restarting.size() > batches) {
+        printf("not staged: %zu restarts beyond one per DOSBox\n", restarting.size() - batches);
+        restarting.resize(batches);
     }
     std::vector<std::vector<DosRun>> staged(batches);
-    std::vector<std::pair<size_t, size_t>> where;  // batch and place of each run
-    for (size_t i = 0; i < runs.size(); ++i) {
-        where.push_back({i % batches, staged[i % batches].size()});
-        staged[i % batches].push_back(dos_run_of(runs[i]));
+    for (size_t k = 0; k < ending.size() + restarting.size(); ++k) {
+        Staging& st = k < ending.size() ? ending[k] : restarting[k - ending.size()];
+        st.batch = k < ending.size() ? k % batches : k - ending.size();
+        st.place = staged[st.batch].size();
+        staged[st.batch].push_back(dos_run_of(all[st.replay], st.image));
     }
-    for (size_t i = 0; i < restarts.size(); ++i) {
-        where.push_back({i, staged[i].size()});
-        staged[i].push_back(dos_run_of(restarts[i]));
-    }
-    runs.insert(runs.end(), restarts.begin(), restarts.end());
-    printf("replayed: %zu runs, %zu of them restarting, in %zu DOSBox starts\n", runs.size(), restarts.size(), batches);
+    std::vector<Staging> stagings = ending;
+    stagings.insert(stagings.end(), restarting.begin(), restarting.end());
+    printf("replayed: %zu runs, %zu DOS runs (%zu restarting) in %zu DOSBox starts\n", all.size(), stagings.size(),
+           restarting.size(), batches);
+
     std::vector<std::unique_ptr<DosBoxBatch>> made;
-    for (auto& s : staged) made.push_back(std::make_unique<DosBoxBatch>(std::move(s)));
-    std::vector<Outcome> host(runs.size());
+    for (auto& st : staged) made.push_back(std::make_unique<DosBoxBatch>(std::move(st)));
+    std::vector<Outcome> host(all.size());
     std::thread host_runs([&] {
-        for (size_t i = 0; i < runs.size(); ++i) host[i] = run_on_host(runs[i]);
+        for (size_t i = 0; i < all.size(); ++i) host[i] = run_on_host(all[i]);
     });
     for (size_t first = 0; first < batches; first += parallel) {
         std::vector<DosBoxBatch*> wave;
-        for (size_t b = first; b < std::min(batches, first + parallel); ++b) wave.push_back(made[b].get());
+        for (size_t b = first; b < std::min(batches, first + parallel); ++b) {
+            if (made[b]->size() > 0) wave.push_back(made[b].get());
+        }
         DosBoxBatch::run_together(wave);
     }
     host_runs.join();
 
-    for (size_t i = 0; i < runs.size(); ++i) {
-        const Replay& r = runs[i];
-        const DosBoxBatch& b = *made[where[i].first];
-        const size_t at = where[i].second;
-        ASSERT_EQ("", b.problem()) << b.log();
-        const DosOutcome& o = b.outcome(at);
-        Outcome dos;
-        dos.status = o.finished ? o.status : -1;
-        dos.reset_flag = o.finished ? -1 : o.flag_at_last_write;
-        dos.console = o.output;
-        take_tree(b.drive_folder(at), "", dos.tree);
+    for (size_t i = 0; i < all.size(); ++i) {
+        const Replay& r = all[i];
         const Outcome& h = host[i];
-        if (r.want.restarts) {
-            EXPECT_NE(std::string::npos, b.log().find("Reboot requested")) << r.name << ": no restart in DOSBox";
-        } else {
-            EXPECT_TRUE(o.finished) << r.name << ": no exit code from DOS";
-        }
-        EXPECT_EQ(h.status, dos.status) << r.name << ": exit status";
-        EXPECT_EQ(h.reset_flag, dos.reset_flag) << r.name << ": reset-flag word";
-        EXPECT_TRUE(h.console == dos.console) << r.name << ": console differs\n---- host:\n"
-                                             << escaped(h.console) << "\n---- DOS:\n" << escaped(dos.console);
-        EXPECT_TRUE(h.tree == dos.tree) << r.name << ": drive C: differs\n" << tree_difference(h.tree, dos.tree);
         // The reference speaks for the simulated PC the fuzzer runs on.
         EXPECT_TRUE(h.console == r.want.console) << r.name << ": host console differs from the reference\n---- host:\n"
                                                 << escaped(h.console) << "\n---- reference:\n" << escaped(r.want.console);
         EXPECT_EQ(r.want.status, h.status) << r.name << ": host status differs from the reference";
         EXPECT_EQ(r.want.restarts ? (r.want.warm ? 0x1234 : 0) : -1, h.reset_flag) << r.name << ": host reset flag";
+    }
+    for (const Staging& st : stagings) {
+        const Replay& r = all[st.replay];
+        const Outcome& h = host[st.replay];
+        const std::string name = r.name + (st.image ? " (FAT image)" : " (folder)");
+        const DosBoxBatch& b = *made[st.batch];
+        ASSERT_EQ("", b.problem()) << b.log();
+        const DosOutcome& o = b.outcome(st.place);
+        Outcome dos;
+        dos.status = o.finished ? o.status : -1;
+        dos.reset_flag = o.finished ? -1 : o.flag_at_last_write;
+        dos.console = o.output;
+        take_tree(b.drive_folder(st.place), "", dos.tree);
+        if (r.want.restarts) {
+            EXPECT_NE(std::string::npos, b.log().find("Reboot requested")) << name << ": no restart in DOSBox";
+        } else {
+            EXPECT_TRUE(o.finished) << name << ": no exit code from DOS";
+        }
+        EXPECT_EQ(h.status, dos.status) << name << ": exit status";
+        EXPECT_EQ(h.reset_flag, dos.reset_flag) << name << ": reset-flag word";
+        EXPECT_TRUE(h.console == dos.console) << name << ": console differs\n---- host:\n"
+                                             << escaped(h.console) << "\n---- DOS:\n" << escaped(dos.console);
+        EXPECT_TRUE(h.tree == dos.tree) << name << ": drive C: differs\n" << tree_difference(h.tree, dos.tree);
     }
 }
 

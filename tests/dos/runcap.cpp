@@ -178,8 +178,10 @@ int main(int argc, char** argv) {
     } else {
         file_name(name, base, "IN");
     }
-    int input = file_open_read(name);
-    if (input < 0) fail("no input file");
+    // dos::open, not file_open_read: a device (NUL) is a valid input here.
+    dos::Result opened = dos::open(name, dos::OPEN_READ);
+    if (opened.failed) fail("no input file");
+    int input = opened.ax;
     int output = create_file(base, "OUT");
     int record = create_file(base, "RST");
 

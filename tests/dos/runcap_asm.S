@@ -79,6 +79,10 @@ runcap_int21_hook:
     popw    %bx
     popw    %ax
     popf
+    // The flags DOS returned, with interrupts on again as the child had
+    // them: the chained call ran with them off, and a child left so would
+    // see no clock tick and no key.
+    sti
     lret    $2
 
     .data

@@ -64,6 +64,7 @@ bool dos_name(const std::string& part) {
     size_t dot = part.find('.');
     std::string base = part.substr(0, dot), ext = dot == std::string::npos ? "" : part.substr(dot + 1);
     if (base.empty() || base.size() > 8 || ext.size() > 3 || ext.find('.') != std::string::npos) return false;
+    if (dot != std::string::npos && ext.empty()) return false;  // DOS drops a dot at the end
     for (char c : base + ext) {
         bool ok = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || std::string("_-$~!#%&@^()").find(c) != std::string::npos;
         if (!ok) return false;
@@ -146,7 +147,8 @@ std::string unstageable(const runpc::Pc& pc, const ref::Run& want) {
 
 std::vector<Replay> stageable_runs(std::map<std::string, int>& skipped) {
     std::vector<std::string> names;
-    // ZELKA_REPLAY_CORPUS replays another corpus, such as a campaign's.
+    // ZELKA_REPLAY_CORPUS replays another corpus, such as a campaign's;
+    // ZELKA_REPLAY_LIST names each input staged.
     const char* other = ::getenv("ZELKA_REPLAY_CORPUS");
     const std::string corpus = other != nullptr ? other : RUN_CORPUS;
     if (DIR* d = ::opendir(corpus.c_str())) {
@@ -163,6 +165,7 @@ std::vector<Replay> stageable_runs(std::map<std::string, int>& skipped) {
         Replay r{name, current, ref::whole_run(current, runpc::Arrival())};
         std::string why = unstageable(r.pc, r.want);
         if (why.empty()) {
+            if (::getenv("ZELKA_REPLAY_LIST") != nullptr) printf("staged: %s\n", name.c_str());
             runs.push_back(r);
         } else {
             ++skipped[why];
@@ -362,7 +365,10 @@ TEST(Replay, CorpusRunsAlikeOnBothBackends) {
         const Outcome& h = host[st.replay];
         const std::string name = r.name + (st.image ? " (FAT image)" : " (folder)");
         const DosBoxBatch& b = *made[st.batch];
-        ASSERT_EQ("", b.problem()) << b.log();
+        if (!b.problem().empty()) {
+            ADD_FAILURE() << name << ": " << b.problem() << "\n" << b.log();
+            continue;
+        }
         const DosOutcome& o = b.outcome(st.place);
         Outcome dos;
         dos.status = o.finished ? o.status : -1;

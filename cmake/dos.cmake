@@ -34,18 +34,25 @@ set(ZELKA_DOS_PLATFORM_SOURCES
   ${ZELKA_DOS_DIR}/clib.cpp
 )
 
-set(ZELKA_DOS_CXX_FLAGS
-  -m16 -march=i386 -Os -std=c++17
-  ${ZELKA_PROGRAM_FLAGS}
-  -nostdlib -fno-pic -fno-pie -fno-stack-protector -fcf-protection=none
-  -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-threadsafe-statics
+# Code generation, for the compiler and for the link-time optimiser alike.
+set(ZELKA_DOS_CODE_FLAGS
+  -m16 -march=i386 -Oz -flto
+  -fno-pic -fno-pie -fno-stack-protector -fcf-protection=none
+  -fno-asynchronous-unwind-tables -fno-unwind-tables
   # Keep loops in the C functions from being turned into calls to themselves.
   -fno-tree-loop-distribute-patterns
   -mregparm=3 -mpreferred-stack-boundary=2
+  # Data at its own alignment only: no padding of arrays to 32 bytes.
+  -malign-data=abi
+)
+set(ZELKA_DOS_CXX_FLAGS
+  ${ZELKA_DOS_CODE_FLAGS} -std=c++17
+  ${ZELKA_PROGRAM_FLAGS}
+  -nostdlib -fno-threadsafe-statics
   -ffunction-sections -fdata-sections
 )
 set(ZELKA_DOS_LINK_FLAGS
-  -m16 -nostdlib -static -no-pie
+  ${ZELKA_DOS_CODE_FLAGS} -ffreestanding -nostdlib -static -no-pie
   -Wl,--gc-sections -Wl,--build-id=none -Wl,-z,noexecstack -Wl,--no-warn-rwx-segments
 )
 

@@ -46,8 +46,7 @@ std::string take_text(const uint8_t* data, size_t size, size_t* used) {
 }
 
 bool run(void (*fn)(void*), void* arg, int* status) {
-    zelka::cout = zelka::OutStream{zelka::STDOUT_HANDLE, nullptr, zelka::MODE_UNKNOWN, false, 0, {}};
-    zelka::cerr = zelka::OutStream{zelka::STDERR_HANDLE, &zelka::cout, zelka::MODE_EACH_ITEM, false, 0, {}};
+    zelka::reset_streams();
     jmp_buf here;
     if (setjmp(here) != 0) {
         landing = nullptr;

@@ -104,8 +104,7 @@ const Pc& current_pc() { return the_pc; }
 Record& record() { return the_record; }
 
 bool run(void (*fn)(void*), void* arg) {
-    zelka::cout = zelka::OutStream{zelka::STDOUT_HANDLE, nullptr, zelka::MODE_UNKNOWN, false, 0, {}};
-    zelka::cerr = zelka::OutStream{zelka::STDERR_HANDLE, &zelka::cout, zelka::MODE_EACH_ITEM, false, 0, {}};
+    zelka::reset_streams();
     jmp_buf here;
     if (setjmp(here) != 0) {
         landing = nullptr;

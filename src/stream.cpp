@@ -1,11 +1,14 @@
 #include "stream.h"
 
+#include "clib.h"
 #include "platform.h"
 
 namespace zelka {
 
-OutStream cout = {STDOUT_HANDLE, nullptr, MODE_UNKNOWN, false, 0, {}};
-OutStream cerr = {STDERR_HANDLE, &cout, MODE_EACH_ITEM, false, 0, {}};
+static char cout_buffer[STREAM_BUFFER];
+static char cerr_buffer[STREAM_BUFFER];
+OutStream cout = {STDOUT_HANDLE, nullptr, MODE_UNKNOWN, false, 0, cout_buffer};
+OutStream cerr = {STDERR_HANDLE, &cout, MODE_EACH_ITEM, false, 0, cerr_buffer};
 
 static void write_out(OutStream& o) {
     if (o.held == 0) return;
@@ -15,15 +18,32 @@ static void write_out(OutStream& o) {
     if (write_handle(o.handle, o.buffer, n) != n) o.failed = true;
 }
 
-static void put_raw(OutStream& o, char c) {
-    if (o.held == STREAM_BUFFER) write_out(o);
-    if (o.failed) return;
-    o.buffer[o.held++] = c;
+// Bytes into the buffer a run at a time, written out each time it is full;
+// nothing is kept after a failed write.
+static void put_run(OutStream& o, const char* bytes, uint16_t n) {
+    while (n > 0) {
+        if (o.held == STREAM_BUFFER) write_out(o);
+        if (o.failed) return;
+        uint16_t room = static_cast<uint16_t>(STREAM_BUFFER - o.held);
+        uint16_t take = n < room ? n : room;
+        memcpy(o.buffer + o.held, bytes, take);
+        o.held = static_cast<uint16_t>(o.held + take);
+        bytes += take;
+        n = static_cast<uint16_t>(n - take);
+    }
 }
 
-static void put(OutStream& o, char c) {
-    if (c == '\n') put_raw(o, '\r');
-    put_raw(o, c);
+// Text in text mode: the runs between newlines as they are, each newline
+// as CR LF.
+static void put_text(OutStream& o, const char* text) {
+    while (true) {
+        const char* end = text;
+        while (*end != 0 && *end != '\n') ++end;
+        put_run(o, text, static_cast<uint16_t>(end - text));
+        if (*end == 0) return;
+        put_run(o, "\r\n", 2);
+        text = end + 1;
+    }
 }
 
 static void begin_item(OutStream& o) {
@@ -37,22 +57,23 @@ static void end_item(OutStream& o) {
 
 OutStream& operator<<(OutStream& o, const char* text) {
     begin_item(o);
-    for (; *text != 0; ++text) put(o, *text);
+    put_text(o, text);
     end_item(o);
     return o;
 }
 
 OutStream& operator<<(OutStream& o, int32_t number) {
-    char digits[12];
-    int n = 0;
+    // Filled from the end: sign and digits in reading order.
+    char text[12];
+    char* first = text + sizeof text;
     uint32_t magnitude = number < 0 ? 0u - static_cast<uint32_t>(number) : static_cast<uint32_t>(number);
     do {
-        digits[n++] = static_cast<char>('0' + magnitude % 10u);
+        *--first = static_cast<char>('0' + magnitude % 10u);
         magnitude /= 10u;
     } while (magnitude != 0);
+    if (number < 0) *--first = '-';
     begin_item(o);
-    if (number < 0) put(o, '-');
-    while (n > 0) put(o, digits[--n]);
+    put_run(o, first, static_cast<uint16_t>(text + sizeof text - first));
     end_item(o);
     return o;
 }
@@ -61,7 +82,7 @@ OutStream& operator<<(OutStream& o, OutStream& (*manip)(OutStream&)) { return ma
 
 OutStream& endl(OutStream& o) {
     begin_item(o);
-    put(o, '\n');
+    put_run(o, "\r\n", 2);
     write_out(o);
     return o;
 }
@@ -75,6 +96,11 @@ OutStream& flush(OutStream& o) {
 void flush_all() {
     write_out(cout);
     write_out(cerr);
+}
+
+void reset_streams() {
+    cout = OutStream{STDOUT_HANDLE, nullptr, MODE_UNKNOWN, false, 0, cout_buffer};
+    cerr = OutStream{STDERR_HANDLE, &cout, MODE_EACH_ITEM, false, 0, cerr_buffer};
 }
 
 }  // namespace zelka

@@ -13,13 +13,15 @@ namespace zelka {
 
 const int STREAM_BUFFER = 512;
 
+// The buffer is storage of its own, zero at the start, so that the records'
+// initial values bring no 512 bytes of zeros into the DOS program file.
 struct OutStream {
     int handle;
     OutStream* first;  // written out before each item of this stream
     int8_t mode;       // one of the StreamMode values
     bool failed;
     uint16_t held;
-    char buffer[STREAM_BUFFER];
+    char* buffer;      // STREAM_BUFFER bytes
 };
 
 enum StreamMode { MODE_UNKNOWN = 0, MODE_EACH_ITEM = 1, MODE_HELD = 2 };
@@ -38,6 +40,10 @@ OutStream& flush(OutStream& o);
 
 // Writes out what both streams hold (at the end of the program).
 void flush_all();
+
+// Both streams as the program starts with them, nothing held (for test
+// programs that run the program's code many times in one process).
+void reset_streams();
 
 }  // namespace zelka
 

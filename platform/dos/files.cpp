@@ -74,15 +74,18 @@ bool file_close(int handle) {
     return handle >= 0 && !dos::close(static_cast<uint16_t>(handle)).failed;
 }
 
-// A fresh handle's size comes from the directory entry, not from what an
-// earlier handle held.
+// The size as the file's directory entry says it, read by one search in
+// the start-up transfer area (the command tail there was copied before
+// main). A device (NUL), a directory or a name with wildcards has none.
 int32_t file_size(const char* path) {
-    int handle = file_open_read(path);
-    if (handle < 0) return -1;
-    uint32_t size;
-    bool told = dos::seek_end(static_cast<uint16_t>(handle), &size);
-    dos::close(static_cast<uint16_t>(handle));
-    return told && size <= 0x7FFFFFFFu ? static_cast<int32_t>(size) : -1;
+    for (const char* p = path; *p != 0; ++p) {
+        if (*p == '?' || *p == '*') return -1;
+    }
+    if (dos::find_first(path, dos::ATTR_HIDDEN_SYSTEM).failed) return -1;
+    uint8_t attributes = dos::psp_byte(dos::DTA_ATTRIBUTE);
+    if ((attributes & (dos::ATTR_DIRECTORY | dos::ATTR_VOLUME | dos::ATTR_DEVICE)) != 0) return -1;
+    uint32_t size = static_cast<uint32_t>(dos::psp_word(dos::DTA_SIZE + 2)) << 16 | dos::psp_word(dos::DTA_SIZE);
+    return size <= 0x7FFFFFFFu ? static_cast<int32_t>(size) : -1;
 }
 
 bool same_file(const char* a, const char* b) {

@@ -9,12 +9,13 @@ namespace zelka {
 int current_drive() { return host::current_position().drive; }
 
 bool current_directory(int drive, char* buf, uint16_t size) {
-    std::string folder;
+    char folder[host::HOST_PATH];
     if (!host::drive_folder(drive, folder)) return false;
     const host::Position& pos = host::current_position();
-    const std::string dir = drive == pos.drive ? pos.dir : std::string();
-    if (dir.size() + 1 > size) return false;
-    memcpy(buf, dir.c_str(), dir.size() + 1);
+    const char* dir = drive == pos.drive ? pos.dir : "";
+    size_t n = strlen(dir);
+    if (n + 1 > size) return false;
+    memcpy(buf, dir, n + 1);
     return true;
 }
 

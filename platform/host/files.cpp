@@ -4,8 +4,6 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
-#include <string>
-
 #include "pcfolder.h"
 #include "platform.h"
 
@@ -47,27 +45,27 @@ OpenFile* find_file(int handle) {
 }  // namespace
 
 int file_open_read(const char* path) {
-    std::string host;
+    char hostpath[host::HOST_PATH];
     struct stat st;
     // A FIFO would wait for a writer and a device never ends: neither is a
     // startup file.
-    if (!host::map_dos_path(path, host) || ::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (!host::map_dos_path(path, hostpath) || ::stat(hostpath, &st) != 0 || !S_ISREG(st.st_mode)) {
         return -1;
     }
-    FILE* f = ::fopen(host.c_str(), "rb");
+    FILE* f = ::fopen(hostpath, "rb");
     return f != nullptr ? add_file(f) : -1;
 }
 
 int file_open_write(const char* path) {
-    std::string host;
-    if (!host::map_dos_path(path, host)) return -1;
+    char hostpath[host::HOST_PATH];
+    if (!host::map_dos_path(path, hostpath)) return -1;
     struct stat st;
-    if (::stat(host.c_str(), &st) == 0) {
+    if (::stat(hostpath, &st) == 0) {
         if (S_ISDIR(st.st_mode)) return -1;
         // No write permission stands for DOS's read-only attribute, even for root.
         if (S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) return -1;
     }
-    FILE* f = ::fopen(host.c_str(), "wb");
+    FILE* f = ::fopen(hostpath, "wb");
     return f != nullptr ? add_file(f) : -1;
 }
 
@@ -98,9 +96,9 @@ bool file_close(int handle) {
 }
 
 int32_t file_size(const char* path) {
-    std::string host;
+    char hostpath[host::HOST_PATH];
     struct stat st;
-    if (!host::map_dos_path(path, host) || ::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+    if (!host::map_dos_path(path, hostpath) || ::stat(hostpath, &st) != 0 || !S_ISREG(st.st_mode) ||
         st.st_size > INT32_MAX) {
         return -1;
     }
@@ -108,10 +106,10 @@ int32_t file_size(const char* path) {
 }
 
 bool same_file(const char* a, const char* b) {
-    std::string ha, hb;
+    char ha[host::HOST_PATH], hb[host::HOST_PATH];
     struct stat sa, sb;
-    return host::map_dos_path(a, ha) && host::map_dos_path(b, hb) && ::stat(ha.c_str(), &sa) == 0 &&
-           ::stat(hb.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return host::map_dos_path(a, ha) && host::map_dos_path(b, hb) && ::stat(ha, &sa) == 0 && ::stat(hb, &sb) == 0 &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 void* mem_alloc(uint16_t n) { return ::malloc(n); }

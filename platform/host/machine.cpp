@@ -1,10 +1,9 @@
 // The BIOS data area and the reset entry of the simulated PC.
 #include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <string>
 
 #include "pcfolder.h"
 #include "platform.h"
@@ -17,9 +16,12 @@ const off_t BDA_SIZE = 256;
 // 0040:0000 to 0040:00FF live in BDA.BIN; other memory holds nothing to change.
 void far_poke_word(FarPtr at, uint16_t value) {
     if (at.seg != BDA_SEGMENT || at.off > BDA_SIZE - 2) return;
-    const std::string pc = host::pc_folder();
-    ::mkdir(pc.c_str(), 0777);
-    int fd = ::open((pc + "/BDA.BIN").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    const char* pc = host::pc_folder();
+    ::mkdir(pc, 0777);
+    char bda[host::HOST_PATH];
+    int n = snprintf(bda, sizeof bda, "%s/BDA.BIN", pc);
+    if (n < 0 || static_cast<size_t>(n) >= sizeof bda) return;
+    int fd = ::open(bda, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) return;
     struct stat st;
     if (::fstat(fd, &st) == 0 && st.st_size < BDA_SIZE) {

@@ -1,141 +1,224 @@
 #include "pcfolder.h"
 
 #include <dirent.h>
-#include <limits.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <vector>
-
 namespace zelka {
 namespace host {
 
-std::string pc_folder() {
-    const char* pc = ::getenv("ZELKA_PC");
-    if (pc != nullptr && *pc != 0) return pc;
-    const char* home = ::getenv("HOME");
-    return std::string(home != nullptr ? home : ".") + "/.zelka-pc";
+namespace {
+
+// Appends n bytes of text to the path of length len; false when it does not fit.
+bool append(char* path, size_t& len, const char* text, size_t n) {
+    if (len + n + 1 > HOST_PATH) return false;
+    memcpy(path + len, text, n);
+    len += n;
+    path[len] = 0;
+    return true;
 }
 
-static bool is_folder(const std::string& path) {
+// pc + "/" + letter into folder; false when it does not fit.
+bool drive_path(const char* pc, char letter, char* folder) {
+    size_t len = 0;
+    const char sep_letter[2] = {'/', letter};
+    return append(folder, len, pc, strlen(pc)) && append(folder, len, sep_letter, 2);
+}
+
+bool is_folder(const char* path) {
     struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool drive_folder(int drive, std::string& folder) {
-    if (drive < 0 || drive >= 26) return false;
-    const std::string pc = pc_folder();
-    const char letters[2] = {static_cast<char>('A' + drive), static_cast<char>('a' + drive)};
-    for (char letter : letters) {
-        std::string candidate = pc + "/" + letter;
-        if (is_folder(candidate)) {
-            folder = candidate;
+bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+Position find_position() {
+    Position pos;
+    pos.drive = 2;  // C:\ unless the working directory lies on a drive
+    pos.dir[0] = 0;
+    char here[HOST_PATH], cwd[HOST_PATH], pc[HOST_PATH];
+    if (::getcwd(here, sizeof here) == nullptr || ::realpath(here, cwd) == nullptr ||
+        ::realpath(pc_folder(), pc) == nullptr) {
+        return pos;
+    }
+    for (int drive = 0; drive < 26; ++drive) {
+        char folder[HOST_PATH], root[HOST_PATH];
+        if (!drive_folder(drive, folder) || ::realpath(folder, root) == nullptr) continue;
+        size_t n = strlen(root);
+        if (strncmp(cwd, root, n) != 0 || (cwd[n] != 0 && cwd[n] != '/')) continue;
+        pos.drive = drive;
+        size_t out = 0;
+        for (const char* p = cwd[n] == 0 ? cwd + n : cwd + n + 1; *p != 0; ++p) {
+            char c = *p == '/' ? '\\' : *p;
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+            pos.dir[out++] = c;
+        }
+        pos.dir[out] = 0;
+        return pos;
+    }
+    return pos;
+}
+
+struct Part {
+    const char* text;
+    size_t len;
+};
+
+const size_t MAX_PARTS = HOST_PATH / 2;  // each part takes at least "/x"
+
+// Adds the parts of text, split at \ and /, to the path taken so far: empty
+// ones and "." are left out, ".." takes the last one back. False for a ".."
+// above the root, or for more parts than any host path holds.
+bool add_parts(const char* text, Part* parts, size_t& count) {
+    const char* p = text;
+    while (true) {
+        const char* start = p;
+        while (*p != 0 && *p != '\\' && *p != '/') ++p;
+        size_t n = static_cast<size_t>(p - start);
+        if (n == 2 && start[0] == '.' && start[1] == '.') {
+            if (count == 0) return false;  // never outside the drive folder
+            --count;
+        } else if (n > 0 && !(n == 1 && start[0] == '.')) {
+            if (count == MAX_PARTS) return false;
+            parts[count++] = Part{start, n};
+        }
+        if (*p == 0) return true;
+        ++p;
+    }
+}
+
+// Appends "/" and the entry of the folder in path that is named `part`
+// without regard to case, the exact name first; the name as written when
+// there is none. An exact name costs one lstat; only a miss reads the folder.
+bool append_entry(char* path, size_t& len, const Part& part) {
+    const size_t folder_len = len;
+    if (!append(path, len, "/", 1) || !append(path, len, part.text, part.len)) return false;
+    struct stat st;
+    if (::lstat(path, &st) == 0 || part.len > NAME_MAX) return true;
+    path[folder_len] = 0;
+    DIR* dir = ::opendir(path);
+    path[folder_len] = '/';
+    if (dir == nullptr) return true;
+    const char* name = path + folder_len + 1;
+    char found[NAME_MAX + 1] = "";
+    while (dirent* e = ::readdir(dir)) {
+        if (strcmp(name, e->d_name) == 0) {
+            found[0] = 0;
+            break;
+        }
+        if (found[0] == 0 && ::strcasecmp(name, e->d_name) == 0) memcpy(found, e->d_name, part.len + 1);
+    }
+    ::closedir(dir);
+    // Names equal but for case have the same length.
+    if (found[0] != 0) memcpy(path + folder_len + 1, found, part.len);
+    return true;
+}
+
+// The last paths mapped: a copy maps its source and destination several
+// times (open, same-file test, size), and nothing the program does changes
+// what a name maps to (it creates files only under the names mapped).
+const int CACHED_PATHS = 4;
+const size_t CACHED_DOS_PATH = 256;
+struct Mapping {
+    char dos[CACHED_DOS_PATH];
+    char host[HOST_PATH];
+};
+Mapping cache[CACHED_PATHS];
+int cached = 0, next_slot = 0;
+
+bool mapped_before(const char* dospath, char* hostpath) {
+    for (int i = 0; i < cached; ++i) {
+        if (strcmp(cache[i].dos, dospath) == 0) {
+            memcpy(hostpath, cache[i].host, strlen(cache[i].host) + 1);
             return true;
         }
     }
     return false;
 }
 
-static std::string real(const std::string& path) {
-    char buf[PATH_MAX];
-    return ::realpath(path.c_str(), buf) != nullptr ? std::string(buf) : std::string();
+void remember(const char* dospath, const char* hostpath) {
+    size_t n = strlen(dospath);
+    if (n >= CACHED_DOS_PATH) return;
+    Mapping& m = cache[next_slot];
+    memcpy(m.dos, dospath, n + 1);
+    memcpy(m.host, hostpath, strlen(hostpath) + 1);
+    next_slot = (next_slot + 1) % CACHED_PATHS;
+    if (cached < CACHED_PATHS) ++cached;
 }
 
-static Position find_position() {
-    Position pos = {2, ""};  // C:\ unless the working directory lies on a drive
-    char cwdbuf[PATH_MAX];
-    if (::getcwd(cwdbuf, sizeof cwdbuf) == nullptr) return pos;
-    const std::string cwd = real(cwdbuf);
-    const std::string pc = real(pc_folder());
-    if (cwd.empty() || pc.empty()) return pos;
-    for (int drive = 0; drive < 26; ++drive) {
-        std::string folder;
-        if (!drive_folder(drive, folder)) continue;
-        const std::string root = real(folder);
-        if (root.empty()) continue;
-        if (cwd == root || (cwd.compare(0, root.size(), root) == 0 && cwd[root.size()] == '/')) {
-            pos.drive = drive;
-            pos.dir.clear();
-            for (size_t i = root.size() + 1; i < cwd.size(); ++i) {
-                char c = cwd[i];
-                if (c == '/') c = '\\';
-                if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-                pos.dir += c;
+}  // namespace
+
+const char* pc_folder() {
+    static char folder[HOST_PATH];
+    static bool known = false;
+    if (!known) {
+        known = true;
+        const char* pc = ::getenv("ZELKA_PC");
+        const char* home = ::getenv("HOME");
+        int n = pc != nullptr && *pc != 0 ? snprintf(folder, sizeof folder, "%s", pc)
+                                          : snprintf(folder, sizeof folder, "%s/.zelka-pc", home != nullptr ? home : ".");
+        if (n < 0 || static_cast<size_t>(n) >= sizeof folder) folder[0] = 0;
+    }
+    return folder;
+}
+
+bool drive_folder(int drive, char* folder) {
+    if (drive < 0 || drive >= 26) return false;
+    // Per drive: 0 not looked up yet, 1 none, else the letter of its folder.
+    static char letter_of[26];
+    const char* pc = pc_folder();
+    if (letter_of[drive] == 0) {
+        letter_of[drive] = 1;
+        const char letters[2] = {static_cast<char>('A' + drive), static_cast<char>('a' + drive)};
+        for (char letter : letters) {
+            if (drive_path(pc, letter, folder) && is_folder(folder)) {
+                letter_of[drive] = letter;
+                break;
             }
-            return pos;
         }
     }
-    return pos;
+    return letter_of[drive] != 1 && drive_path(pc, letter_of[drive], folder);
 }
 
 const Position& current_position() {
-    static const Position pos = find_position();
+    static Position pos;
+    static bool known = false;
+    if (!known) {
+        pos = find_position();
+        known = true;
+    }
     return pos;
 }
 
-static void split(const std::string& text, std::vector<std::string>& parts) {
-    std::string part;
-    for (char c : text) {
-        if (c == '\\' || c == '/') {
-            parts.push_back(part);
-            part.clear();
-        } else {
-            part += c;
-        }
-    }
-    parts.push_back(part);
-}
-
-// The entry of `folder` named `name` without regard to case; the exact name wins.
-static std::string match_entry(const std::string& folder, const std::string& name) {
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) return name;
-    std::string found = name;
-    bool exact = false, any = false;
-    while (dirent* e = ::readdir(dir)) {
-        if (name == e->d_name) {
-            exact = true;
-            break;
-        }
-        if (!any && ::strcasecmp(name.c_str(), e->d_name) == 0) {
-            found = e->d_name;
-            any = true;
-        }
-    }
-    ::closedir(dir);
-    return exact ? name : found;
-}
-
-bool map_dos_path(const char* dospath, std::string& hostpath) {
-    const Position& pos = current_position();
-    int drive = pos.drive;
+bool map_dos_path(const char* dospath, char* hostpath) {
+    if (mapped_before(dospath, hostpath)) return true;
+    int drive = -1;
     const char* rest = dospath;
-    char c0 = dospath[0];
-    if (((c0 >= 'A' && c0 <= 'Z') || (c0 >= 'a' && c0 <= 'z')) && dospath[1] == ':') {
-        drive = (c0 >= 'a') ? c0 - 'a' : c0 - 'A';
+    if (is_letter(dospath[0]) && dospath[1] == ':') {
+        drive = dospath[0] >= 'a' ? dospath[0] - 'a' : dospath[0] - 'A';
         rest = dospath + 2;
     }
-    std::string folder;
-    if (!drive_folder(drive, folder)) return false;
-
-    std::vector<std::string> parts;
-    if (rest[0] != '\\' && rest[0] != '/' && drive == pos.drive) split(pos.dir, parts);
-    split(rest, parts);
-
-    std::vector<std::string> resolved;
-    for (const std::string& part : parts) {
-        if (part.empty() || part == ".") continue;
-        if (part == "..") {
-            if (resolved.empty()) return false;  // never outside the drive folder
-            resolved.pop_back();
-            continue;
-        }
-        resolved.push_back(part);
+    const bool relative = rest[0] != '\\' && rest[0] != '/';
+    const Position* pos = nullptr;
+    if (drive < 0 || relative) {
+        pos = &current_position();
+        if (drive < 0) drive = pos->drive;
     }
-    hostpath = folder;
-    for (const std::string& part : resolved) hostpath += "/" + match_entry(hostpath, part);
+    if (!drive_folder(drive, hostpath)) return false;
+
+    static Part parts[MAX_PARTS];
+    size_t count = 0;
+    if (relative && drive == pos->drive && !add_parts(pos->dir, parts, count)) return false;
+    if (!add_parts(rest, parts, count)) return false;
+    size_t len = strlen(hostpath);
+    for (size_t i = 0; i < count; ++i) {
+        if (!append_entry(hostpath, len, parts[i])) return false;
+    }
+    remember(dospath, hostpath);
     return true;
 }
 

@@ -1,30 +1,40 @@
 // The simulated PC: a folder whose one-letter subfolders are its drives.
+// Plain C strings in fixed buffers: the Linux build needs no C++ library.
 #ifndef ZELKA_HOST_PCFOLDER_H
 #define ZELKA_HOST_PCFOLDER_H
 
-#include <string>
+#include <limits.h>
+#include <stddef.h>
 
 namespace zelka {
 namespace host {
 
-// The PC folder: $ZELKA_PC, or ~/.zelka-pc when that is unset.
-std::string pc_folder();
+// Room for any host path the backend builds, terminator included.
+const size_t HOST_PATH = PATH_MAX;
 
-// The host folder of a drive (0 for A:), when the PC has that drive.
-bool drive_folder(int drive, std::string& folder);
+// The PC folder: $ZELKA_PC, or ~/.zelka-pc when that is unset. Empty when
+// it does not fit HOST_PATH.
+const char* pc_folder();
+
+// Writes the host folder of a drive (0 for A:) into folder (HOST_PATH
+// bytes), when the PC has that drive. Each drive is looked up once.
+bool drive_folder(int drive, char* folder);
 
 // The current drive and its current directory, taken from the process's
-// working directory ("WORK\SUB", upper case, no leading backslash).
+// working directory ("WORK\SUB", upper case, no leading backslash). Worked
+// out at the first call, which only relative paths and the drive and
+// directory queries make.
 struct Position {
     int drive;
-    std::string dir;
+    char dir[HOST_PATH];
 };
 const Position& current_position();
 
-// Maps a DOS path to a host path inside its drive folder. Components match
-// the folder's entries without regard to case; a missing one keeps the name
-// as written. Fails for an invalid drive or a ".." above the root.
-bool map_dos_path(const char* dospath, std::string& hostpath);
+// Maps a DOS path to a host path (HOST_PATH bytes) inside its drive folder.
+// Components match the folder's entries without regard to case, the exact
+// name first; a missing one keeps the name as written. Fails for an invalid
+// drive, a ".." above the root, or a host path too long for the buffer.
+bool map_dos_path(const char* dospath, char* hostpath);
 
 }  // namespace host
 }  // namespace zelka

@@ -233,6 +233,19 @@ int parse_hex_word(const std::string& text, const std::string& after) {
     return static_cast<int>(strtol(text.c_str() + at + 2, nullptr, 16));
 }
 
+// The text screen of page 0 (80 x 25 at B8000h), read through the monitor:
+// each word is "0x" and four digits, the character in the low byte.
+std::string text_screen(Qmp& qmp) {
+    std::string answer = qmp.hmp("xp /2000hx 0xb8000");
+    std::string screen;
+    for (size_t at = answer.find("0x"); at != std::string::npos; at = answer.find("0x", at + 2)) {
+        unsigned char c = static_cast<unsigned char>(strtol(answer.substr(at + 2, 4).c_str(), nullptr, 16) & 0xFF);
+        screen += c == 0 ? ' ' : static_cast<char>(c);
+        if (screen.size() % 81 == 80) screen += '\n';
+    }
+    return screen;
+}
+
 BootOutcome boot_qemu(const BootDisk& disk, const BootOptions& o) {
     BootOutcome out;
     const std::string dir = disk.folder();
@@ -264,6 +277,8 @@ BootOutcome boot_qemu(const BootDisk& disk, const BootOptions& o) {
     qmp.line(5);  // the greeting
     qmp.command("{\"execute\":\"qmp_capabilities\"}");
     size_t next_key = 0;
+    double last_restart = started;
+    double key_due = -1;  // when the next key's text was seen, it is pressed at this time
     bool ended = false;
     int status = 0;
     while (!ended && now_s() < deadline) {
@@ -277,6 +292,12 @@ BootOutcome boot_qemu(const BootDisk& disk, const BootOptions& o) {
         if (l.find("\"event\": \"STOP\"") != std::string::npos ||
             l.find("\"event\":\"STOP\"") != std::string::npos) {
             out.reset_flags.push_back(parse_hex_word(qmp.hmp("xp /1hx 0x472"), "472:"));
+            if (o.screens) out.screens.push_back(text_screen(qmp));
+            last_restart = now_s();
+            if (o.end_at_restart) {
+                qmp.command("{\"execute\":\"quit\"}");
+                continue;
+            }
             // Let the restart happen, then catch the next one again.
             qmp.command("{\"execute\":\"set-action\",\"arguments\":{\"reboot\":\"reset\"}}");
             qmp.command("{\"execute\":\"system_reset\"}");
@@ -284,11 +305,18 @@ BootOutcome boot_qemu(const BootDisk& disk, const BootOptions& o) {
             qmp.command("{\"execute\":\"cont\"}");
         }
         if (next_key < o.keys.size()) {
-            std::string seen = slurp(debug);
-            if (seen.find(o.keys[next_key].after) != std::string::npos) {
+            if (key_due < 0 && slurp(debug).find(o.keys[next_key].after) != std::string::npos)
+                key_due = now_s() + o.keys[next_key].delay_s;
+            if (key_due >= 0 && now_s() >= key_due) {
                 qmp.hmp("sendkey " + o.keys[next_key].key);
                 ++next_key;
+                key_due = -1;
             }
+        }
+        if (o.settle_s > 0 && !out.settled && now_s() - last_restart >= o.settle_s) {
+            if (o.screens) out.screens.push_back(text_screen(qmp));
+            out.settled = true;
+            qmp.command("{\"execute\":\"quit\"}");
         }
         ended = ::waitpid(pid, &status, WNOHANG) == pid;
     }
@@ -298,7 +326,8 @@ BootOutcome boot_qemu(const BootDisk& disk, const BootOptions& o) {
     } else if (!WIFEXITED(status)) {
         out.problem = "QEMU was killed";
     } else {
-        out.powered_off = WEXITSTATUS(status) == 2 * 42 + 1;  // POWEROFF.COM's value
+        out.powered_off = WEXITSTATUS(status) == 2 * 42 + 1 ||  // POWEROFF.COM's value
+                          (WEXITSTATUS(status) == 0 && (out.settled || (o.end_at_restart && !out.reset_flags.empty())));
         if (!out.powered_off) out.problem = "QEMU ended with status " + std::to_string(WEXITSTATUS(status));
     }
     out.seconds = now_s() - started;
@@ -318,7 +347,7 @@ BootOutcome boot_bochs(const BootDisk& disk, const BootOptions& o) {
         "megs: 16\n"
         "romimage: file=/usr/share/bochs/BIOS-bochs-latest\n"
         "vgaromimage: file=/usr/share/vgabios/vgabios.bin\n"
-        "cpu: model=pentium, count=1, ips=50000000\n"
+        "cpu: model=pentium, count=1, ips=10000000\n"
         "ata0-master: type=disk, path=" + disk.image() +
         ", mode=flat, cylinders=32, heads=16, spt=63, translation=none\n"
         "boot: disk\n"
@@ -333,7 +362,7 @@ BootOutcome boot_bochs(const BootDisk& disk, const BootOptions& o) {
     spit(dir + "/bochsrc", conf);
     // FFFF:0000, linear FFFF0h: where every restart enters the BIOS.
     std::string rc = "lb 0xffff0\nc\n";
-    for (int i = 0; i < BOCHS_MOST_RESTARTS; ++i) rc += "xp /1hx 0x472\nc\n";
+    for (int i = 0; i < BOCHS_MOST_RESTARTS; ++i) rc += o.end_at_restart ? "xp /1hx 0x472\nq\n" : "xp /1hx 0x472\nc\n";
     spit(dir + "/bochs.rc", rc);
     const double started = now_s();
     pid_t pid = spawn({"bochs", "-q", "-f", dir + "/bochsrc", "-rc", dir + "/bochs.rc"}, dir + "/bochs.log", dir);
@@ -354,7 +383,8 @@ BootOutcome boot_bochs(const BootDisk& disk, const BootOptions& o) {
     while (std::getline(lines, l)) {
         if (l.find("0x0000000000000472 <") == 0) out.reset_flags.push_back(parse_hex_word(l, ">:"));
     }
-    out.powered_off = out.log.find("Shutdown port: shutdown requested") != std::string::npos;
+    out.powered_off = out.log.find("Shutdown port: shutdown requested") != std::string::npos ||
+                      (o.end_at_restart && !out.reset_flags.empty());
     if (ended && !out.powered_off) out.problem = "Bochs ended without a power-off";
     return out;
 }
@@ -387,8 +417,14 @@ BootDisk::BootDisk() {
     make_dirs(tree_);
 }
 
+BootDisk::BootDisk(const std::string& image) : image_(image), keep_(true) {
+    root_ = image.find('/') == std::string::npos ? "." : image.substr(0, image.rfind('/'));
+    tree_ = root_ + "/c";
+    after_ = root_ + "/after";
+}
+
 BootDisk::~BootDisk() {
-    if (!root_.empty() && ::getenv("ZELKA_KEEP_BOOT") == nullptr) remove_tree(root_);
+    if (!root_.empty() && !keep_ && ::getenv("ZELKA_KEEP_BOOT") == nullptr) remove_tree(root_);
 }
 
 void BootDisk::put_bytes(const std::string& path, const std::string& bytes) {
@@ -399,10 +435,12 @@ void BootDisk::put_bytes(const std::string& path, const std::string& bytes) {
 
 void BootDisk::put_text(const std::string& path, const std::string& text) { put_bytes(path, crlf(text)); }
 
-void BootDisk::put_program(const std::string& host_path) {
+void BootDisk::put_dir(const std::string& path) { make_dirs(tree_ + "/" + path); }
+
+void BootDisk::put_program(const std::string& host_path, const std::string& dir) {
     std::string name = host_path.substr(host_path.rfind('/') + 1);
     for (char& c : name) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-    put_bytes(name, slurp(host_path));
+    put_bytes(dir.empty() ? name : dir + "/" + name, slurp(host_path));
 }
 
 void BootDisk::make_read_only(const std::string& path) { read_only_.push_back(path); }

@@ -18,6 +18,8 @@ std::string emulator_missing(Emulator e);
 class BootDisk {
 public:
     BootDisk();
+    // An image made elsewhere (by mkdisk.sh), kept afterwards.
+    explicit BootDisk(const std::string& image);
     ~BootDisk();
     BootDisk(const BootDisk&) = delete;
     BootDisk& operator=(const BootDisk&) = delete;
@@ -25,8 +27,9 @@ public:
     // A file of drive C: ("ZELKA/ONE.BAT"); a "\n" in text becomes CR LF.
     void put_text(const std::string& path, const std::string& text);
     void put_bytes(const std::string& path, const std::string& bytes);
-    // A program of the build (ZELKA.COM, the test tools) into C:\.
-    void put_program(const std::string& host_path);
+    void put_dir(const std::string& path);
+    // A program of the build (ZELKA.COM, the test tools) into C:\ or a directory of C:.
+    void put_program(const std::string& host_path, const std::string& dir = "");
     void make_read_only(const std::string& path);
     // Leave only this many bytes free on C: (a filler file takes the rest).
     void leave_free(long bytes) { free_bytes_ = bytes; }
@@ -45,26 +48,36 @@ public:
 private:
     std::string root_, tree_, image_, after_;
     long free_bytes_ = -1;
+    bool keep_ = false;
     std::vector<std::string> read_only_;
 };
 
-// A key pressed on the guest's keyboard once the guest has written `after`
-// to the debug console (port E9h), through QEMU's monitor (sendkey).
+// A key pressed on the guest's keyboard, through QEMU's monitor (sendkey),
+// `delay_s` after the guest has written `after` to the debug console (port
+// E9h).
 struct KeyAt {
     std::string after;
     std::string key;  // QEMU key name, e.g. "ctrl-c"
+    double delay_s = 0;
 };
 
 struct BootOptions {
     double timeout_s = 60;
     bool empty_floppy = false;    // a floppy drive A: with no disk in it
     std::vector<KeyAt> keys;      // QEMU only
+    bool end_at_restart = false;  // end the emulator at the first restart
+    // QEMU only: end the emulator, without a fault, once this many seconds
+    // have passed since the last restart (0: never).
+    double settle_s = 0;
+    bool screens = false;         // QEMU only: keep the text screen at each restart and at the end
 };
 
 struct BootOutcome {
     std::string problem;           // why the emulator did not run or did not end as it should
-    bool powered_off = false;      // ended by POWEROFF.COM
+    bool powered_off = false;      // ended by POWEROFF.COM (or at the restart, when asked)
     std::vector<int> reset_flags;  // the word at 0040:0072 at each restart, in order
+    std::vector<std::string> screens;  // 25 lines of 80 characters (code page 437) each
+    bool settled = false;          // ended by settle_s
     std::string debug_output;      // what the guest wrote to port E9h
     std::string log;               // the emulator's own output
     double seconds = 0;

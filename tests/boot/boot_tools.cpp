@@ -6,10 +6,10 @@
 
 #include <sstream>
 
-void put_boot_tools(BootDisk& disk) {
+void put_boot_tools(BootDisk& disk, const std::string& dir) {
     std::stringstream tools(BOOT_TOOLS);
     std::string tool;
     while (std::getline(tools, tool, '|')) {
-        if (!tool.empty()) disk.put_program(tool);
+        if (!tool.empty()) disk.put_program(tool, dir);
     }
 }

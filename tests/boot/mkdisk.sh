@@ -71,7 +71,8 @@ if [ -f "$tree/.READONLY" ]; then
 fi
 
 if [ -n "$free_bytes" ]; then
-  free=$(mdir -i "$part" :: | sed -n 's/.* \([0-9 ]*\) bytes free.*/\1/p' | tr -d ' ')
+  # "16 318 464 bytes free": thousands kept apart by blanks.
+  free=$(mdir -i "$part" :: | sed -n 's/ bytes free.*//p' | tr -dc 0-9)
   fill=$((free - free_bytes))
   if [ "$fill" -lt 0 ]; then
     echo "mkdisk.sh: only $free bytes free" >&2

@@ -137,8 +137,8 @@ std::vector<DosCase> make_cases() {
     c.push_back({"clrscr: blank cells in the cursor's colour without blink, cursor home", "PLATCHK.COM",
                  " SCREEN", {}, "", {}, 0, crlf_lines({"cells=2000 cell=4E20 different=0 cursor=0000"}), {}});
     c.push_back({"work memory", "PLATCHK.COM", " HEAP", {}, "", {}, 0,
-                 crlf_lines({"first 1024: yes", "second 1024: none left", "then 100-byte blocks: 10", "blocks apart",
-                             "after freeing, 2000: yes", "60000: none"}),
+                 crlf_lines({"first 1024: yes", "while lent, 1: none", "after freeing null, 1: none",
+                             "after freeing, 1024: the same", "1025: none", "60000: none"}),
                  {}});
     c.push_back({"drives and current directories", "PLATCHK.COM", " DRIVES", {}, "WORK", {}, 0,
                  crlf_lines({"drive=2", "C: [WORK]", "C: in 4 bytes: failed", "Q: failed", "-1: failed"}), {}});

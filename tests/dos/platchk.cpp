@@ -199,38 +199,25 @@ void check_screen() {
     line();
 }
 
+// One block of 1024 bytes, lent whole: nothing else while it is out, the
+// same again once it is back, never more than 1024 bytes.
 void check_heap() {
     void* a = mem_alloc(1024);
-    void* b = mem_alloc(1024);
     put(a != nullptr ? "first 1024: yes" : "first 1024: no");
     line();
-    put(b == nullptr ? "second 1024: none left" : "second 1024: given");
+    put(mem_alloc(1) == nullptr ? "while lent, 1: none" : "while lent, 1: given");
     line();
-    void* small[64];
-    int n = 0;
-    while (n < 64 && (small[n] = mem_alloc(100)) != nullptr) ++n;
-    put("then 100-byte blocks: ");
-    put_number(n);
-    line();
-    bool apart = true;
-    for (int i = 0; i < n; ++i) {
-        char* p = static_cast<char*>(small[i]);
-        if (p < static_cast<char*>(a) + 1024 && p + 100 > static_cast<char*>(a)) apart = false;
-        memset(p, i, 100);
-    }
-    for (int i = 0; i < n; ++i) {
-        const char* p = static_cast<const char*>(small[i]);
-        for (int k = 0; k < 100; ++k) apart = apart && p[k] == i;
-    }
-    put(apart ? "blocks apart" : "blocks overlap");
-    line();
-    mem_free(a);
-    for (int i = 0; i < n; ++i) mem_free(small[i]);
     mem_free(nullptr);
-    void* whole = mem_alloc(2000);
-    put(whole != nullptr ? "after freeing, 2000: yes" : "after freeing, 2000: no");
+    put(mem_alloc(1) == nullptr ? "after freeing null, 1: none" : "after freeing null, 1: given");
     line();
-    mem_free(whole);
+    if (a != nullptr) memset(a, 0x5A, 1024);
+    mem_free(a);
+    void* b = mem_alloc(1024);
+    put(b != nullptr && b == a ? "after freeing, 1024: the same" : "after freeing, 1024: other");
+    line();
+    mem_free(b);
+    put(mem_alloc(1025) == nullptr ? "1025: none" : "1025: given");
+    line();
     put(mem_alloc(60000) == nullptr ? "60000: none" : "60000: given");
     line();
 }

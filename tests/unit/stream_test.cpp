@@ -44,6 +44,18 @@ TEST_F(Streams, RedirectedOutputIsWrittenIn512ByteBlocks) {
     EXPECT_EQ(std::string(1100, 'x'), pc().console.bytes(1));
 }
 
+// A block is cut at byte 512 whatever stands there: between the CR and the
+// LF of a line end, or inside a number.
+TEST_F(Streams, BlocksAreCutAtTheirSizeInsideLineEndsAndNumbers) {
+    redirect_stdout();
+    cout << (std::string(511, 'x') + "\nyz").c_str();
+    EXPECT_EQ((Writes{std::string(511, 'x') + "\r"}), out());
+    cout << std::string(507, 'y').c_str() << static_cast<int32_t>(-1234567);
+    EXPECT_EQ((Writes{std::string(511, 'x') + "\r", "\nyz" + std::string(507, 'y') + "-1"}), out());
+    cout << endl;
+    EXPECT_EQ((Writes{std::string(511, 'x') + "\r", "\nyz" + std::string(507, 'y') + "-1", "234567\r\n"}), out());
+}
+
 TEST_F(Streams, ErrorItemsComeAfterWhatOutputHolds) {
     redirect_stdout();
     cout << "held";

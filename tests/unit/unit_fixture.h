@@ -12,8 +12,7 @@ class FakePc : public ::testing::Test {
 protected:
     void SetUp() override {
         fake::reset();
-        zelka::cout = zelka::OutStream{zelka::STDOUT_HANDLE, nullptr, zelka::MODE_UNKNOWN, false, 0, {}};
-        zelka::cerr = zelka::OutStream{zelka::STDERR_HANDLE, &zelka::cout, zelka::MODE_EACH_ITEM, false, 0, {}};
+        zelka::reset_streams();
     }
     fake::State& pc() { return fake::state(); }
 };

@@ -1,0 +1,245 @@
+// BOOTCAP: runs a list of cases of a DOS program one after the other on the
+// one drive C: of a booted FreeDOS, each with its own files and its standard
+// handles captured, for the boot tests.
+//
+//   BOOTCAP <program> <dir> <first> <count> [keep...]
+//
+// For each case n from <first> on, with base = <dir>\R<n>:
+//   - every file and directory in C:\ but the names kept is deleted, and the
+//     tree <base>\ is copied into C:\ (the case's drive);
+//   - the program runs with its command tail from <base>.TL, environment
+//     from <base>.ENV (entries each ended by a zero byte), standard input
+//     from <base>.IN, current directory <base>.DIR ("C:\WORK"), handles 1
+//     and 2 both into <base>.OUT (FreeDOS's shell cannot redirect handle 2);
+//   - <base>.RC gets "<exit code> <termination type> <flag before> <flag
+//     after>", the BIOS reset-flag word being set to 5A5Ah before the run;
+//   - what C:\ then holds, but the names kept, is copied to <dir>\A<n>\.
+// A program that restarts the PC never comes back: its case has no .RC.
+// One process for all cases: each program the shell loads costs a boot test
+// about a tenth of a second under emulation.
+#include <stdint.h>
+
+#include "clib.h"
+#include "dirtree.h"
+#include "dosapi.h"
+#include "platform.h"
+
+extern "C" int32_t runcap_exec(const char* path, void* parameter_block);
+
+namespace zelka {
+void exit(int status) { end_process(status); }
+}  // namespace zelka
+
+using namespace zelka;
+
+void fail(const char* what, const char* path) {
+    write_handle(STDERR_HANDLE, "BOOTCAP: ", 9);
+    write_handle(STDERR_HANDLE, what, static_cast<uint16_t>(strlen(what)));
+    write_handle(STDERR_HANDLE, " ", 1);
+    write_handle(STDERR_HANDLE, path, static_cast<uint16_t>(strlen(path)));
+    write_handle(STDERR_HANDLE, "\r\n", 2);
+    end_process(1);
+}
+
+namespace {
+
+const uint16_t FLAG_SENTINEL = 0x5A5A;
+const FarPtr RESET_FLAG = {0x0040, 0x0072};
+
+struct ExecBlock {
+    uint16_t environment;
+    uint16_t tail_off, tail_seg;
+    uint16_t fcb1_off, fcb1_seg;
+    uint16_t fcb2_off, fcb2_seg;
+} __attribute__((packed));
+
+alignas(16) char environment[4096];
+char tail[128];
+char fcb[37];
+char directory[80];
+ExecBlock block;
+
+// int 21h AH=45h: a second handle for the file of handle BX.
+int duplicate(int handle) {
+    uint16_t ax;
+    bool cf;
+    __asm__ volatile("int $0x21" : "=a"(ax), "=@ccc"(cf) : "a"(0x4500), "b"(handle));
+    return cf ? -1 : ax;
+}
+
+// int 21h AH=46h: make handle CX refer to the file of handle BX.
+bool force_duplicate(int handle, int target) {
+    uint16_t ax;
+    bool cf;
+    __asm__ volatile("int $0x21" : "=a"(ax), "=@ccc"(cf) : "a"(0x4600), "b"(handle), "c"(target));
+    return !cf;
+}
+
+// int 21h AH=4Dh: exit code (AL) and termination type (AH) of the child.
+uint16_t child_return_code() {
+    uint16_t ax;
+    __asm__ volatile("int $0x21" : "=a"(ax) : "a"(0x4D00));
+    return ax;
+}
+
+// int 21h AH=0Eh: select the current drive (0 = A:).
+void select_drive(uint8_t drive) {
+    uint16_t ax;
+    __asm__ volatile("int $0x21" : "=a"(ax) : "a"(0x0E00), "d"(drive));
+}
+
+// int 21h AH=3Bh: change the current directory.
+bool change_directory(const char* path) {
+    uint16_t ax;
+    bool cf;
+    __asm__ volatile("int $0x21" : "=a"(ax), "=@ccc"(cf) : "a"(0x3B00), "d"(path) : "memory");
+    return !cf;
+}
+
+// base + "." + extension into name.
+void file_name(char* name, const char* base, const char* extension) {
+    size_t n = strlen(base);
+    memcpy(name, base, n);
+    name[n] = '.';
+    memcpy(name + n + 1, extension, strlen(extension) + 1);
+}
+
+// Reads a whole small file; -1 when it is missing or too big.
+int32_t read_file(const char* base, const char* extension, char* buf, uint16_t size) {
+    char name[PATH_SIZE];
+    file_name(name, base, extension);
+    int h = file_open_read(name);
+    if (h < 0) return -1;
+    int32_t n = file_read(h, buf, size);
+    char extra;
+    if (n >= 0 && file_read(h, &extra, 1) != 0) n = -1;
+    file_close(h);
+    return n;
+}
+
+int create_file(const char* base, const char* extension) {
+    char name[PATH_SIZE];
+    file_name(name, base, extension);
+    int h = file_open_write(name);
+    if (h < 0) fail("cannot create", name);
+    return h;
+}
+
+char* put_number(char* out, uint32_t n) {
+    char digits[10];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n != 0);
+    while (count > 0) *out++ = digits[--count];
+    return out;
+}
+
+uint32_t parse_number(const char* s) {
+    uint32_t n = 0;
+    while (*s >= '0' && *s <= '9') n = n * 10 + static_cast<uint32_t>(*s++ - '0');
+    return n;
+}
+
+// base = dir + "\R" + n (or "\A" + n).
+void case_path(char* out, const char* dir, char letter, uint32_t n) {
+    char name[12] = {letter};
+    *put_number(name + 1, n) = 0;
+    join_path(out, dir, name);
+}
+
+void run_case(const char* program, const char* base) {
+    int32_t tail_size = read_file(base, "TL", tail + 1, 126);
+    if (tail_size < 0) fail("no command tail for", base);
+    tail[0] = static_cast<char>(tail_size);
+    tail[tail_size + 1] = '\r';
+
+    int32_t env_size = read_file(base, "ENV", environment, sizeof environment - 2);
+    if (env_size < 0) fail("no environment for", base);
+    environment[env_size] = 0;
+    environment[env_size + 1] = 0;
+
+    int32_t dir_size = read_file(base, "DIR", directory, sizeof directory - 1);
+    if (dir_size < 0) fail("no directory for", base);
+    directory[dir_size] = 0;
+
+    char name[PATH_SIZE];
+    file_name(name, base, "IN");
+    int input = file_open_read(name);
+    if (input < 0) fail("no input file", name);
+    int output = create_file(base, "OUT");
+
+    int saved_in = duplicate(STDIN_HANDLE);
+    int saved_out = duplicate(STDOUT_HANDLE);
+    int saved_err = duplicate(STDERR_HANDLE);
+    force_duplicate(input, STDIN_HANDLE);
+    force_duplicate(output, STDOUT_HANDLE);
+    force_duplicate(output, STDERR_HANDLE);
+    file_close(input);
+    file_close(output);
+
+    uint8_t drive = dos::current_drive();
+    if (directory[0] >= 'A' && directory[0] <= 'Z' && directory[1] == ':')
+        select_drive(static_cast<uint8_t>(directory[0] - 'A'));
+    if (!change_directory(directory)) fail("cannot change to", directory);
+
+    uint16_t seg = dos::own_segment();
+    block.environment = static_cast<uint16_t>(seg + (reinterpret_cast<uint32_t>(environment) >> 4));
+    block.tail_off = static_cast<uint16_t>(reinterpret_cast<uint32_t>(tail));
+    block.tail_seg = seg;
+    block.fcb1_off = block.fcb2_off = static_cast<uint16_t>(reinterpret_cast<uint32_t>(fcb));
+    block.fcb1_seg = block.fcb2_seg = seg;
+
+    far_poke_word(RESET_FLAG, FLAG_SENTINEL);
+    uint16_t flag_before = dos::far_peek_word(RESET_FLAG.seg, RESET_FLAG.off);
+    int32_t exec = runcap_exec(program, &block);
+    uint16_t flag_after = dos::far_peek_word(RESET_FLAG.seg, RESET_FLAG.off);
+
+    select_drive(drive);
+    force_duplicate(saved_in, STDIN_HANDLE);
+    force_duplicate(saved_out, STDOUT_HANDLE);
+    force_duplicate(saved_err, STDERR_HANDLE);
+    file_close(saved_in);
+    file_close(saved_out);
+    file_close(saved_err);
+    if (exec < 0) fail("cannot run", program);
+
+    uint16_t code = child_return_code();
+    char line[64];
+    char* p = put_number(line, code & 0xFF);
+    *p++ = ' ';
+    p = put_number(p, code >> 8);
+    *p++ = ' ';
+    p = put_number(p, flag_before);
+    *p++ = ' ';
+    p = put_number(p, flag_after);
+    *p++ = '\r';
+    *p++ = '\n';
+    int rc = create_file(base, "RC");
+    file_write(rc, line, static_cast<uint16_t>(p - line));
+    file_close(rc);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 5) fail("usage: BOOTCAP program dir first count [keep...]", "");
+    const char* program = argv[1];
+    const char* dir = argv[2];
+    uint32_t first = parse_number(argv[3]);
+    uint32_t count = parse_number(argv[4]);
+    char** keep = argv + 5;
+    int keep_count = argc - 5;
+    const char root[] = "C:\\";
+    for (uint32_t n = first; n < first + count; ++n) {
+        char base[PATH_SIZE], after[PATH_SIZE];
+        case_path(base, dir, 'R', n);
+        case_path(after, dir, 'A', n);
+        clean_tree(root, keep, keep_count);
+        copy_tree(base, root, nullptr, 0);
+        run_case(program, base);
+        copy_tree(root, after, keep, keep_count);
+    }
+    return 0;
+}

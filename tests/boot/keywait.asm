@@ -1,0 +1,134 @@
+; KEYWAIT.COM: a resident int 21h hook that holds a program at a chosen
+; write until a key has been pressed, so that a boot test can press it
+; (through QEMU's monitor) at exactly that point of the run.
+;
+;   KEYWAIT [/GO] text
+;
+; The first time a write (int 21h AH=40h) holds `text` among its bytes, the
+; hook writes "KEYWAIT\n" to the debug console (port E9h) and waits, with
+; interrupts on, until the BIOS keyboard buffer holds a key, at most about
+; 10 s; then the write goes on to DOS, which meets the key at once. With /GO
+; it only writes the line and lets the program go on. Every other call goes
+; straight to DOS.
+        org     100h
+        jmp     install
+
+old21:  dd      0
+text:   times 64 db 0
+textlen dw      0
+armed:  db      1
+nowait: db      0
+
+hook:
+        cmp     ah, 40h
+        jne     .chain
+        cmp     byte [cs:armed], 0
+        je      .chain
+        push    ax
+        push    bx
+        push    cx
+        push    dx
+        push    si
+        push    di
+        push    es
+        push    ds
+        ; Look for the text in DS:DX, CX bytes.
+        mov     si, dx
+        mov     bx, cx
+.scan:  cmp     bx, [cs:textlen]
+        jb      .done
+        push    si
+        mov     di, text
+        mov     cx, [cs:textlen]
+.cmp:   mov     al, [si]
+        cmp     al, [cs:di]
+        jne     .differ
+        inc     si
+        inc     di
+        loop    .cmp
+        pop     si
+        jmp     .found
+.differ:
+        pop     si
+        inc     si
+        dec     bx
+        jmp     .scan
+.found:
+        mov     byte [cs:armed], 0
+        mov     si, marker
+        mov     dx, 0E9h
+.say:   mov     al, [cs:si]
+        or      al, al
+        jz      .wait
+        out     dx, al
+        inc     si
+        jmp     .say
+.wait:  cmp     byte [cs:nowait], 0
+        jne     .done
+        sti
+        xor     ax, ax
+        mov     es, ax
+        mov     di, [es:046Ch]          ; BIOS timer ticks, 18.2 a second
+.poll:  mov     ah, 1
+        int     16h                     ; int 16h AH=01h: is a key waiting?
+        jnz     .done
+        mov     ax, [es:046Ch]
+        sub     ax, di
+        cmp     ax, 182
+        jb      .poll
+.done:  pop     ds
+        pop     es
+        pop     di
+        pop     si
+        pop     dx
+        pop     cx
+        pop     bx
+        pop     ax
+.chain: jmp     far [cs:old21]
+
+marker: db      "KEYWAIT", 10, 0
+resident_end:
+
+install:
+        ; The text: the command tail without its leading blanks.
+        mov     si, 81h
+        xor     cx, cx
+        mov     cl, [80h]
+.skip:  jcxz    .usage
+        cmp     byte [si], ' '
+        jne     .copy
+        inc     si
+        dec     cx
+        jmp     .skip
+.copy:  cmp     cx, 4
+        jb      .text
+        cmp     word [si], '/G'
+        jne     .text
+        cmp     word [si + 2], 'O '
+        jne     .text
+        mov     byte [nowait], 1
+        add     si, 4
+        sub     cx, 4
+        jmp     .skip
+.text:  cmp     cx, 64
+        ja      .usage
+        mov     [textlen], cx
+        mov     di, text
+        cld
+        rep     movsb
+        mov     ax, 3521h
+        int     21h                     ; int 21h AX=3521h: vector of int 21h in ES:BX
+        mov     [old21], bx
+        mov     [old21 + 2], es
+        mov     ax, 2521h
+        mov     dx, hook
+        int     21h                     ; int 21h AX=2521h: int 21h to DS:DX
+        mov     dx, (resident_end - $$ + 100h + 15) / 16
+        mov     ax, 3100h
+        int     21h                     ; int 21h AH=31h: end, staying resident
+.usage: mov     ah, 9
+        mov     dx, usage
+        int     21h                     ; int 21h AH=09h: write a $-ended text
+        mov     ax, 4C01h
+        int     21h                     ; int 21h AH=4Ch: end the program
+usage:  db      "usage: KEYWAIT text", 13, 10, "$"

@@ -1,0 +1,221 @@
+// What only a real DOS kernel shows: read-only files, a disk that fills up,
+// critical errors and breaks, on FreeDOS booted in QEMU and Bochs.
+//
+// Each test boots a disk whose C:\AUTOEXEC.BAT hands over to C:\BOOT\RUN.BAT
+// (ZELKA may overwrite AUTOEXEC.BAT), which runs ZELKA.COM once through
+// RUNCAP.COM, both output handles into C:\BOOT\R0.OUT, and powers off.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "boot_harness.h"
+#include "boot_tools.h"
+#include "cases.h"
+
+inline void PrintTo(Emulator e, std::ostream* os) { *os << emulator_name(e); }
+
+namespace {
+
+using namespace expect;
+
+const std::string AUTOEXEC = "C:\\AUTOEXEC.BAT";
+const std::string CONFIG = "C:\\CONFIG.SYS";
+const std::string OLD_CONFIG = "FILES=20\nBUFFERS=20\n";
+const std::string PAIR_BAT = "@ECHO OFF\nPROMPT $P$G\nPATH C:\\DOS\n";
+const std::string PAIR_SYS = "FILES=30\nBUFFERS=30\n";
+const int CLUSTER = 4096;
+
+struct ZelkaRun {
+    bool finished = false;  // RUNCAP saw the program end
+    int status = -1;
+    std::string output;
+};
+
+std::string command_tail(const std::vector<std::string>& args) {
+    std::string tail;
+    for (const std::string& a : args) tail += " " + a;
+    return tail;
+}
+
+// A disk with the tools in C:\BOOT and ZELKA's run in C:\BOOT\RUN.BAT:
+// `before` are batch lines ahead of it (a resident program, say).
+void lay_out(BootDisk& disk, const std::vector<std::string>& args, const std::string& config,
+             const std::string& before = "") {
+    put_boot_tools(disk, "BOOT");
+    disk.put_bytes("BOOT/R0.TL", command_tail(args));
+    disk.put_bytes("BOOT/R0.ENV", "");
+    disk.put_bytes("BOOT/R0.IN", "");
+    disk.put_text("BOOT/RUN.BAT", "@ECHO OFF\n" + before +
+                                      "C:\\BOOT\\RUNCAP C:\\BOOT\\ZELKA.COM C:\\BOOT\\R0\nC:\\BOOT\\POWEROFF\n");
+    disk.put_text("AUTOEXEC.BAT", "@C:\\BOOT\\RUN.BAT\n");
+    disk.put_text("CONFIG.SYS", config);
+}
+
+ZelkaRun run_of(const BootDisk& disk) {
+    ZelkaRun r;
+    r.output = disk.read("BOOT/R0.OUT");
+    std::istringstream rc(disk.read("BOOT/R0.RC"));
+    r.finished = static_cast<bool>(rc >> r.status);
+    return r;
+}
+
+std::string pair_copies(const std::string& name) {
+    return copy_ok("C:\\ZELKA\\" + name + ".BAT", AUTOEXEC, static_cast<long>(crlf(PAIR_BAT).size())) +
+           copy_ok("C:\\ZELKA\\" + name + ".SYS", CONFIG, static_cast<long>(crlf(PAIR_SYS).size()));
+}
+
+class RealDos : public ::testing::TestWithParam<Emulator> {
+protected:
+    void SetUp() override {
+        std::string missing = emulator_missing(GetParam());
+        if (!missing.empty()) GTEST_SKIP() << "not installed:" << missing;
+    }
+    // Boots, reads the disk back and returns ZELKA's run.
+    ZelkaRun boot_and_read(BootDisk& disk, const BootOptions& options = BootOptions()) {
+        std::string problem = disk.build();
+        if (!problem.empty()) ADD_FAILURE() << problem;
+        BootOptions at_most_once = options;
+        at_most_once.end_at_restart = true;  // a restart is a fault here: no need to boot again
+        outcome = boot(GetParam(), disk, at_most_once);
+        if (!outcome.problem.empty()) ADD_FAILURE() << outcome.problem << "\n" << outcome.log;
+        problem = disk.extract();
+        if (!problem.empty()) ADD_FAILURE() << problem;
+        EXPECT_TRUE(outcome.reset_flags.empty()) << "the PC restarted";
+        return run_of(disk);
+    }
+    BootOutcome outcome;
+};
+
+// DOS refuses to open a read-only file for writing, and ZELKA asks first.
+TEST_P(RealDos, AReadOnlyConfigSysStaysAsItWas) {
+    BootDisk disk;
+    lay_out(disk, {"RO", "/NOBOOT", "/DELAY=0"}, OLD_CONFIG);
+    disk.put_text("ZELKA/RO.BAT", PAIR_BAT);
+    disk.put_text("ZELKA/RO.SYS", PAIR_SYS);
+    disk.make_read_only("CONFIG.SYS");
+    ZelkaRun r = boot_and_read(disk);
+    ASSERT_TRUE(r.finished) << "no exit code recorded";
+    EXPECT_EQ(99, r.status);
+    EXPECT_EQ(crlf(panel("NoBoot", "RO", "C:\\ZELKA") +
+                   copy_ok("C:\\ZELKA\\RO.BAT", AUTOEXEC, static_cast<long>(crlf(PAIR_BAT).size())) +
+                   copy_fail("C:\\ZELKA\\RO.SYS", CONFIG, "CONFIG.SYS", -1)),
+              r.output);
+    EXPECT_EQ(crlf(OLD_CONFIG), disk.read("CONFIG.SYS"));
+    EXPECT_EQ(crlf(PAIR_BAT), disk.read("AUTOEXEC.BAT"));
+}
+
+// C: fills up in the middle of AUTOEXEC.BAT: a failed copy, not a short one.
+TEST_P(RealDos, ADiskThatFillsUpFailsTheCopy) {
+    BootDisk disk;
+    lay_out(disk, {"BIG", "/NOBOOT", "/DELAY=0"}, OLD_CONFIG);
+    disk.put_bytes("ZELKA/BIG.BAT", sample_bytes(10 * CLUSTER, 3));
+    disk.put_text("ZELKA/BIG.SYS", PAIR_SYS);
+    // RUNCAP's files take a cluster each before ZELKA runs: they are made
+    // that big beforehand, so that cutting them gives their clusters back.
+    for (const char* f : {"BOOT/R0.OUT", "BOOT/R0.RST", "BOOT/R0.RC"}) disk.put_bytes(f, std::string(CLUSTER, 'x'));
+    disk.leave_free(4 * CLUSTER);
+    ZelkaRun r = boot_and_read(disk);
+    ASSERT_TRUE(r.finished) << "no exit code recorded";
+    EXPECT_EQ(99, r.status);
+    EXPECT_EQ(crlf(panel("NoBoot", "BIG", "C:\\ZELKA") +
+                   copy_fail("C:\\ZELKA\\BIG.BAT", AUTOEXEC, "AUTOEXEC.BAT", -1)),
+              r.output);
+    EXPECT_EQ(crlf(OLD_CONFIG), disk.read("CONFIG.SYS"));
+}
+
+// The pairs on an empty floppy drive: DOS's critical error fails the call
+// instead of asking Abort, Retry, Fail (which nobody would answer).
+TEST_P(RealDos, ACriticalErrorIsAFailedCopy) {
+    BootDisk disk;
+    lay_out(disk, {"DOS", "/BOOTDIR=A:\\ZELKA", "/NOBOOT", "/DELAY=0"}, OLD_CONFIG);
+    BootOptions options;
+    options.empty_floppy = true;
+    options.timeout_s = 30;
+    ZelkaRun r = boot_and_read(disk, options);
+    ASSERT_TRUE(r.finished) << "no exit code recorded";
+    EXPECT_EQ(99, r.status);
+    EXPECT_EQ(crlf(panel("NoBoot", "DOS", "A:\\ZELKA") +
+                   copy_fail("A:\\ZELKA\\DOS.BAT", AUTOEXEC, "AUTOEXEC.BAT", -1)),
+              r.output);
+    EXPECT_EQ(crlf("@C:\\BOOT\\RUN.BAT\n"), disk.read("AUTOEXEC.BAT"));
+    EXPECT_EQ(crlf(OLD_CONFIG), disk.read("CONFIG.SYS"));
+}
+
+std::string emulator_label(const ::testing::TestParamInfo<Emulator>& info) { return emulator_name(info.param); }
+
+INSTANTIATE_TEST_SUITE_P(On, RealDos, ::testing::Values(Emulator::Qemu, Emulator::Bochs), emulator_label);
+
+// ---- Ctrl-C with BREAK=ON, keys through QEMU's monitor ----------------------
+
+const std::string BREAK_CONFIG = "BREAK=ON\nFILES=20\nBUFFERS=20\n";
+const std::string OLD_AUTOEXEC = "@C:\\BOOT\\RUN.BAT\n";
+
+struct BreakCase {
+    std::string label;
+    std::string keywait;             // KEYWAIT's argument: where the key comes
+    double delay_s;                  // after the point is reached
+    std::vector<std::string> args;
+    int status;
+    std::string output;
+    bool installed;                  // the pair is in place afterwards
+};
+
+void PrintTo(const BreakCase& c, std::ostream* os) { *os << c.label; }
+
+class CtrlC : public ::testing::TestWithParam<BreakCase> {};
+
+// DOS, with BREAK=ON, meets the Ctrl-C at the first call after the key; a
+// break never ends ZELKA there: before the copies it ends the run (nothing
+// changed), in a copy it waits until both are done, in the wait it calls the
+// restart off. Always 99, never DOS's own end of the program.
+TEST_P(CtrlC, EndsTheRunWith99AtTheRightPoint) {
+    const BreakCase& c = GetParam();
+    std::string missing = emulator_missing(Emulator::Qemu);
+    if (!missing.empty()) GTEST_SKIP() << "not installed:" << missing;
+    BootDisk disk;
+    lay_out(disk, c.args, BREAK_CONFIG, "C:\\BOOT\\KEYWAIT " + c.keywait + "\n");
+    // A marker in the middle of the second block the copy writes.
+    std::string bat = PAIR_BAT + "REM " + std::string(1200, '-') + "\nREM COPYMARK\nREM " + std::string(3000, '-') + "\n";
+    disk.put_text("ZELKA/DOS.BAT", bat);
+    disk.put_text("ZELKA/DOS.SYS", PAIR_SYS);
+    ASSERT_EQ("", disk.build());
+    BootOptions options;
+    options.keys.push_back({"KEYWAIT", "ctrl-c", c.delay_s});
+    options.end_at_restart = true;  // a restart is a fault here: no need to boot again
+    BootOutcome o = boot(Emulator::Qemu, disk, options);
+    ASSERT_EQ("", o.problem) << o.log;
+    ASSERT_EQ("", disk.extract());
+    ZelkaRun r = run_of(disk);
+    ASSERT_TRUE(r.finished) << "no exit code recorded";
+    EXPECT_EQ(c.status, r.status);
+    const long bat_size = static_cast<long>(crlf(bat).size());
+    const long sys_size = static_cast<long>(crlf(PAIR_SYS).size());
+    std::string copies = copy_ok("C:\\ZELKA\\DOS.BAT", AUTOEXEC, bat_size) +
+                         copy_ok("C:\\ZELKA\\DOS.SYS", CONFIG, sys_size);
+    std::string expected = c.output;
+    size_t at = expected.find("<copies>");
+    if (at != std::string::npos) expected.replace(at, 8, copies);
+    EXPECT_EQ(crlf(expected), r.output);
+    EXPECT_EQ(crlf(c.installed ? bat : OLD_AUTOEXEC), disk.read("AUTOEXEC.BAT"));
+    EXPECT_EQ(crlf(c.installed ? PAIR_SYS : BREAK_CONFIG), disk.read("CONFIG.SYS"));
+    EXPECT_TRUE(o.reset_flags.empty()) << "the PC restarted";
+}
+
+std::vector<BreakCase> break_cases() {
+    return {
+        {"before the copies", "Zelka Info", 0, {"DOS", "/DELAY=0"}, 99, panel("Warm", "DOS", "C:\\ZELKA"), false},
+        {"during a copy", "COPYMARK", 0, {"DOS", "/DELAY=0"}, 99, panel("Warm", "DOS", "C:\\ZELKA") + "<copies>", true},
+        {"during the wait", "/GO Delay Time", 1.0, {"DOS", "/DELAY=5000"}, 99,
+         panel("Warm", "DOS", "C:\\ZELKA") + "<copies>" + delay_line(5), true},
+    };
+}
+
+std::string break_label(const ::testing::TestParamInfo<BreakCase>& info) {
+    std::string n;
+    for (char ch : info.param.label) n += isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+    return n;
+}
+
+INSTANTIATE_TEST_SUITE_P(OnQemu, CtrlC, ::testing::ValuesIn(break_cases()), break_label);
+
+}  // namespace

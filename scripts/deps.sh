@@ -12,6 +12,10 @@ have_cmd make || need+=(make)
 have_pkg libgtest-dev || need+=(libgtest-dev)
 have_pkg libgmock-dev || need+=(libgmock-dev)
 have_cmd dosbox || need+=(dosbox)
+# The DOSBox tests: FAT images as drive C:, a key typed into DOSBox's window.
+have_cmd mformat || need+=(mtools)
+have_cmd Xvfb || need+=(xvfb)
+have_cmd xdotool || need+=(xdotool)
 for extra in "$@"; do
   case "$extra" in
     fuzz) have_cmd clang++ || need+=(clang); have_pkg libclang-rt-14-dev || need+=(libclang-rt-14-dev) ;;

@@ -233,6 +233,19 @@ int parse_hex_word(const std::string& text, const std::string& after) {
     return static_cast<int>(strtol(text.c_str() + at + 2, nullptr, 16));
 }
 
+// The text screen of page 0 (80 x 25 at B8000h), read through the monitor:
+// each word is "0x" and four digits, the character in the low byte.
+std::string text_screen(Qmp& qmp) {
+    std::string answer = qmp.hmp("xp /2000hx 0xb8000");
+    std::string screen;
+    for (size_t at = answer.find("0x"); at != std::string::npos; at = answer.find("0x", at + 2)) {
+        unsigned char c = static_cast<unsigned char>(strtol(answer.substr(at + 2, 4).c_str(), nullptr, 16) & 0xFF);
+        screen += c == 0 ? ' ' : static_cast<char>(c);
+        if (screen.size() % 81 == 80) screen += '\n';
+    }
+    return screen;
+}
+
 BootOutcome boot_qemu(const BootDisk& disk, const BootOptions& o) {
     BootOutcome out;
     const std::string dir = disk.folder();
@@ -264,6 +277,7 @@ BootOutcome boot_qemu(const BootDisk& disk, const BootOptions& o) {
     qmp.line(5);  // the greeting
     qmp.command("{\"execute\":\"qmp_capabilities\"}");
     size_t next_key = 0;
+    double last_restart = started;
     double key_due = -1;  // when the next key's text was seen, it is pressed at this time
     bool ended = false;
     int status = 0;
@@ -278,6 +292,8 @@ BootOutcome boot_qemu(const BootDisk& disk, const BootOptions& o) {
         if (l.find("\"event\": \"STOP\"") != std::string::npos ||
             l.find("\"event\":\"STOP\"") != std::string::npos) {
             out.reset_flags.push_back(parse_hex_word(qmp.hmp("xp /1hx 0x472"), "472:"));
+            if (o.screens) out.screens.push_back(text_screen(qmp));
+            last_restart = now_s();
             if (o.end_at_restart) {
                 qmp.command("{\"execute\":\"quit\"}");
                 continue;
@@ -297,6 +313,11 @@ BootOutcome boot_qemu(const BootDisk& disk, const BootOptions& o) {
                 key_due = -1;
             }
         }
+        if (o.settle_s > 0 && !out.settled && now_s() - last_restart >= o.settle_s) {
+            if (o.screens) out.screens.push_back(text_screen(qmp));
+            out.settled = true;
+            qmp.command("{\"execute\":\"quit\"}");
+        }
         ended = ::waitpid(pid, &status, WNOHANG) == pid;
     }
     if (!ended) {
@@ -306,7 +327,7 @@ BootOutcome boot_qemu(const BootDisk& disk, const BootOptions& o) {
         out.problem = "QEMU was killed";
     } else {
         out.powered_off = WEXITSTATUS(status) == 2 * 42 + 1 ||  // POWEROFF.COM's value
-                          (o.end_at_restart && WEXITSTATUS(status) == 0 && !out.reset_flags.empty());
+                          (WEXITSTATUS(status) == 0 && (out.settled || (o.end_at_restart && !out.reset_flags.empty())));
         if (!out.powered_off) out.problem = "QEMU ended with status " + std::to_string(WEXITSTATUS(status));
     }
     out.seconds = now_s() - started;
@@ -396,8 +417,14 @@ BootDisk::BootDisk() {
     make_dirs(tree_);
 }
 
+BootDisk::BootDisk(const std::string& image) : image_(image), keep_(true) {
+    root_ = image.find('/') == std::string::npos ? "." : image.substr(0, image.rfind('/'));
+    tree_ = root_ + "/c";
+    after_ = root_ + "/after";
+}
+
 BootDisk::~BootDisk() {
-    if (!root_.empty() && ::getenv("ZELKA_KEEP_BOOT") == nullptr) remove_tree(root_);
+    if (!root_.empty() && !keep_ && ::getenv("ZELKA_KEEP_BOOT") == nullptr) remove_tree(root_);
 }
 
 void BootDisk::put_bytes(const std::string& path, const std::string& bytes) {

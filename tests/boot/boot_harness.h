@@ -18,6 +18,8 @@ std::string emulator_missing(Emulator e);
 class BootDisk {
 public:
     BootDisk();
+    // An image made elsewhere (by mkdisk.sh), kept afterwards.
+    explicit BootDisk(const std::string& image);
     ~BootDisk();
     BootDisk(const BootDisk&) = delete;
     BootDisk& operator=(const BootDisk&) = delete;
@@ -46,6 +48,7 @@ public:
 private:
     std::string root_, tree_, image_, after_;
     long free_bytes_ = -1;
+    bool keep_ = false;
     std::vector<std::string> read_only_;
 };
 
@@ -63,12 +66,18 @@ struct BootOptions {
     bool empty_floppy = false;    // a floppy drive A: with no disk in it
     std::vector<KeyAt> keys;      // QEMU only
     bool end_at_restart = false;  // end the emulator at the first restart
+    // QEMU only: end the emulator, without a fault, once this many seconds
+    // have passed since the last restart (0: never).
+    double settle_s = 0;
+    bool screens = false;         // QEMU only: keep the text screen at each restart and at the end
 };
 
 struct BootOutcome {
     std::string problem;           // why the emulator did not run or did not end as it should
     bool powered_off = false;      // ended by POWEROFF.COM (or at the restart, when asked)
     std::vector<int> reset_flags;  // the word at 0040:0072 at each restart, in order
+    std::vector<std::string> screens;  // 25 lines of 80 characters (code page 437) each
+    bool settled = false;          // ended by settle_s
     std::string debug_output;      // what the guest wrote to port E9h
     std::string log;               // the emulator's own output
     double seconds = 0;

@@ -74,10 +74,13 @@ protected:
     ZelkaRun boot_and_read(BootDisk& disk, const BootOptions& options = BootOptions()) {
         std::string problem = disk.build();
         if (!problem.empty()) ADD_FAILURE() << problem;
-        outcome = boot(GetParam(), disk, options);
+        BootOptions at_most_once = options;
+        at_most_once.end_at_restart = true;  // a restart is a fault here: no need to boot again
+        outcome = boot(GetParam(), disk, at_most_once);
         if (!outcome.problem.empty()) ADD_FAILURE() << outcome.problem << "\n" << outcome.log;
         problem = disk.extract();
         if (!problem.empty()) ADD_FAILURE() << problem;
+        EXPECT_TRUE(outcome.reset_flags.empty()) << "the PC restarted";
         return run_of(disk);
     }
     BootOutcome outcome;
@@ -178,6 +181,7 @@ TEST_P(CtrlC, EndsTheRunWith99AtTheRightPoint) {
     ASSERT_EQ("", disk.build());
     BootOptions options;
     options.keys.push_back({"KEYWAIT", "ctrl-c", c.delay_s});
+    options.end_at_restart = true;  // a restart is a fault here: no need to boot again
     BootOutcome o = boot(Emulator::Qemu, disk, options);
     ASSERT_EQ("", o.problem) << o.log;
     ASSERT_EQ("", disk.extract());

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Boots the sample PC on FreeDOS in QEMU and runs ZELKA there: a real restart
+# into another configuration.
+#   bash scripts/qemu.sh [ARGS...]        default: WIN /DELAY=2000
+# Drive C: is samples/pc/C with FreeDOS (third_party/freedos) and ZELKA.COM in
+# C:\DOS, which every sample pair keeps on the PATH; the first boot's
+# AUTOEXEC.BAT ends with "ZELKA ARGS". With a display, QEMU's window shows the
+# boots and the restart, and the PC stays on for you to try more (ZELKA DOS,
+# ZELKA GAMES /COLD, ...). Without one (or with HEADLESS=1) it runs headless
+# and prints the screen at each restart and a few seconds after the last.
+# The image is build/qemu-pc/disk.img.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/deps.sh boot
+cmake -S . -B build >/dev/null
+cmake --build build -j "$(nproc)" --target zelka_com boot_demo >/dev/null
+
+args=("$@")
+[ ${#args[@]} -gt 0 ] || args=(WIN /DELAY=2000)
+
+root="$PWD/build/qemu-pc"
+rm -rf "$root"
+mkdir -p "$root/c/DOS"
+cp -r samples/pc/C/. "$root/c/"
+cp build/ZELKA.COM "$root/c/DOS/ZELKA.COM"
+# The sample's AUTOEXEC.BAT, then ZELKA with the arguments (CR LF lines).
+printf 'ZELKA %s\r\n' "${args[*]}" >> "$root/c/AUTOEXEC.BAT"
+bash tests/boot/mkdisk.sh "$root/disk.img" "$root/c"
+
+if [ -n "${DISPLAY:-}" ] && [ -z "${HEADLESS:-}" ]; then
+  echo "--- FreeDOS in QEMU's window; the first boot runs ZELKA ${args[*]} ---"
+  exec qemu-system-i386 -m 16 -drive "file=$root/disk.img,format=raw,if=ide" -boot c -name "ZELKA on FreeDOS"
+fi
+
+echo "--- FreeDOS in QEMU, headless; the first boot runs ZELKA ${args[*]} ---"
+status=0
+build/tests/boot/boot_demo "$root/disk.img" 4 | iconv -f CP437 -t UTF-8 | sed 's/ *$//' || status=$?
+export MTOOLS_SKIP_CHECK=1
+echo "--- C:\\AUTOEXEC.BAT now ---"
+mtype -i "$root/disk.img@@32256" ::AUTOEXEC.BAT | sed 's/\r$//; s/^/    /'
+echo "--- C:\\CONFIG.SYS now ---"
+mtype -i "$root/disk.img@@32256" ::CONFIG.SYS | sed 's/\r$//; s/^/    /'
+exit "$status"

@@ -273,6 +273,7 @@ void DosBoxBatch::prepare() {
         const DosRun& r = runs_[i];
         const std::string drive = drive_folder(i);
         make_dirs(drive);
+        for (const std::string& d : r.directories) make_dirs(drive + "/" + d);
         for (const PcFile& f : r.files) {
             std::string path = drive + "/" + f.path;
             make_dirs(path.substr(0, path.rfind('/')));
@@ -373,6 +374,9 @@ void DosBoxBatch::finish() {
     }
     if (root_.empty()) return;
     log_ = slurp(root_ + "/dosbox.log");
+    // DOSBox's own fatal errors, such as an autoexec section too long for it.
+    size_t fatal = log_.find("Exit to error:");
+    if (problem_.empty() && fatal != std::string::npos) problem_ = log_.substr(fatal, log_.find('\n', fatal) - fatal);
     for (size_t i = 0; i < runs_.size(); ++i) {
         if (runs_[i].c_image.empty()) continue;
         std::string trouble = unpack_image(i);

@@ -17,6 +17,7 @@ struct DosRun {
     std::string input_from;                // or this DOS file or device instead (e.g. "NUL")
     std::string cwd;                       // current directory on C: ("" for the root)
     std::vector<PcFile> files;             // drive C: before the run
+    std::vector<std::string> directories;  // ... and its empty directories ("ZELKA/EMPTY")
     std::string floppy;                    // host path of an image mounted as A:, if any
     std::vector<std::string> commands;     // DOS commands run on drive C: before the program
     std::string c_image;                   // "": C: is a host folder; "floppy", "hdd": a FAT image
@@ -56,6 +57,8 @@ public:
     const std::string& log() const { return log_; }  // DOSBox's own console output
     const std::string& problem() const { return problem_; }  // why DOSBox did not run, if so
     double seconds() const { return seconds_; }
+    // The host folder that was drive C: of run i.
+    std::string drive_folder(size_t i) const;
 
     // Starts every batch in its own DOSBox, all at once, and waits for all.
     static void run_together(const std::vector<DosBoxBatch*>& batches);
@@ -64,7 +67,6 @@ private:
     void prepare();
     void start();
     void finish();
-    std::string drive_folder(size_t i) const;
     std::string host_path(size_t i, const std::string& c_path) const;
     std::string image_path(size_t i) const;
     std::string make_image(size_t i) const;

@@ -9,21 +9,26 @@
 # ZELKA GAMES /COLD, ...). Without one (or with HEADLESS=1) it runs headless
 # and prints the screen at each restart and a few seconds after the last.
 # The image is build/qemu-pc/disk.img.
+#   BUILD_DIR=.. the build tree to use (default build); NO_BUILD=1 takes what
+#                is built there as it is (the test of this script does).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/deps.sh boot
-cmake -S . -B build >/dev/null
-cmake --build build -j "$(nproc)" --target zelka_com boot_demo >/dev/null
+build=${BUILD_DIR:-build}
+if [ -z "${NO_BUILD:-}" ]; then
+  bash scripts/deps.sh boot
+  cmake -S . -B "$build" >/dev/null
+  cmake --build "$build" -j "$(nproc)" --target zelka_com boot_demo >/dev/null
+fi
 
 args=("$@")
 [ ${#args[@]} -gt 0 ] || args=(WIN /DELAY=2000)
 
-root="$PWD/build/qemu-pc"
+root="$(cd "$build" && pwd)/qemu-pc"
 rm -rf "$root"
 mkdir -p "$root/c/DOS"
 cp -r samples/pc/C/. "$root/c/"
-cp build/ZELKA.COM "$root/c/DOS/ZELKA.COM"
+cp "$build/ZELKA.COM" "$root/c/DOS/ZELKA.COM"
 # The sample's AUTOEXEC.BAT, then ZELKA with the arguments (CR LF lines).
 printf 'ZELKA %s\r\n' "${args[*]}" >> "$root/c/AUTOEXEC.BAT"
 bash tests/boot/mkdisk.sh "$root/disk.img" "$root/c"
@@ -35,7 +40,7 @@ fi
 
 echo "--- FreeDOS in QEMU, headless; the first boot runs ZELKA ${args[*]} ---"
 status=0
-build/tests/boot/boot_demo "$root/disk.img" 4 | iconv -f CP437 -t UTF-8 | sed 's/ *$//' || status=$?
+"$build/tests/boot/boot_demo" "$root/disk.img" 4 | iconv -f CP437 -t UTF-8 | sed 's/ *$//' || status=$?
 export MTOOLS_SKIP_CHECK=1
 echo "--- C:\\AUTOEXEC.BAT now ---"
 mtype -i "$root/disk.img@@32256" ::AUTOEXEC.BAT | sed 's/\r$//; s/^/    /'

@@ -28,7 +28,6 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -88,16 +87,8 @@ std::string random_bytes(size_t size, unsigned seed) {
     return bytes;
 }
 
-// Starts a program with all three standard handles on /dev/null, on the
-// simulated PC of ZELKA_PC or, when pc is given, on that one.
-pid_t start(const std::vector<std::string>& args, const std::string& pc = "") {
-    std::vector<char*> envp;
-    const std::string pc_entry = "ZELKA_PC=" + pc;
-    for (char** e = environ; *e != nullptr; ++e) {
-        if (pc.empty() || strncmp(*e, "ZELKA_PC=", 9) != 0) envp.push_back(*e);
-    }
-    if (!pc.empty()) envp.push_back(const_cast<char*>(pc_entry.c_str()));
-    envp.push_back(nullptr);
+// Starts a program with all three standard handles on /dev/null.
+pid_t start(const std::vector<std::string>& args) {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -107,7 +98,7 @@ pid_t start(const std::vector<std::string>& args, const std::string& pc = "") {
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) {
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
         perror(argv[0]);
         exit(2);
     }
@@ -187,27 +178,32 @@ struct PairResult {
     double floor_ratio, cp_ratio;
 };
 
-// ZELKA DOS /NOBOOT /DELAY=0, the floor and two cp calls, in turn.
+// ZELKA DOS /NOBOOT /DELAY=0, the floor and two cp calls, in turn. Over
+// existing startup files (as on a PC in use: each run cuts and rewrites them),
+// or with them removed before every run (new files).
 PairResult bench_pair(const Pc& pc, const Options& o, const char* title, const std::string& bat,
-                      const std::string& sys, int rounds, double floor_goal, double cp_goal, bool& met) {
+                      const std::string& sys, bool fresh, int rounds, double floor_goal, double cp_goal,
+                      bool& met) {
     const std::string src_bat = pc.c + "/ZELKA/DOS.BAT", src_sys = pc.c + "/ZELKA/DOS.SYS";
     const std::string dst_bat = pc.c + "/AUTOEXEC.BAT", dst_sys = pc.c + "/CONFIG.SYS";
     write_file(src_bat, bat);
     write_file(src_sys, sys);
     std::vector<double> z, f, cp;
+    pc.remove_copies();
     for (int i = 0; i < rounds; ++i) {
-        pc.remove_copies();
+        if (fresh) pc.remove_copies();
         z.push_back(timed({{o.zelka, "DOS", "/NOBOOT", "/DELAY=0"}}));
         if (slurp(dst_bat) != bat || slurp(dst_sys) != sys) {
             fprintf(stderr, "zelka did not make the copies\n");
             exit(2);
         }
-        pc.remove_copies();
+        if (fresh) pc.remove_copies();
         f.push_back(timed({{o.floor, src_bat, dst_bat, src_sys, dst_sys}}));
-        pc.remove_copies();
+        if (fresh) pc.remove_copies();
         cp.push_back(timed({{"cp", "--reflink=never", src_bat, dst_bat}, {"cp", "--reflink=never", src_sys, dst_sys}}));
     }
-    printf("%s: %zu + %zu bytes, %d rounds\n", title, bat.size(), sys.size(), rounds);
+    printf("%s, %s: %zu + %zu bytes, %d rounds\n", title, fresh ? "new files" : "over the existing files",
+           bat.size(), sys.size(), rounds);
     print_spread("zelka", z);
     print_spread("C floor (one process)", f);
     print_spread("2 x cp --reflink=never", cp);
@@ -242,67 +238,38 @@ struct Wait {
     int ms, rounds;
 };
 
-// Every run of every wait at once, each on a simulated PC of its own and
-// timed by its own thread from its start to its end: they sleep, so they
-// hardly slow each other.
-std::vector<std::vector<double>> time_waits(const Options& o, const std::vector<Wait>& waits) {
-    std::vector<std::vector<double>> took(waits.size());
-    std::vector<std::unique_ptr<Pc>> pcs;
-    for (size_t w = 0; w < waits.size(); ++w) {
-        took[w].resize(waits[w].rounds);
-        for (int r = 0; r < waits[w].rounds; ++r) {
-            pcs.emplace_back(new Pc);
-            write_file(pcs.back()->c + "/ZELKA/DOS.BAT", startup_text(2048, "REM "));
-            write_file(pcs.back()->c + "/ZELKA/DOS.SYS", startup_text(1434, "DEVICE="));
-        }
-    }
-    std::vector<std::thread> threads;
-    size_t next_pc = 0;
-    for (size_t w = 0; w < waits.size(); ++w) {
-        for (int r = 0; r < waits[w].rounds; ++r) {
-            const std::string folder = pcs[next_pc++]->folder;
-            threads.emplace_back([&o, &took, &waits, w, r, folder] {
-                double t = now_ms();
-                int status = finish(start({o.zelka, "DOS", "/NOBOOT", "/DELAY=" + std::to_string(waits[w].ms)}, folder));
-                took[w][r] = now_ms() - t;
-                if (status != 0) fprintf(stderr, "zelka /DELAY=%d ended with status %d\n", waits[w].ms, status);
-            });
-            usleep(2000);
-        }
-    }
-    for (std::thread& t : threads) t.join();
-    return took;
-}
-
-// The error of a wait is what a /DELAY=ms run takes beyond the request and
-// beyond the median /DELAY=0 run of the same conditions (the process's own
-// start, copies and end).
-bool bench_waits(const Options& o, std::vector<double>& median_errors) {
-    std::vector<Wait> waits = {{0, 21}, {999, 5}, {1500, 5}, {5000, 3}};
-    if (o.short_run) waits = {{0, 11}, {999, 3}, {1500, 3}, {5000, 1}};
-    if (!o.short_run) waits.push_back({65535, 1});
+// Each round runs /DELAY=0 and then /DELAY=ms on the same simulated PC: the
+// wait's error is what a /DELAY=ms run takes beyond the request and beyond
+// the median /DELAY=0 run of the same conditions (the process's own start,
+// copies and end), all rounds of all waits pooled.
+bool bench_waits(const Pc& pc, const Options& o, std::vector<double>& median_errors) {
+    write_file(pc.c + "/ZELKA/DOS.BAT", startup_text(2048, "REM "));
+    write_file(pc.c + "/ZELKA/DOS.SYS", startup_text(1434, "DEVICE="));
+    std::vector<Wait> waits = {{999, 5}, {1500, 5}, {5000, 3}, {65535, 1}};
+    if (o.short_run) waits = {{999, 3}, {1500, 3}, {5000, 1}};
     bool met = true;
     for (int loaded = 0; loaded < 2; ++loaded) {
-        std::vector<std::vector<double>> took;
-        if (loaded) {
-            CpuLoad load;
-            usleep(100000);
-            took = time_waits(o, waits);
-        } else {
-            took = time_waits(o, waits);
+        std::unique_ptr<CpuLoad> load(loaded ? new CpuLoad : nullptr);
+        if (loaded) usleep(100000);
+        std::vector<double> base;
+        std::vector<std::vector<double>> over(waits.size());
+        for (size_t w = 0; w < waits.size(); ++w) {
+            for (int r = 0; r < waits[w].rounds; ++r) {
+                base.push_back(timed({{o.zelka, "DOS", "/NOBOOT", "/DELAY=0"}}));
+                over[w].push_back(timed({{o.zelka, "DOS", "/NOBOOT", "/DELAY=" + std::to_string(waits[w].ms)}}) -
+                                  waits[w].ms);
+            }
         }
-        const double base = median(took[0]);
-        printf("waits, whole runs of ZELKA DOS /NOBOOT /DELAY=ms, %s; a /DELAY=0 run takes %.3f ms:\n",
-               loaded ? "every processor busy" : "idle machine", base);
-        for (size_t w = 1; w < waits.size(); ++w) {
-            std::vector<double> over, err;
-            for (double t : took[w]) over.push_back(t - waits[w].ms), err.push_back(t - waits[w].ms - base);
-            Spread s = spread(over);
-            double e = median(err);
+        const double b = median(base);
+        printf("waits, ZELKA DOS /NOBOOT /DELAY=ms, %s; a /DELAY=0 run takes %.3f ms (median of %zu):\n",
+               loaded ? "every processor busy" : "idle machine", b, base.size());
+        for (size_t w = 0; w < waits.size(); ++w) {
+            Spread s = spread(over[w]);
+            double e = s.median - b;
             bool ok = std::abs(e) <= 2.0;
             met = met && ok;
             median_errors.push_back(e);
-            printf("  /DELAY=%-5d %2d runs  run - request: min %7.3f median %7.3f max %7.3f ms;"
+            printf("  /DELAY=%-5d %d runs  run - request: min %7.3f median %7.3f max %7.3f ms;"
                    " wait error median %+.3f ms  (goal within 2 ms: %s)\n",
                    waits[w].ms, waits[w].rounds, s.min, s.median, s.max, e, verdict(ok));
         }
@@ -466,14 +433,16 @@ int main(int argc, char** argv) {
     if (chdir("/") != 0) return 2;
 
     bool met = true;
-    PairResult small = bench_pair(pc, o, "small pair", startup_text(2048, "REM "), startup_text(1434, "DEVICE="),
-                                  o.short_run ? 21 : 41, 1.3, 1.0, met);
+    const std::string bat = startup_text(2048, "REM "), sys = startup_text(1434, "DEVICE=");
+    const int small_rounds = o.short_run ? 21 : 41;
+    PairResult small = bench_pair(pc, o, "small pair", bat, sys, false, small_rounds, 1.3, 1.0, met);
+    PairResult small_new = bench_pair(pc, o, "small pair", bat, sys, true, small_rounds, 1.3, 1.0, met);
     const size_t big = 64u << 20;
-    PairResult large = bench_pair(pc, o, "64 MiB pair", random_bytes(big, 1), random_bytes(big, 2),
+    PairResult large = bench_pair(pc, o, "64 MiB pair", random_bytes(big, 1), random_bytes(big, 2), true,
                                   o.short_run ? 3 : 7, 1.05, 1.05, met);
     pc.remove_copies();
     std::vector<double> wait_errors;
-    met = bench_waits(o, wait_errors) && met;
+    met = bench_waits(pc, o, wait_errors) && met;
 
     struct stat st;
     long com_size = -1;
@@ -495,11 +464,12 @@ int main(int argc, char** argv) {
         printf("ZELKA.COM          not built\n");
     }
 
-    printf("\nsummary: small pair %.2f x the C floor (goal <= 1.3), 64 MiB pair %.3f x two cp --reflink=never"
-           " (goal <= 1.05);\n         wait median errors (idle, then loaded):",
-           small.floor_ratio, large.cp_ratio);
+    printf("\nsummary: small pair %.2f x the C floor over existing files, %.2f as new files (goal <= 1.3);"
+           "\n         64 MiB pair %.3f x two cp --reflink=never (goal <= 1.05);"
+           "\n         wait error medians, idle then loaded (goal within 2 ms):",
+           small.floor_ratio, small_new.floor_ratio, large.cp_ratio);
     for (double e : wait_errors) printf(" %+.2f", e);
-    printf(" ms (goal within 2);\n         ZELKA.COM %ld bytes (goal <= 8192), %ld int 21h calls on a small pair,"
+    printf(" ms;\n         ZELKA.COM %ld bytes (goal <= 8192), %ld int 21h calls on a small pair,"
            " help screen %.1f ms at cycles=3000\n",
            com_size, dos_calls, help_ms);
     printf("%s\n", met ? "every goal met" : "a goal was missed");

@@ -44,6 +44,10 @@ set(ZELKA_DOS_CODE_FLAGS
   -mregparm=3 -mpreferred-stack-boundary=2
   # Data at its own alignment only: no padding of arrays to 32 bytes.
   -malign-data=abi
+  # EBP is one more register; every DOS and BIOS call here keeps it.
+  -fomit-frame-pointer
+  # Measured smaller here: they trade speed the program never needs for bytes.
+  -fno-expensive-optimizations -fno-thread-jumps -fno-tree-dominator-opts -fno-inline-small-functions
 )
 set(ZELKA_DOS_CXX_FLAGS
   ${ZELKA_DOS_CODE_FLAGS} -std=c++17

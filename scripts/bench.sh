@@ -3,7 +3,7 @@
 # beside its goal: against a one-process C floor and two cp calls, the
 # /DELAY= waits with and without CPU load, and inside DOSBox against a floor
 # .COM (ZELKA.COM's size, int 21h calls and help screen too). Not part of the
-# tests; it never fails on a missed goal. About 3 minutes, most of it the
+# tests; it never fails on a missed goal. About 4 minutes, most of it the
 # 65535 ms waits; --short leaves those out and takes fewer rounds.
 #
 #   bash scripts/bench.sh [--short]

@@ -16,9 +16,12 @@ using namespace zelka;
 
 int main(int argc, char** argv) {
     BootClass Boot;
-    Text Aname = {};
-    Text Cname = {};
-    Text Dname = {};
+    // The paths in static storage, each written before it is read: ZELKA.COM
+    // reaches static data by short absolute addresses, a stack frame past 127
+    // bytes only by four-byte displacements.
+    static Text Aname;
+    static Text Cname;
+    static Text Dname;
     int32_t cpycnt = 0;
     char ch;
 

@@ -17,7 +17,10 @@ const int DELAY_SWITCH_LEN = 7;
 void checkenv(BootClass& Boot) {
     const char* value = getenv("BOOTDIR");
     if (value == nullptr) return;
-    Text work;
+    // Work texts in static storage, each written before it is read:
+    // ZELKA.COM reaches static data by short absolute addresses, a stack
+    // frame past 127 bytes only by four-byte displacements.
+    static Text work;
     if (!text_copy(work, value)) {
         // A cut value could name some other directory: keep it whole-length,
         // so that no path built on it fits and no copy is opened.
@@ -27,7 +30,7 @@ void checkenv(BootClass& Boot) {
     }
     trimBlank(work);
     text_upper(work);
-    Text resolved;
+    static Text resolved;
     // A directory that cannot be resolved is kept as given; the copy then names it.
     if (_fullpath(resolved, work, FULLPATH_LIMIT) != nullptr) {
         text_copy(Boot.BootDir, resolved);
@@ -43,9 +46,12 @@ void checkenv(BootClass& Boot) {
 }
 
 int checkargs(int argc, char** argv, BootClass& Boot) {
-    Text s = {};
-    Text tmp = {};
-    Text fullpath = {};
+    // Work texts in static storage, each written before it is read:
+    // ZELKA.COM reaches static data by short absolute addresses, a stack
+    // frame past 127 bytes only by four-byte displacements.
+    static Text s;
+    static Text tmp;
+    static Text fullpath;
     for (int i = 1; i < argc; ++i) {
         bool whole = text_copy(s, argv[i]);
         trimBlank(s);

@@ -89,8 +89,10 @@ int32_t file_size(const char* path) {
 }
 
 bool same_file(const char* a, const char* b) {
-    char name_a[CANONICAL_BUFFER];
-    char name_b[CANONICAL_BUFFER];
+    // Static, not on the stack: once the copy code is inlined, a frame past
+    // 127 bytes makes every access to its locals four bytes longer.
+    static char name_a[CANONICAL_BUFFER];
+    static char name_b[CANONICAL_BUFFER];
     if (dos::canonical_name(a, name_a).failed || dos::canonical_name(b, name_b).failed) return false;
     name_a[CANONICAL_BUFFER - 1] = 0;
     name_b[CANONICAL_BUFFER - 1] = 0;

@@ -10,6 +10,9 @@ int main(int argc, char** argv);
 
 extern "C" char __environment_copy[];
 extern "C" char __stack_top[];
+// "Not enough memory." CR LF, in crt0.S.
+extern "C" const char no_memory_text[];
+extern "C" const char no_memory_end[];
 
 namespace zelka {
 
@@ -24,8 +27,8 @@ char arg_text[TAIL_MAX + 2];
 const char* environment_end;  // first byte after the last entry's terminator
 char empty_text[1];
 
-[[noreturn]] void fail(const char* text) {
-    write_handle(STDERR_HANDLE, text, static_cast<uint16_t>(strlen(text)));
+[[noreturn]] void fail_for_memory() {
+    write_handle(STDERR_HANDLE, no_memory_text, static_cast<uint16_t>(no_memory_end - no_memory_text));
     end_process(99);
 }
 
@@ -59,7 +62,7 @@ char* copy_environment() {
         }
     }
     uint32_t needed = reinterpret_cast<uint32_t>(copy) + size + 1;
-    if (needed > memory_bytes()) fail("Not enough memory.\r\n");
+    if (needed > memory_bytes()) fail_for_memory();
     if (seg != 0) dos::far_copy_in(copy, seg, 0, size);
     copy[size] = 0;  // a terminator even for a block cut short
     environment_end = copy + entries_size;
@@ -75,7 +78,7 @@ bool is_separator(char c) { return c == ' ' || c == '\t'; }
 int split_tail(char** argv) {
     uint16_t length = dos::psp_byte(dos::PSP_TAIL_LENGTH);
     if (length > TAIL_MAX) length = TAIL_MAX;
-    char tail[TAIL_MAX + 1];
+    static char tail[TAIL_MAX + 1];  // off the stack: the frame stays within short displacements
     dos::far_copy_in(tail, dos::own_segment(), dos::PSP_TAIL, length);
     for (uint16_t i = 0; i < length; ++i) {
         if (tail[i] == '\r') length = i;

@@ -72,7 +72,7 @@ int file_open_write(const char* path) {
 int32_t file_read(int handle, void* buf, uint16_t n) {
     OpenFile* f = find_file(handle);
     if (f == nullptr) return -1;
-    size_t got = ::fread(buf, 1, n, f->stream);
+    size_t got = ::fread_unlocked(buf, 1, n, f->stream);  // one thread: no stream lock
     // fread hands over what it had before the error: a short count that
     // the copy would take for the end of the file.
     if (::ferror(f->stream)) return -1;
@@ -82,7 +82,7 @@ int32_t file_read(int handle, void* buf, uint16_t n) {
 int32_t file_write(int handle, const void* buf, uint16_t n) {
     OpenFile* f = find_file(handle);
     if (f == nullptr) return -1;
-    size_t put = ::fwrite(buf, 1, n, f->stream);
+    size_t put = ::fwrite_unlocked(buf, 1, n, f->stream);
     if (put < n) f->failed = true;
     return put == 0 && n > 0 ? -1 : static_cast<int32_t>(put);
 }

@@ -418,10 +418,12 @@ std::string run_tool(const std::string& command) {
     return out;
 }
 
-TEST(Image, ZelkaComIsUnder16KB) {
+// The program fits in 8 KB: one cluster on most disks, and a bound that any
+// growth has to be paid for.
+TEST(Image, ZelkaComFitsIn8KB) {
     struct stat st;
     ASSERT_EQ(0, ::stat(ZELKA_COM_PATH, &st));
-    EXPECT_LT(st.st_size, 16 * 1024);
+    EXPECT_LE(st.st_size, 8192);
     EXPECT_GT(st.st_size, 1024);
 }
 

@@ -7,7 +7,8 @@
 # AUTOEXEC.BAT ends with "ZELKA ARGS". With a display, QEMU's window shows the
 # boots and the restart, and the PC stays on for you to try more (ZELKA DOS,
 # ZELKA GAMES /COLD, ...). Without one (or with HEADLESS=1) it runs headless
-# and prints the screen at each restart and a few seconds after the last.
+# and prints the screen at each restart and the last one, once the shell has
+# waited at its prompt for 3 seconds.
 # The image is build/qemu-pc/disk.img.
 #   BUILD_DIR=.. the build tree to use (default build); NO_BUILD=1 takes what
 #                is built there as it is (the test of this script does).
@@ -40,7 +41,7 @@ fi
 
 echo "--- FreeDOS in QEMU, headless; the first boot runs ZELKA ${args[*]} ---"
 status=0
-"$build/tests/boot/boot_demo" "$root/disk.img" 4 | iconv -f CP437 -t UTF-8 | sed 's/ *$//' || status=$?
+"$build/tests/boot/boot_demo" "$root/disk.img" 3 | iconv -f CP437 -t UTF-8 | sed 's/ *$//' || status=$?
 export MTOOLS_SKIP_CHECK=1
 echo "--- C:\\AUTOEXEC.BAT now ---"
 mtype -i "$root/disk.img@@32256" ::AUTOEXEC.BAT | sed 's/\r$//; s/^/    /'

@@ -1,8 +1,9 @@
 // Boots a disk made by mkdisk.sh in QEMU without a display and prints what
 // a person watching would have seen: the screen at each restart, with the
-// reset-flag word, and the screen some seconds after the last one.
+// reset-flag word, and the last screen, once the shell has waited at its
+// prompt for some seconds.
 //
-//   boot_demo IMAGE [SECONDS]      (default 4)
+//   boot_demo IMAGE [SECONDS]      (default 3)
 //
 // The screens are code page 437 bytes. Used by scripts/qemu.sh.
 #include <stdio.h>
@@ -17,9 +18,9 @@ int main(int argc, char** argv) {
     }
     BootDisk disk(argv[1]);
     BootOptions options;
-    options.settle_s = argc > 2 ? atof(argv[2]) : 4;
+    options.settle_s = argc > 2 ? atof(argv[2]) : 3;
     options.screens = true;
-    options.timeout_s = 120;
+    options.timeout_s = 180;
     BootOutcome o = boot(Emulator::Qemu, disk, options);
     for (size_t i = 0; i < o.screens.size(); ++i) {
         if (i < o.reset_flags.size()) {
@@ -27,7 +28,8 @@ int main(int argc, char** argv) {
             printf("--- screen when the PC restarted (reset-flag word 0x%04X, %s) ---\n", flag,
                    flag == 0x1234 ? "warm" : flag == 0 ? "cold" : "neither warm nor cold");
         } else {
-            printf("--- screen %g s after %s ---\n", options.settle_s, o.reset_flags.empty() ? "the start" : "the restart");
+            printf("--- screen %s, once nothing more happened for %g s ---\n",
+                   o.reset_flags.empty() ? "after the start" : "after the restart", options.settle_s);
         }
         fputs(o.screens[i].c_str(), stdout);
     }

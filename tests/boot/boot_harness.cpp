@@ -200,7 +200,7 @@ public:
         }
     }
     // Sends a command and returns its answer; events on the way are kept.
-    std::string command(const std::string& json, double wait_s = 10) {
+    std::string command(const std::string& json, double wait_s = 30) {
         std::string text = json + "\n";
         if (::write(fd_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return "";
         for (;;) {
@@ -246,6 +246,12 @@ std::string text_screen(Qmp& qmp) {
     return screen;
 }
 
+// The last line that holds anything ends in '>', as the shell's prompt does.
+bool at_prompt(const std::string& screen) {
+    size_t end = screen.find_last_not_of(" \n");
+    return end != std::string::npos && screen[end] == '>';
+}
+
 BootOutcome boot_qemu(const BootDisk& disk, const BootOptions& o) {
     BootOutcome out;
     const std::string dir = disk.folder();
@@ -268,7 +274,7 @@ BootOutcome boot_qemu(const BootDisk& disk, const BootOptions& o) {
     const double deadline = started + o.timeout_s;
     pid_t pid = spawn(argv, dir + "/qemu.log", dir);
     Qmp qmp;
-    if (!qmp.connect(sock, started + 10)) {
+    if (!qmp.connect(sock, started + 30)) {
         stop(pid);
         out.log = slurp(dir + "/qemu.log");
         out.problem = "cannot reach QEMU's monitor: " + out.log;
@@ -277,7 +283,8 @@ BootOutcome boot_qemu(const BootDisk& disk, const BootOptions& o) {
     qmp.line(5);  // the greeting
     qmp.command("{\"execute\":\"qmp_capabilities\"}");
     size_t next_key = 0;
-    double last_restart = started;
+    std::string last_screen;
+    double screen_since = started, screen_read = 0;
     double key_due = -1;  // when the next key's text was seen, it is pressed at this time
     bool ended = false;
     int status = 0;
@@ -293,7 +300,6 @@ BootOutcome boot_qemu(const BootDisk& disk, const BootOptions& o) {
             l.find("\"event\":\"STOP\"") != std::string::npos) {
             out.reset_flags.push_back(parse_hex_word(qmp.hmp("xp /1hx 0x472"), "472:"));
             if (o.screens) out.screens.push_back(text_screen(qmp));
-            last_restart = now_s();
             if (o.end_at_restart) {
                 qmp.command("{\"execute\":\"quit\"}");
                 continue;
@@ -313,10 +319,18 @@ BootOutcome boot_qemu(const BootDisk& disk, const BootOptions& o) {
                 key_due = -1;
             }
         }
-        if (o.settle_s > 0 && !out.settled && now_s() - last_restart >= o.settle_s) {
-            if (o.screens) out.screens.push_back(text_screen(qmp));
-            out.settled = true;
-            qmp.command("{\"execute\":\"quit\"}");
+        if (o.settle_s > 0 && !out.settled && now_s() - screen_read >= 0.25) {
+            screen_read = now_s();
+            std::string screen = text_screen(qmp);
+            if (screen != last_screen) {
+                last_screen = screen;
+                screen_since = screen_read;
+            } else if ((screen_read - screen_since >= o.settle_s && at_prompt(screen)) ||
+                       screen_read - screen_since >= 5 * o.settle_s) {
+                if (o.screens) out.screens.push_back(screen);
+                out.settled = true;
+                qmp.command("{\"execute\":\"quit\"}");
+            }
         }
         ended = ::waitpid(pid, &status, WNOHANG) == pid;
     }

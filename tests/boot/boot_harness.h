@@ -62,12 +62,14 @@ struct KeyAt {
 };
 
 struct BootOptions {
-    double timeout_s = 60;
+    double timeout_s = 120;  // generous: a loaded machine with 2 cores runs several boots at once
     bool empty_floppy = false;    // a floppy drive A: with no disk in it
     std::vector<KeyAt> keys;      // QEMU only
     bool end_at_restart = false;  // end the emulator at the first restart
-    // QEMU only: end the emulator, without a fault, once this many seconds
-    // have passed since the last restart (0: never).
+    // QEMU only: end the emulator, without a fault, once the shell waits at
+    // its prompt (a last line ending in '>') on a text screen that has stayed
+    // the same for this many seconds, or once any screen has stayed the same
+    // for five times as long (0: never).
     double settle_s = 0;
     bool screens = false;         // QEMU only: keep the text screen at each restart and at the end
 };

@@ -21,7 +21,7 @@ has_line "$out" "--- screen when the PC restarted (reset-flag word 0x1234, warm)
 has_line "$out" " ■■■ Zelka Info ■■■"
 has_line "$out" "Copy Completed.  Copied $(wc -c < "$src/samples/pc/C/ZELKA/DOS.SYS") bytes."
 has_line "$out" "WARM Booting"
-has_line "$out" "--- screen 4 s after the restart ---"
+has_line "$out" "--- screen after the restart, once nothing more happened for 3 s ---"
 # The shell's prompt, after the restart, with DOS.BAT's PROMPT $P$G.
 has_line "$out" "C:\\>"
 has_line "$out" "--- C:\\AUTOEXEC.BAT now ---"

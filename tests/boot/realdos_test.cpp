@@ -130,7 +130,7 @@ TEST_P(RealDos, ACriticalErrorIsAFailedCopy) {
     lay_out(disk, {"DOS", "/BOOTDIR=A:\\ZELKA", "/NOBOOT", "/DELAY=0"}, OLD_CONFIG);
     BootOptions options;
     options.empty_floppy = true;
-    options.timeout_s = 30;
+    options.timeout_s = 90;  // a question nobody answers hangs until then
     ZelkaRun r = boot_and_read(disk, options);
     ASSERT_TRUE(r.finished) << "no exit code recorded";
     EXPECT_EQ(99, r.status);

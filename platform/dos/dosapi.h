@@ -80,6 +80,23 @@ inline Result attributes(const char* path) {
     return {cf ? ax : cx, cf};
 }
 
+// int 21h AH=4Eh: find the first entry matching DS:DX with attributes CX
+// (besides read-only and archive); its directory entry goes to the DTA.
+inline Result find_first(const char* path, uint16_t attributes) {
+    uint16_t ax;
+    bool cf;
+    __asm__ volatile("int $0x21" : "=a"(ax), "=@ccc"(cf)
+                     : "a"(0x4E00), "c"(attributes), "d"(path) : "memory");
+    return {ax, cf};
+}
+
+// The disk transfer area DOS sets up at the start, PSP:80h, as find_first
+// fills it: attribute byte, then the size as a double word.
+const uint16_t DTA_ATTRIBUTE = 0x80 + 0x15;
+const uint16_t DTA_SIZE = 0x80 + 0x1A;
+const uint16_t ATTR_HIDDEN_SYSTEM = 0x06;
+const uint16_t ATTR_DEVICE = 0x40;
+
 // int 21h AH=68h (DOS 3.3+): commit handle BX, its directory entry included.
 inline void commit(uint16_t handle) {
     uint16_t ax;

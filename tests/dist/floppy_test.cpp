@@ -9,15 +9,11 @@
 
 #include "cases.h"
 #include "dosbox_harness.h"
+#include "test_files.h"
+
+using testfiles::slurp;
 
 namespace {
-
-std::string slurp(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 std::string sample(const std::string& name) { return slurp(std::string(ZELKA_SAMPLES_DIR) + "/" + name); }
 

@@ -1,4 +1,5 @@
 #include "dosbox_harness.h"
+#include "test_files.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -26,6 +27,8 @@
 #define DOS_TOOLS ""
 #endif
 
+using namespace testfiles;
+
 namespace {
 
 const double BATCH_TIMEOUT_S = 90;
@@ -34,64 +37,6 @@ const double BATCH_TIMEOUT_S = 90;
 const int HDD_CYLINDERS = 20, HDD_HEADS = 16, HDD_SECTORS = 63;
 const long HDD_PARTITION_OFFSET = 63L * 512;
 
-double now_s() {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec + t.tv_nsec / 1e9;
-}
-
-std::string slurp(const std::string& path, bool* found = nullptr) {
-    std::ifstream in(path, std::ios::binary);
-    if (found) *found = static_cast<bool>(in);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void spit(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
-
-void make_dirs(const std::string& path) {
-    for (size_t i = 1; i <= path.size(); ++i) {
-        if (i == path.size() || path[i] == '/') ::mkdir(path.substr(0, i).c_str(), 0777);
-    }
-}
-
-void remove_tree(const std::string& path) {
-    DIR* d = ::opendir(path.c_str());
-    if (d != nullptr) {
-        while (dirent* e = ::readdir(d)) {
-            std::string name = e->d_name;
-            if (name == "." || name == "..") continue;
-            remove_tree(path + "/" + name);
-        }
-        ::closedir(d);
-        ::rmdir(path.c_str());
-    } else {
-        ::unlink(path.c_str());
-    }
-}
-
-// DOSBox matches names without regard to case, and so does this lookup.
-std::string find_ignoring_case(const std::string& folder, const std::string& c_path) {
-    std::string at = folder;
-    std::stringstream parts(c_path);
-    std::string part;
-    while (std::getline(parts, part, '/')) {
-        DIR* d = ::opendir(at.c_str());
-        if (d == nullptr) return "";
-        std::string match;
-        while (dirent* e = ::readdir(d)) {
-            if (::strcasecmp(e->d_name, part.c_str()) == 0) match = e->d_name;
-        }
-        ::closedir(d);
-        if (match.empty()) return "";
-        at += "/" + match;
-    }
-    return at;
-}
 
 std::string upper(std::string s) {
     for (char& c : s) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));

@@ -18,6 +18,7 @@
 
 #include "cases.h"
 #include "dosbox_harness.h"
+#include "test_files.h"
 #include "pc_fixture.h"
 #include "reference.h"
 #include "run_model.h"
@@ -51,13 +52,6 @@ struct Replay {
     runpc::Pc pc;
     ref::Run want;
 };
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // An 8.3 name DOSBox keeps as it is on a folder mount.
 bool dos_name(const std::string& part) {
@@ -160,7 +154,7 @@ std::vector<Replay> stageable_runs(std::map<std::string, int>& skipped) {
     std::sort(names.begin(), names.end());
     std::vector<Replay> runs;
     for (const std::string& name : names) {
-        const std::string data = slurp(corpus + "/" + name);
+        const std::string data = testfiles::slurp(corpus + "/" + name);
         current = runpc::decode(reinterpret_cast<const uint8_t*>(data.data()), data.size());
         Replay r{name, current, ref::whole_run(current, runpc::Arrival())};
         std::string why = unstageable(r.pc, r.want);
@@ -194,7 +188,7 @@ void take_tree(const std::string& folder, const std::string& rel, std::map<std::
             tree[key] = "/";
             take_tree(path, key, tree);
         } else {
-            tree[key] = slurp(path);
+            tree[key] = testfiles::slurp(path);
         }
     }
     ::closedir(d);

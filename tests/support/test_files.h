@@ -1,0 +1,24 @@
+// Host files and time for the harnesses that run ZELKA.COM in emulators.
+#ifndef ZELKA_TESTS_TEST_FILES_H
+#define ZELKA_TESTS_TEST_FILES_H
+
+#include <string>
+
+namespace testfiles {
+
+// Seconds on the monotonic clock.
+double now_s();
+// A whole file; "" and *found false when it cannot be read.
+std::string slurp(const std::string& path, bool* found = nullptr);
+void spit(const std::string& path, const std::string& bytes);
+// Every folder along path, the last one included.
+void make_dirs(const std::string& path);
+// The file or the folder with all it holds.
+void remove_tree(const std::string& path);
+// The host path of a '/'-separated path below folder, each part matched
+// without regard to case, as DOS names are; "" when a part is missing.
+std::string find_ignoring_case(const std::string& folder, const std::string& path);
+
+}  // namespace testfiles
+
+#endif

@@ -21,16 +21,17 @@
 
 #include "clib.h"
 #include "dirtree.h"
+#include "childcalls.h"
 #include "dosapi.h"
 #include "platform.h"
 
-extern "C" int32_t runcap_exec(const char* path, void* parameter_block);
 
 namespace zelka {
 void exit(int status) { end_process(status); }
 }  // namespace zelka
 
 using namespace zelka;
+using namespace childcalls;
 
 void fail(const char* what, const char* path) {
     write_handle(STDERR_HANDLE, "BOOTCAP: ", 9);
@@ -43,15 +44,8 @@ void fail(const char* what, const char* path) {
 
 namespace {
 
-const uint16_t FLAG_SENTINEL = 0x5A5A;
 const FarPtr RESET_FLAG = {0x0040, 0x0072};
 
-struct ExecBlock {
-    uint16_t environment;
-    uint16_t tail_off, tail_seg;
-    uint16_t fcb1_off, fcb1_seg;
-    uint16_t fcb2_off, fcb2_seg;
-} __attribute__((packed));
 
 alignas(16) char environment[4096];
 char tail[128];
@@ -59,42 +53,6 @@ char fcb[37];
 char directory[80];
 ExecBlock block;
 
-// int 21h AH=45h: a second handle for the file of handle BX.
-int duplicate(int handle) {
-    uint16_t ax;
-    bool cf;
-    __asm__ volatile("int $0x21" : "=a"(ax), "=@ccc"(cf) : "a"(0x4500), "b"(handle));
-    return cf ? -1 : ax;
-}
-
-// int 21h AH=46h: make handle CX refer to the file of handle BX.
-bool force_duplicate(int handle, int target) {
-    uint16_t ax;
-    bool cf;
-    __asm__ volatile("int $0x21" : "=a"(ax), "=@ccc"(cf) : "a"(0x4600), "b"(handle), "c"(target));
-    return !cf;
-}
-
-// int 21h AH=4Dh: exit code (AL) and termination type (AH) of the child.
-uint16_t child_return_code() {
-    uint16_t ax;
-    __asm__ volatile("int $0x21" : "=a"(ax) : "a"(0x4D00));
-    return ax;
-}
-
-// int 21h AH=0Eh: select the current drive (0 = A:).
-void select_drive(uint8_t drive) {
-    uint16_t ax;
-    __asm__ volatile("int $0x21" : "=a"(ax) : "a"(0x0E00), "d"(drive));
-}
-
-// int 21h AH=3Bh: change the current directory.
-bool change_directory(const char* path) {
-    uint16_t ax;
-    bool cf;
-    __asm__ volatile("int $0x21" : "=a"(ax), "=@ccc"(cf) : "a"(0x3B00), "d"(path) : "memory");
-    return !cf;
-}
 
 // base + "." + extension into name.
 void file_name(char* name, const char* base, const char* extension) {

@@ -21,7 +21,7 @@
 
 #include "clib.h"
 #include "dirtree.h"
-#include "childcalls.h"
+#include "capture.h"
 #include "dosapi.h"
 #include "platform.h"
 
@@ -31,9 +31,9 @@ void exit(int status) { end_process(status); }
 }  // namespace zelka
 
 using namespace zelka;
-using namespace childcalls;
+using namespace capture;
 
-void fail(const char* what, const char* path) {
+void capture::fail(const char* what, const char* path) {
     write_handle(STDERR_HANDLE, "BOOTCAP: ", 9);
     write_handle(STDERR_HANDLE, what, static_cast<uint16_t>(strlen(what)));
     write_handle(STDERR_HANDLE, " ", 1);
@@ -53,46 +53,6 @@ char fcb[37];
 char directory[80];
 ExecBlock block;
 
-
-// base + "." + extension into name.
-void file_name(char* name, const char* base, const char* extension) {
-    size_t n = strlen(base);
-    memcpy(name, base, n);
-    name[n] = '.';
-    memcpy(name + n + 1, extension, strlen(extension) + 1);
-}
-
-// Reads a whole small file; -1 when it is missing or too big.
-int32_t read_file(const char* base, const char* extension, char* buf, uint16_t size) {
-    char name[PATH_SIZE];
-    file_name(name, base, extension);
-    int h = file_open_read(name);
-    if (h < 0) return -1;
-    int32_t n = file_read(h, buf, size);
-    char extra;
-    if (n >= 0 && file_read(h, &extra, 1) != 0) n = -1;
-    file_close(h);
-    return n;
-}
-
-int create_file(const char* base, const char* extension) {
-    char name[PATH_SIZE];
-    file_name(name, base, extension);
-    int h = file_open_write(name);
-    if (h < 0) fail("cannot create", name);
-    return h;
-}
-
-char* put_number(char* out, uint32_t n) {
-    char digits[10];
-    int count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + n % 10);
-        n /= 10;
-    } while (n != 0);
-    while (count > 0) *out++ = digits[--count];
-    return out;
-}
 
 uint32_t parse_number(const char* s) {
     uint32_t n = 0;
@@ -142,12 +102,7 @@ void run_case(const char* program, const char* base) {
         select_drive(static_cast<uint8_t>(directory[0] - 'A'));
     if (!change_directory(directory)) fail("cannot change to", directory);
 
-    uint16_t seg = dos::own_segment();
-    block.environment = static_cast<uint16_t>(seg + (reinterpret_cast<uint32_t>(environment) >> 4));
-    block.tail_off = static_cast<uint16_t>(reinterpret_cast<uint32_t>(tail));
-    block.tail_seg = seg;
-    block.fcb1_off = block.fcb2_off = static_cast<uint16_t>(reinterpret_cast<uint32_t>(fcb));
-    block.fcb1_seg = block.fcb2_seg = seg;
+    fill_exec_block(block, environment, tail, fcb);
 
     far_poke_word(RESET_FLAG, FLAG_SENTINEL);
     uint16_t flag_before = dos::far_peek_word(RESET_FLAG.seg, RESET_FLAG.off);
@@ -163,20 +118,7 @@ void run_case(const char* program, const char* base) {
     file_close(saved_err);
     if (exec < 0) fail("cannot run", program);
 
-    uint16_t code = child_return_code();
-    char line[64];
-    char* p = put_number(line, code & 0xFF);
-    *p++ = ' ';
-    p = put_number(p, code >> 8);
-    *p++ = ' ';
-    p = put_number(p, flag_before);
-    *p++ = ' ';
-    p = put_number(p, flag_after);
-    *p++ = '\r';
-    *p++ = '\n';
-    int rc = create_file(base, "RC");
-    file_write(rc, line, static_cast<uint16_t>(p - line));
-    file_close(rc);
+    write_result(base, flag_before, flag_after);
 }
 
 }  // namespace

@@ -2,11 +2,14 @@
 
 #include <stdint.h>
 
+#include "capture.h"
 #include "clib.h"
 #include "dosapi.h"
 #include "platform.h"
 
 using namespace zelka;
+
+using capture::fail;
 
 namespace {
 

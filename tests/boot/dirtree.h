@@ -18,7 +18,4 @@ void copy_tree(const char* from, const char* to, char** skip, int skip_count);
 // root such as "C:\".
 void join_path(char* out, const char* dir, const char* name);
 
-// Ends the program: "<program>: <what> <path>" on standard error, exit code 1.
-[[noreturn]] void fail(const char* what, const char* path);
-
 #endif

@@ -17,7 +17,7 @@
 #include <stdint.h>
 
 #include "clib.h"
-#include "childcalls.h"
+#include "capture.h"
 #include "dosapi.h"
 #include "platform.h"
 
@@ -30,7 +30,16 @@ void exit(int status) { end_process(status); }
 }  // namespace zelka
 
 using namespace zelka;
-using namespace childcalls;
+using namespace capture;
+
+void capture::fail(const char* what, const char* path) {
+    write_handle(STDERR_HANDLE, "RUNCAP: ", 8);
+    write_handle(STDERR_HANDLE, what, static_cast<uint16_t>(strlen(what)));
+    write_handle(STDERR_HANDLE, " ", 1);
+    write_handle(STDERR_HANDLE, path, static_cast<uint16_t>(strlen(path)));
+    write_handle(STDERR_HANDLE, "\r\n", 2);
+    end_process(1);
+}
 
 namespace {
 
@@ -61,67 +70,21 @@ void set_vector(uint8_t number, uint16_t seg, uint16_t off) {
 
 uint16_t peek_reset_flag() { return dos::far_peek_word(RESET_FLAG.seg, RESET_FLAG.off); }
 
-[[noreturn]] void fail(const char* text) {
-    write_handle(STDERR_HANDLE, "RUNCAP: ", 8);
-    write_handle(STDERR_HANDLE, text, static_cast<uint16_t>(strlen(text)));
-    write_handle(STDERR_HANDLE, "\r\n", 2);
-    end_process(1);
-}
-
-// base + "." + extension into name.
-void file_name(char* name, const char* base, const char* extension) {
-    size_t n = strlen(base);
-    memcpy(name, base, n);
-    name[n] = '.';
-    memcpy(name + n + 1, extension, strlen(extension) + 1);
-}
-
-// Reads a whole small file; -1 when it is missing or too big.
-int32_t read_file(const char* base, const char* extension, char* buf, uint16_t size) {
-    char name[80];
-    file_name(name, base, extension);
-    int h = file_open_read(name);
-    if (h < 0) return -1;
-    int32_t n = file_read(h, buf, size);
-    char extra;
-    if (n >= 0 && file_read(h, &extra, 1) != 0) n = -1;
-    file_close(h);
-    return n;
-}
-
-int create_file(const char* base, const char* extension) {
-    char name[80];
-    file_name(name, base, extension);
-    int h = file_open_write(name);
-    if (h < 0) fail(name);
-    return h;
-}
-
-char* put_number(char* out, uint32_t n) {
-    char digits[10];
-    int count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + n % 10);
-        n /= 10;
-    } while (n != 0);
-    while (count > 0) *out++ = digits[--count];
-    return out;
-}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) fail("usage: RUNCAP program base");
+    if (argc != 3) fail("usage: RUNCAP program base", "");
     const char* program = argv[1];
     const char* base = argv[2];
 
     int32_t tail_size = read_file(base, "TL", tail + 1, 126);
-    if (tail_size < 0) fail("no command tail file");
+    if (tail_size < 0) fail("no command tail file", "");
     tail[0] = static_cast<char>(tail_size);
     tail[tail_size + 1] = '\r';
 
     int32_t env_size = read_file(base, "ENV", environment, sizeof environment - 2);
-    if (env_size < 0) fail("no environment file");
+    if (env_size < 0) fail("no environment file", "");
     environment[env_size] = 0;
     environment[env_size + 1] = 0;
 
@@ -138,7 +101,7 @@ int main(int argc, char** argv) {
     }
     // dos::open, not file_open_read: a device (NUL) is a valid input here.
     dos::Result opened = dos::open(name, dos::OPEN_READ);
-    if (opened.failed) fail("no input file");
+    if (opened.failed) fail("no input file", "");
     int input = opened.ax;
     int output = create_file(base, "OUT");
     int record = create_file(base, "RST");
@@ -156,15 +119,11 @@ int main(int argc, char** argv) {
     if (dir_size > 0) {
         if (directory[0] >= 'A' && directory[0] <= 'Z' && directory[1] == ':')
             select_drive(static_cast<uint8_t>(directory[0] - 'A'));
-        if (!change_directory(directory)) fail("cannot change directory");
+        if (!change_directory(directory)) fail("cannot change directory", "");
     }
 
     uint16_t seg = dos::own_segment();
-    block.environment = static_cast<uint16_t>(seg + (reinterpret_cast<uint32_t>(environment) >> 4));
-    block.tail_off = static_cast<uint16_t>(reinterpret_cast<uint32_t>(tail));
-    block.tail_seg = seg;
-    block.fcb1_off = block.fcb2_off = static_cast<uint16_t>(reinterpret_cast<uint32_t>(fcb));
-    block.fcb1_seg = block.fcb2_seg = seg;
+    fill_exec_block(block, environment, tail, fcb);
 
     far_poke_word(RESET_FLAG, FLAG_SENTINEL);
     uint16_t flag_before = peek_reset_flag();
@@ -180,21 +139,8 @@ int main(int argc, char** argv) {
     force_duplicate(saved_out, STDOUT_HANDLE);
     force_duplicate(saved_err, STDERR_HANDLE);
     file_close(record);
-    if (exec < 0) fail("cannot run the program");
+    if (exec < 0) fail("cannot run the program", "");
 
-    uint16_t code = child_return_code();
-    char line[64];
-    char* p = put_number(line, code & 0xFF);
-    *p++ = ' ';
-    p = put_number(p, code >> 8);
-    *p++ = ' ';
-    p = put_number(p, flag_before);
-    *p++ = ' ';
-    p = put_number(p, flag_after);
-    *p++ = '\r';
-    *p++ = '\n';
-    int rc = create_file(base, "RC");
-    file_write(rc, line, static_cast<uint16_t>(p - line));
-    file_close(rc);
+    write_result(base, flag_before, flag_after);
     return 0;
 }

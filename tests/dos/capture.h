@@ -1,13 +1,14 @@
-// The DOS calls the capture runners (RUNCAP, BOOTCAP) need to start a child
-// program with its handles redirected, one tiny function each.
-#ifndef ZELKA_TESTS_DOS_CHILDCALLS_H
-#define ZELKA_TESTS_DOS_CHILDCALLS_H
+// What the capture runners (RUNCAP, BOOTCAP) share: the DOS calls that start
+// a child program with its handles redirected, one tiny function each, and
+// the files a run is read from and written to.
+#ifndef ZELKA_TESTS_DOS_CAPTURE_H
+#define ZELKA_TESTS_DOS_CAPTURE_H
 
 #include <stdint.h>
 
 extern "C" int32_t runcap_exec(const char* path, void* parameter_block);
 
-namespace childcalls {
+namespace capture {
 
 const uint16_t FLAG_SENTINEL = 0x5A5A;  // stored before a run, so that a store of 0 shows
 
@@ -56,6 +57,28 @@ inline bool change_directory(const char* path) {
     return !cf;
 }
 
-}  // namespace childcalls
+// Each runner's own report of what went wrong; ends it with status 1.
+[[noreturn]] void fail(const char* what, const char* path);
+
+// base + "." + extension into name.
+void file_name(char* name, const char* base, const char* extension);
+
+// Reads a whole small file; -1 when it is missing or bigger than size.
+int32_t read_file(const char* base, const char* extension, char* buf, uint16_t size);
+
+// Creates base.extension, or fails the runner.
+int create_file(const char* base, const char* extension);
+
+// n in decimal at out; returns the end.
+char* put_number(char* out, uint32_t n);
+
+// Points the block at the environment (paragraph-aligned), the tail and the
+// one empty FCB, all in our segment.
+void fill_exec_block(ExecBlock& block, const char* environment, const char* tail, const char* fcb);
+
+// base.RC: "<exit code> <termination type> <flag before> <flag after>".
+void write_result(const char* base, uint16_t flag_before, uint16_t flag_after);
+
+}  // namespace capture
 
 #endif

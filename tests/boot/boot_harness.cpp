@@ -1,4 +1,5 @@
 #include "boot_harness.h"
+#include "cases.h"
 #include "test_files.h"
 
 #include <dirent.h>
@@ -38,15 +39,6 @@ bool on_path(const std::string& program) {
         if (::access((dir + "/" + program).c_str(), X_OK) == 0) return true;
     }
     return false;
-}
-
-std::string crlf(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
 }
 
 // Runs a command to its end, its output into `output`; returns its status.
@@ -393,7 +385,7 @@ void BootDisk::put_bytes(const std::string& path, const std::string& bytes) {
     spit(host, bytes);
 }
 
-void BootDisk::put_text(const std::string& path, const std::string& text) { put_bytes(path, crlf(text)); }
+void BootDisk::put_text(const std::string& path, const std::string& text) { put_bytes(path, expect::crlf(text)); }
 
 void BootDisk::put_dir(const std::string& path) { make_dirs(tree_ + "/" + path); }
 

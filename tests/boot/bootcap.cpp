@@ -19,40 +19,24 @@
 // about a tenth of a second under emulation.
 #include <stdint.h>
 
+#include "capture.h"
 #include "clib.h"
 #include "dirtree.h"
-#include "capture.h"
 #include "dosapi.h"
 #include "platform.h"
-
-
-namespace zelka {
-void exit(int status) { end_process(status); }
-}  // namespace zelka
 
 using namespace zelka;
 using namespace capture;
 
-void capture::fail(const char* what, const char* path) {
-    write_handle(STDERR_HANDLE, "BOOTCAP: ", 9);
-    write_handle(STDERR_HANDLE, what, static_cast<uint16_t>(strlen(what)));
-    write_handle(STDERR_HANDLE, " ", 1);
-    write_handle(STDERR_HANDLE, path, static_cast<uint16_t>(strlen(path)));
-    write_handle(STDERR_HANDLE, "\r\n", 2);
-    end_process(1);
-}
+const char capture::RUNNER[] = "BOOTCAP";
 
 namespace {
-
-const FarPtr RESET_FLAG = {0x0040, 0x0072};
-
 
 alignas(16) char environment[4096];
 char tail[128];
 char fcb[37];
 char directory[80];
 ExecBlock block;
-
 
 uint32_t parse_number(const char* s) {
     uint32_t n = 0;

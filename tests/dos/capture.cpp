@@ -6,9 +6,24 @@
 
 using namespace zelka;
 
+// The program's own code is not linked in: an exit is just the end.
+namespace zelka {
+void exit(int status) { end_process(status); }
+}  // namespace zelka
+
 namespace capture {
 
 const uint16_t NAME_SIZE = 80;
+
+void fail(const char* what, const char* path) {
+    write_handle(STDERR_HANDLE, RUNNER, static_cast<uint16_t>(strlen(RUNNER)));
+    write_handle(STDERR_HANDLE, ": ", 2);
+    write_handle(STDERR_HANDLE, what, static_cast<uint16_t>(strlen(what)));
+    write_handle(STDERR_HANDLE, " ", 1);
+    write_handle(STDERR_HANDLE, path, static_cast<uint16_t>(strlen(path)));
+    write_handle(STDERR_HANDLE, "\r\n", 2);
+    end_process(1);
+}
 
 void file_name(char* name, const char* base, const char* extension) {
     size_t n = strlen(base);

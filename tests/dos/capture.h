@@ -6,11 +6,17 @@
 
 #include <stdint.h>
 
+#include "platform.h"
+
 extern "C" int32_t runcap_exec(const char* path, void* parameter_block);
 
 namespace capture {
 
 const uint16_t FLAG_SENTINEL = 0x5A5A;  // stored before a run, so that a store of 0 shows
+const zelka::FarPtr RESET_FLAG = {0x0040, 0x0072};
+
+// The runner's name, for its error reports.
+extern const char RUNNER[];
 
 // The parameter block of int 21h AX=4B00h.
 struct ExecBlock {
@@ -57,7 +63,7 @@ inline bool change_directory(const char* path) {
     return !cf;
 }
 
-// Each runner's own report of what went wrong; ends it with status 1.
+// "<runner>: <what> <path>" on standard error; ends the runner with status 1.
 [[noreturn]] void fail(const char* what, const char* path);
 
 // base + "." + extension into name.

@@ -25,33 +25,18 @@ extern "C" void runcap_int21_hook();
 extern "C" uint16_t runcap_old_int21[2];
 extern "C" uint16_t runcap_record_handle;
 
-namespace zelka {
-void exit(int status) { end_process(status); }
-}  // namespace zelka
-
 using namespace zelka;
 using namespace capture;
 
-void capture::fail(const char* what, const char* path) {
-    write_handle(STDERR_HANDLE, "RUNCAP: ", 8);
-    write_handle(STDERR_HANDLE, what, static_cast<uint16_t>(strlen(what)));
-    write_handle(STDERR_HANDLE, " ", 1);
-    write_handle(STDERR_HANDLE, path, static_cast<uint16_t>(strlen(path)));
-    write_handle(STDERR_HANDLE, "\r\n", 2);
-    end_process(1);
-}
+const char capture::RUNNER[] = "RUNCAP";
 
 namespace {
-
-const FarPtr RESET_FLAG = {0x0040, 0x0072};
-
 
 alignas(16) char environment[4096];
 char tail[128];
 char fcb[37];
 char directory[80];
 ExecBlock block;
-
 
 // int 21h AH=35h: the vector of interrupt AL, ES:BX.
 void get_vector(uint8_t number, uint16_t* vector) {
@@ -69,7 +54,6 @@ void set_vector(uint8_t number, uint16_t seg, uint16_t off) {
 }
 
 uint16_t peek_reset_flag() { return dos::far_peek_word(RESET_FLAG.seg, RESET_FLAG.off); }
-
 
 }  // namespace
 

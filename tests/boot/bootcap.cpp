@@ -32,12 +32,6 @@ const char capture::RUNNER[] = "BOOTCAP";
 
 namespace {
 
-alignas(16) char environment[4096];
-char tail[128];
-char fcb[37];
-char directory[80];
-ExecBlock block;
-
 uint32_t parse_number(const char* s) {
     uint32_t n = 0;
     while (*s >= '0' && *s <= '9') n = n * 10 + static_cast<uint32_t>(*s++ - '0');

@@ -15,6 +15,12 @@ namespace capture {
 
 const uint16_t NAME_SIZE = 80;
 
+alignas(16) char environment[4096];
+char tail[128];
+char fcb[37];
+char directory[80];
+ExecBlock block;
+
 void fail(const char* what, const char* path) {
     write_handle(STDERR_HANDLE, RUNNER, static_cast<uint16_t>(strlen(RUNNER)));
     write_handle(STDERR_HANDLE, ": ", 2);

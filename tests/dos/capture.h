@@ -26,6 +26,13 @@ struct ExecBlock {
     uint16_t fcb2_off, fcb2_seg;
 } __attribute__((packed));
 
+// What the child is started with; the environment on a paragraph of its own.
+extern char environment[4096];
+extern char tail[128];  // length byte, text, CR
+extern char fcb[37];    // one empty FCB for both
+extern char directory[80];
+extern ExecBlock block;
+
 // int 21h AH=45h: a second handle for the file of handle BX.
 inline int duplicate(int handle) {
     uint16_t ax;

@@ -22,7 +22,7 @@
 #include "platform.h"
 
 extern "C" void runcap_int21_hook();
-extern "C" uint16_t runcap_old_int21[2];
+extern "C" uint32_t runcap_old_int21;  // offset, then segment: a far pointer
 extern "C" uint16_t runcap_record_handle;
 
 using namespace zelka;
@@ -31,27 +31,6 @@ using namespace capture;
 const char capture::RUNNER[] = "RUNCAP";
 
 namespace {
-
-alignas(16) char environment[4096];
-char tail[128];
-char fcb[37];
-char directory[80];
-ExecBlock block;
-
-// int 21h AH=35h: the vector of interrupt AL, ES:BX.
-void get_vector(uint8_t number, uint16_t* vector) {
-    uint16_t seg, off;
-    __asm__ volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %0\n\tpopw %%es"
-                     : "=r"(seg), "=b"(off) : "a"(0x3500 | number));
-    vector[0] = off;
-    vector[1] = seg;
-}
-
-// int 21h AH=25h: set the vector of interrupt AL to DS:DX.
-void set_vector(uint8_t number, uint16_t seg, uint16_t off) {
-    __asm__ volatile("pushw %%ds\n\tmovw %w1, %%ds\n\tint $0x21\n\tpopw %%ds"
-                     : : "a"(0x2500 | number), "r"(seg), "d"(off) : "memory");
-}
 
 uint16_t peek_reset_flag() { return dos::far_peek_word(RESET_FLAG.seg, RESET_FLAG.off); }
 
@@ -111,11 +90,12 @@ int main(int argc, char** argv) {
 
     far_poke_word(RESET_FLAG, FLAG_SENTINEL);
     uint16_t flag_before = peek_reset_flag();
-    get_vector(0x21, runcap_old_int21);
+    runcap_old_int21 = dos::get_vector(0x21);
     runcap_record_handle = static_cast<uint16_t>(record);
-    set_vector(0x21, seg, static_cast<uint16_t>(reinterpret_cast<uint32_t>(&runcap_int21_hook)));
+    dos::set_vector(0x21, static_cast<uint32_t>(seg) << 16 |
+                              static_cast<uint16_t>(reinterpret_cast<uint32_t>(&runcap_int21_hook)));
     int32_t exec = runcap_exec(program, &block);
-    set_vector(0x21, runcap_old_int21[1], runcap_old_int21[0]);
+    dos::set_vector(0x21, runcap_old_int21);
     uint16_t flag_after = peek_reset_flag();
 
     select_drive(drive);

@@ -66,14 +66,7 @@ void run_case(const char* program, const char* base) {
     if (input < 0) fail("no input file", name);
     int output = create_file(base, "OUT");
 
-    int saved_in = duplicate(STDIN_HANDLE);
-    int saved_out = duplicate(STDOUT_HANDLE);
-    int saved_err = duplicate(STDERR_HANDLE);
-    force_duplicate(input, STDIN_HANDLE);
-    force_duplicate(output, STDOUT_HANDLE);
-    force_duplicate(output, STDERR_HANDLE);
-    file_close(input);
-    file_close(output);
+    SavedHandles saved = redirect_standard(input, output);
 
     uint8_t drive = dos::current_drive();
     if (directory[0] >= 'A' && directory[0] <= 'Z' && directory[1] == ':')
@@ -88,12 +81,7 @@ void run_case(const char* program, const char* base) {
     uint16_t flag_after = dos::far_peek_word(RESET_FLAG.seg, RESET_FLAG.off);
 
     select_drive(drive);
-    force_duplicate(saved_in, STDIN_HANDLE);
-    force_duplicate(saved_out, STDOUT_HANDLE);
-    force_duplicate(saved_err, STDERR_HANDLE);
-    file_close(saved_in);
-    file_close(saved_out);
-    file_close(saved_err);
+    restore_standard(saved);
     if (exec < 0) fail("cannot run", program);
 
     write_result(base, flag_before, flag_after);

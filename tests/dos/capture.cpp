@@ -31,6 +31,25 @@ void fail(const char* what, const char* path) {
     end_process(1);
 }
 
+SavedHandles redirect_standard(int input, int output) {
+    SavedHandles saved = {duplicate(STDIN_HANDLE), duplicate(STDOUT_HANDLE), duplicate(STDERR_HANDLE)};
+    force_duplicate(input, STDIN_HANDLE);
+    force_duplicate(output, STDOUT_HANDLE);
+    force_duplicate(output, STDERR_HANDLE);
+    file_close(input);
+    file_close(output);
+    return saved;
+}
+
+void restore_standard(const SavedHandles& saved) {
+    force_duplicate(saved.in, STDIN_HANDLE);
+    force_duplicate(saved.out, STDOUT_HANDLE);
+    force_duplicate(saved.err, STDERR_HANDLE);
+    file_close(saved.in);
+    file_close(saved.out);
+    file_close(saved.err);
+}
+
 void file_name(char* name, const char* base, const char* extension) {
     size_t n = strlen(base);
     memcpy(name, base, n);

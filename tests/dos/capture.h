@@ -73,6 +73,18 @@ inline bool change_directory(const char* path) {
 // "<runner>: <what> <path>" on standard error; ends the runner with status 1.
 [[noreturn]] void fail(const char* what, const char* path);
 
+// Our own standard handles while the child has the redirected ones.
+struct SavedHandles {
+    int in, out, err;
+};
+
+// Points standard input at input and standard output and error at output,
+// and closes those two; returns our handles to put back.
+SavedHandles redirect_standard(int input, int output);
+
+// Puts our standard handles back and closes their copies.
+void restore_standard(const SavedHandles& saved);
+
 // base + "." + extension into name.
 void file_name(char* name, const char* base, const char* extension);
 

@@ -69,14 +69,7 @@ int main(int argc, char** argv) {
     int output = create_file(base, "OUT");
     int record = create_file(base, "RST");
 
-    int saved_in = duplicate(STDIN_HANDLE);
-    int saved_out = duplicate(STDOUT_HANDLE);
-    int saved_err = duplicate(STDERR_HANDLE);
-    force_duplicate(input, STDIN_HANDLE);
-    force_duplicate(output, STDOUT_HANDLE);
-    force_duplicate(output, STDERR_HANDLE);
-    file_close(input);
-    file_close(output);
+    SavedHandles saved = redirect_standard(input, output);
 
     uint8_t drive = dos::current_drive();
     if (dir_size > 0) {
@@ -99,9 +92,7 @@ int main(int argc, char** argv) {
     uint16_t flag_after = peek_reset_flag();
 
     select_drive(drive);
-    force_duplicate(saved_in, STDIN_HANDLE);
-    force_duplicate(saved_out, STDOUT_HANDLE);
-    force_duplicate(saved_err, STDERR_HANDLE);
+    restore_standard(saved);
     file_close(record);
     if (exec < 0) fail("cannot run the program", "");
 

@@ -125,6 +125,7 @@ int32_t file_write(int, const void*, uint16_t) { return -1; }
 bool file_close(int) { return false; }
 bool same_file(const char*, const char*) { return false; }
 int32_t file_size(const char*) { return -1; }
+bool room_for(const char*, int32_t) { return true; }
 
 void* mem_alloc(uint16_t n) { return ::malloc(n); }
 void mem_free(void* p) { ::free(p); }

@@ -330,6 +330,8 @@ bool same_file(const char* a, const char* b) {
     return same;
 }
 
+bool room_for(const char*, int32_t) { return true; }
+
 void* mem_alloc(uint16_t n) {
     runpc::tick('m');
     for (const runpc::Fault& f : the_pc.faults) {

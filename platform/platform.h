@@ -105,6 +105,13 @@ bool file_close(int handle);
 // -1 when it cannot be told (missing, not a regular file, over 2 GiB).
 int32_t file_size(const char* path);
 
+// True when a file of `size` bytes fits at path: the free room of its drive,
+// with the room the file now at path holds counted as free, sizes rounded up
+// to whole allocation units. True also when the room cannot be told (the
+// writes then find out). Asked before a destination is cut, so that a disk
+// too full for the new file keeps the old one.
+bool room_for(const char* path, int32_t size);
+
 // True when both paths name one existing file; false otherwise, also when
 // either is missing or cannot be resolved.
 bool same_file(const char* a, const char* b);

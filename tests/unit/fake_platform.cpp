@@ -172,6 +172,8 @@ bool same_file(const char* a, const char* b) {
     return fake::key(a) == fake::key(b) && state().files.count(fake::key(a)) != 0;
 }
 
+bool room_for(const char*, int32_t) { return true; }
+
 void* mem_alloc(uint16_t n) {
     if (state().faults.alloc_fails) return nullptr;
     ++state().buffers_held;

@@ -11,10 +11,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 cmake -S . -B build >/dev/null
-cmake --build build --target zelka -j "$(nproc)" >/dev/null
-cmake --build build --target zelka_com -j "$(nproc)" >/dev/null 2>&1 || true
+cmake --build build --target zelka -j 4 >/dev/null
+cmake --build build --target zelka_com -j 4 >/dev/null 2>&1 || true
 cmake -S . -B build-bench -DZELKA_BENCH=ON -DZELKA_TESTS=OFF -DZELKA_DOS=OFF >/dev/null
-cmake --build build-bench --target zelka_bench zelka_floor -j "$(nproc)" >/dev/null
+cmake --build build-bench --target zelka_bench zelka_floor zelka_rawfloor -j 4 >/dev/null
 
 dos=()
 if [ -f build/ZELKA.COM ] && command -v nasm >/dev/null; then
@@ -26,4 +26,5 @@ fi
 com=()
 [ -f build/ZELKA.COM ] && com=(--com "$PWD/build/ZELKA.COM")
 build-bench/zelka_bench --zelka "$PWD/build/zelka" --floor "$PWD/build-bench/zelka_floor" \
+  --rawfloor "$PWD/build-bench/zelka_rawfloor" \
   "${com[@]}" "${dos[@]}" "$@"

@@ -1,11 +1,12 @@
 // Whole-process timings of ZELKA, each against its goal: the Linux build
-// against a one-process C floor and against two `cp --reflink=never` calls
-// making the same copies, its /DELAY= waits against the request with and
+// against a raw floor (no C library, bench/rawfloor.c), a one-process C floor
+// and two `cp --reflink=never` calls making the same copies, with standard
+// output to /dev/null and to a pipe, its /DELAY= waits against the request with and
 // without CPU load, and ZELKA.COM inside DOSBox against a floor .COM, timed
 // by the BIOS tick count, with its size and int 21h calls.
 //
-//   zelka_bench --zelka BIN --floor BIN [--com ZELKA.COM --benchrun BENCHRUN.COM
-//               --dosfloor FLOOR.COM] [--short]
+//   zelka_bench --zelka BIN --floor BIN --rawfloor BIN [--com ZELKA.COM --benchrun BENCHRUN.COM
+//               --dosfloor FLOOR.COM] [--short] [--small]
 //
 // Programs alternate (A B A B ...) so that a slow spell of the machine falls
 // on both; each figure is min, median and max, and a ratio is the median of
@@ -177,6 +178,7 @@ struct Pc {
 struct Options {
     std::string zelka, floor, rawfloor, com, benchrun, dosfloor;
     bool short_run = false;
+    bool small_only = false;  // the small pairs alone, for trying a change
 };
 
 void print_spread(const char* label, const std::vector<double>& ms) {
@@ -505,8 +507,9 @@ int main(int argc, char** argv) {
         else if (a == "--benchrun") value(o.benchrun);
         else if (a == "--dosfloor") value(o.dosfloor);
         else if (a == "--short") o.short_run = true;
+        else if (a == "--small") o.small_only = true;
         else {
-            fprintf(stderr, "usage: %s --zelka BIN --floor BIN --rawfloor BIN [--com ZELKA.COM --benchrun COM --dosfloor COM] [--short]\n",
+            fprintf(stderr, "usage: %s --zelka BIN --floor BIN --rawfloor BIN [--com ZELKA.COM --benchrun COM --dosfloor COM] [--short] [--small]\n",
                     argv[0]);
             return 2;
         }
@@ -527,6 +530,7 @@ int main(int argc, char** argv) {
     const PairGoals small_goals = {1.5, 1.3, 1.0}, large_goals = {-1, 1.05, 1.05};
     PairResult small = bench_pair(pc, o, "small pair", bat, sys, false, small_rounds, small_goals, met);
     PairResult small_new = bench_pair(pc, o, "small pair", bat, sys, true, small_rounds, small_goals, met);
+    if (o.small_only) return 0;
     const size_t big = 64u << 20;
     PairResult large = bench_pair(pc, o, "64 MiB pair", random_bytes(big, 1), random_bytes(big, 2), true,
                                   o.short_run ? 7 : 31, large_goals, met);

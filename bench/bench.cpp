@@ -100,7 +100,9 @@ struct Child {
 };
 
 // Starts a program with standard input and error on /dev/null and standard
-// output on /dev/null or on a pipe that finish() drains.
+// output on /dev/null or on a pipe that finish() drains once the program has
+// ended: its output fits the pipe, and no reader waits to be woken by each
+// write, which would time the reader's waking with the program.
 Child start(const std::vector<std::string>& args, Out out = Out::NUL) {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -110,6 +112,7 @@ Child start(const std::vector<std::string>& args, Out out = Out::NUL) {
         perror("pipe2");
         exit(2);
     }
+    if (out == Out::PIPE) fcntl(fds[0], F_SETPIPE_SZ, 1 << 20);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -127,14 +130,14 @@ Child start(const std::vector<std::string>& args, Out out = Out::NUL) {
 }
 
 int finish(Child c) {
+    int status = 0;
+    waitpid(c.pid, &status, 0);
     if (c.pipe_in >= 0) {
         char buf[4096];
         while (read(c.pipe_in, buf, sizeof buf) > 0) {
         }
         close(c.pipe_in);
     }
-    int status = 0;
-    waitpid(c.pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 

@@ -66,8 +66,9 @@ bool locale_is_utf8() {
 
 bool shows_cp437_as_utf8(int fd) {
     static signed char decided[3] = {-1, -1, -1};
-    if (fd < 0 || fd > 2) return ::isatty(fd) && locale_is_utf8();
-    if (decided[fd] < 0) decided[fd] = ::isatty(fd) && locale_is_utf8() ? 1 : 0;
+    // The names first: they cost no system call.
+    if (fd < 0 || fd > 2) return locale_is_utf8() && ::isatty(fd);
+    if (decided[fd] < 0) decided[fd] = locale_is_utf8() && ::isatty(fd) ? 1 : 0;
     return decided[fd] == 1;
 }
 

@@ -231,7 +231,10 @@ TEST(Terminal, TerminalSettingsAreRestored) {
         if (c.sig == 0) {
             ASSERT_EQ(1, ::write(master, "k", 1));
         } else {
-            ::kill(child_of(pid), c.sig);
+            // Never kill(-1, ...): that would signal every process there is.
+            const pid_t child = child_of(pid);
+            EXPECT_GT(child, 0) << c.label;
+            if (child > 0) ::kill(child, c.sig);
         }
         read_screen(master, screen, "");
         ::waitpid(pid, nullptr, 0);

@@ -102,7 +102,8 @@ bool add_parts(const char* text, Part* parts, size_t& count) {
 const size_t LISTING_BYTES = 16 * 1024;
 struct Listing {
     char folder[HOST_PATH];
-    char names[LISTING_BYTES];  // each name with its terminator, one after another
+    alignas(8) char dents[4096];  // getdents64's records, here and not on the stack
+    char names[LISTING_BYTES];    // each name with its terminator, one after another
     size_t used;
     bool valid;
 };
@@ -123,10 +124,10 @@ bool read_listing(const char* folder) {
     listing.used = 0;
     int fd = ::open(folder, O_RDONLY | O_DIRECTORY);
     if (fd < 0) return false;
-    alignas(8) char buf[4096];
+    char* const buf = listing.dents;
     bool fits = true;
     long n;
-    while (fits && (n = ::syscall(SYS_getdents64, fd, buf, sizeof buf)) > 0) {
+    while (fits && (n = ::syscall(SYS_getdents64, fd, buf, sizeof listing.dents)) > 0) {
         for (long at = 0; at < n;) {
             const linux_dirent64_head* e = reinterpret_cast<const linux_dirent64_head*>(buf + at);
             size_t len = strlen(e->name) + 1;

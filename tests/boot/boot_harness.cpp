@@ -1,5 +1,6 @@
 #include "boot_harness.h"
 #include "cases.h"
+#include "dos_source.h"
 #include "test_files.h"
 
 #include <dirent.h>
@@ -27,9 +28,6 @@
 using namespace testfiles;
 
 namespace {
-
-const long PARTITION_OFFSET = 63 * 512;
-
 
 bool on_path(const std::string& program) {
     const char* path = ::getenv("PATH");
@@ -68,13 +66,18 @@ int run_command(const std::vector<std::string>& argv, std::string* output) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Starts a program with its output into a log file; returns its pid.
-pid_t spawn(const std::vector<std::string>& argv, const std::string& log, const std::string& dir) {
+// Starts a program with its output into a log file; returns its pid. With
+// `input`, its standard input is a pipe whose writing end *input gets.
+pid_t spawn(const std::vector<std::string>& argv, const std::string& log, const std::string& dir,
+            int* input = nullptr) {
+    int pipefd[2] = {-1, -1};
+    if (input && ::pipe(pipefd) != 0) return -1;
     pid_t pid = ::fork();
     if (pid == 0) {
         int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        int null = ::open("/dev/null", O_RDONLY);
-        ::dup2(null, 0);
+        int in = input ? pipefd[0] : ::open("/dev/null", O_RDONLY);
+        ::dup2(in, 0);
+        if (input) ::close(pipefd[1]);
         ::dup2(out, 1);
         ::dup2(out, 2);
         ::setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -85,6 +88,14 @@ pid_t spawn(const std::vector<std::string>& argv, const std::string& log, const 
         args.push_back(nullptr);
         ::execvp(args[0], args.data());
         ::_exit(127);
+    }
+    if (input) {
+        ::close(pipefd[0]);
+        if (pid > 0) {
+            *input = pipefd[1];
+        } else {
+            ::close(pipefd[1]);
+        }
     }
     return pid;
 }
@@ -273,6 +284,7 @@ BootOutcome boot_qemu(const BootDisk& disk, const BootOptions& o) {
         ended = ::waitpid(pid, &status, WNOHANG) == pid;
     }
     if (!ended) {
+        if (o.screens) out.screens.push_back(text_screen(qmp));
         stop(pid);
         out.problem = "QEMU did not end within " + std::to_string(static_cast<int>(o.timeout_s)) + " s";
     } else if (!WIFEXITED(status)) {
@@ -292,16 +304,41 @@ BootOutcome boot_qemu(const BootDisk& disk, const BootOptions& o) {
 
 const int BOCHS_MOST_RESTARTS = 8;
 
+// The text screen from the log of Bochs's "xp /2000hx 0xb8000": lines of
+// "0x00000000000b8000 <bogus+       0>:" and eight words, each "0x" and four
+// digits, the character in the low byte.
+std::string bochs_screen(const std::string& log) {
+    std::string screen;
+    std::istringstream lines(log);
+    std::string l;
+    while (std::getline(lines, l) && screen.size() < 25 * 81) {
+        if (l.find("0x00000000000b8") != 0 && l.find("0x00000000000b9") != 0) continue;
+        size_t at = l.find(">:");
+        for (at = l.find("0x", at); at != std::string::npos; at = l.find("0x", at + 2)) {
+            unsigned char c = static_cast<unsigned char>(strtol(l.substr(at + 2, 4).c_str(), nullptr, 16) & 0xFF);
+            screen += c == 0 ? ' ' : static_cast<char>(c);
+            if (screen.size() % 81 == 80) screen += '\n';
+        }
+    }
+    return screen;
+}
+
 BootOutcome boot_bochs(const BootDisk& disk, const BootOptions& o) {
     BootOutcome out;
     const std::string dir = disk.folder();
+    const DiskLayout layout = read_layout(disk.image());
+    if (!layout.problem.empty()) {
+        out.problem = layout.problem;
+        return out;
+    }
     std::string conf =
         "megs: 16\n"
         "romimage: file=/usr/share/bochs/BIOS-bochs-latest\n"
         "vgaromimage: file=/usr/share/vgabios/vgabios.bin\n"
         "cpu: model=pentium, count=1, ips=10000000\n"
-        "ata0-master: type=disk, path=" + disk.image() +
-        ", mode=flat, cylinders=32, heads=16, spt=63, translation=none\n"
+        "ata0-master: type=disk, path=" + disk.image() + ", mode=flat, cylinders=" +
+        std::to_string(layout.cylinders) + ", heads=" + std::to_string(layout.heads) +
+        ", spt=" + std::to_string(layout.sectors) + ", translation=" + (layout.heads > 16 ? "auto" : "none") + "\n"
         "boot: disk\n"
         "display_library: sdl2\n"
         "log: -\n"
@@ -317,7 +354,15 @@ BootOutcome boot_bochs(const BootDisk& disk, const BootOptions& o) {
     for (int i = 0; i < BOCHS_MOST_RESTARTS; ++i) rc += o.end_at_restart ? "xp /1hx 0x472\nq\n" : "xp /1hx 0x472\nc\n";
     spit(dir + "/bochs.rc", rc);
     const double started = now_s();
-    pid_t pid = spawn({"bochs", "-q", "-f", dir + "/bochsrc", "-rc", dir + "/bochs.rc"}, dir + "/bochs.log", dir);
+    // The debugger reads on from standard input once the rc file is done:
+    // after a break (SIGINT) there, it shows the screen when asked.
+    int input = -1;
+    pid_t pid = spawn({"bochs", "-q", "-f", dir + "/bochsrc", "-rc", dir + "/bochs.rc"}, dir + "/bochs.log", dir,
+                      &input);
+    if (pid < 0) {
+        out.problem = "cannot start Bochs";
+        return out;
+    }
     bool ended = false;
     int status = 0;
     while (!ended && now_s() - started < o.timeout_s) {
@@ -325,10 +370,23 @@ BootOutcome boot_bochs(const BootDisk& disk, const BootOptions& o) {
         if (!ended) ::usleep(10000);
     }
     out.seconds = now_s() - started;
-    if (!ended) {
-        stop(pid);
-        out.problem = "Bochs did not end within " + std::to_string(static_cast<int>(o.timeout_s)) + " s";
+    bool reaped = ended;
+    if (!ended && o.screens && input >= 0) {
+        ::signal(SIGPIPE, SIG_IGN);
+        ::kill(pid, SIGINT);
+        ::usleep(300000);
+        const char ask[] = "xp /2000hx 0xb8000\nq\n";
+        if (::write(input, ask, sizeof ask - 1) == static_cast<ssize_t>(sizeof ask - 1)) {
+            for (int i = 0; i < 300 && !reaped; ++i) {
+                reaped = ::waitpid(pid, &status, WNOHANG) == pid;
+                if (!reaped) ::usleep(10000);
+            }
+        }
+        out.screens.push_back(bochs_screen(slurp(dir + "/bochs.log")));
     }
+    if (input >= 0) ::close(input);
+    if (!reaped) stop(pid);
+    if (!ended) out.problem = "Bochs did not end within " + std::to_string(static_cast<int>(o.timeout_s)) + " s";
     out.log = slurp(dir + "/bochs.log");
     std::istringstream lines(out.log);
     std::string l;
@@ -346,7 +404,9 @@ BootOutcome boot_bochs(const BootDisk& disk, const BootOptions& o) {
 const char* emulator_name(Emulator e) { return e == Emulator::Qemu ? "QEMU" : "Bochs"; }
 
 std::string emulator_missing(Emulator e) {
-    std::string missing;
+    std::string missing = dos_missing();
+    if (missing.empty()) missing = dos_start_problem(e);
+    if (!missing.empty()) return " " + missing;
     for (const char* tool : {"mformat", "mcopy", "mmd", "mattrib", "mdir"}) {
         if (!on_path(tool)) missing += std::string(" ") + tool + " (mtools)";
     }
@@ -357,7 +417,7 @@ std::string emulator_missing(Emulator e) {
         if (::access("/usr/share/bochs/BIOS-bochs-latest", R_OK) != 0) missing += " bochsbios";
         if (::access("/usr/share/vgabios/vgabios.bin", R_OK) != 0) missing += " vgabios";
     }
-    return missing;
+    return missing.empty() ? missing : " not installed:" + missing;
 }
 
 BootDisk::BootDisk() {
@@ -413,7 +473,9 @@ std::string BootDisk::extract() {
     remove_tree(after_);
     make_dirs(after_);
     std::string output;
-    const std::string part = image_ + "@@" + std::to_string(PARTITION_OFFSET);
+    const DiskLayout layout = read_layout(image_);
+    if (!layout.problem.empty()) return layout.problem;
+    const std::string part = image_ + "@@" + std::to_string(layout.partition_offset);
     if (run_command({"env", "MTOOLS_SKIP_CHECK=1", "mcopy", "-s", "-n", "-m", "-i", part, "::/*", after_ + "/"}, &output) != 0)
         return "cannot read the disk back: " + output;
     return "";

@@ -66,18 +66,13 @@ int run_command(const std::vector<std::string>& argv, std::string* output) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Starts a program with its output into a log file; returns its pid. With
-// `input`, its standard input is a pipe whose writing end *input gets.
-pid_t spawn(const std::vector<std::string>& argv, const std::string& log, const std::string& dir,
-            int* input = nullptr) {
-    int pipefd[2] = {-1, -1};
-    if (input && ::pipe(pipefd) != 0) return -1;
+// Starts a program with its output into a log file; returns its pid.
+pid_t spawn(const std::vector<std::string>& argv, const std::string& log, const std::string& dir) {
     pid_t pid = ::fork();
     if (pid == 0) {
         int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        int in = input ? pipefd[0] : ::open("/dev/null", O_RDONLY);
-        ::dup2(in, 0);
-        if (input) ::close(pipefd[1]);
+        int null = ::open("/dev/null", O_RDONLY);
+        ::dup2(null, 0);
         ::dup2(out, 1);
         ::dup2(out, 2);
         ::setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -88,14 +83,6 @@ pid_t spawn(const std::vector<std::string>& argv, const std::string& log, const 
         args.push_back(nullptr);
         ::execvp(args[0], args.data());
         ::_exit(127);
-    }
-    if (input) {
-        ::close(pipefd[0]);
-        if (pid > 0) {
-            *input = pipefd[1];
-        } else {
-            ::close(pipefd[1]);
-        }
     }
     return pid;
 }
@@ -349,16 +336,18 @@ BootOutcome boot_bochs(const BootDisk& disk, const BootOptions& o) {
         "speaker: enabled=0\nmouse: enabled=0\n";
     conf += o.empty_floppy ? "floppya: type=1_44, status=ejected\n" : "floppya: type=none\n";
     spit(dir + "/bochsrc", conf);
-    // FFFF:0000, linear FFFF0h: where every restart enters the BIOS.
+    // FFFF:0000, linear FFFF0h: where every restart enters the BIOS. To
+    // show the screen, the debugger prints it and ends at the first stop:
+    // a restart, or the break (SIGINT) when the time runs out.
     std::string rc = "lb 0xffff0\nc\n";
-    for (int i = 0; i < BOCHS_MOST_RESTARTS; ++i) rc += o.end_at_restart ? "xp /1hx 0x472\nq\n" : "xp /1hx 0x472\nc\n";
+    if (o.screens) {
+        rc += "xp /2000hx 0xb8000\nq\n";
+    } else {
+        for (int i = 0; i < BOCHS_MOST_RESTARTS; ++i) rc += o.end_at_restart ? "xp /1hx 0x472\nq\n" : "xp /1hx 0x472\nc\n";
+    }
     spit(dir + "/bochs.rc", rc);
     const double started = now_s();
-    // The debugger reads on from standard input once the rc file is done:
-    // after a break (SIGINT) there, it shows the screen when asked.
-    int input = -1;
-    pid_t pid = spawn({"bochs", "-q", "-f", dir + "/bochsrc", "-rc", dir + "/bochs.rc"}, dir + "/bochs.log", dir,
-                      &input);
+    pid_t pid = spawn({"bochs", "-q", "-f", dir + "/bochsrc", "-rc", dir + "/bochs.rc"}, dir + "/bochs.log", dir);
     if (pid < 0) {
         out.problem = "cannot start Bochs";
         return out;
@@ -371,20 +360,13 @@ BootOutcome boot_bochs(const BootDisk& disk, const BootOptions& o) {
     }
     out.seconds = now_s() - started;
     bool reaped = ended;
-    if (!ended && o.screens && input >= 0) {
-        ::signal(SIGPIPE, SIG_IGN);
+    if (!ended && o.screens) {
         ::kill(pid, SIGINT);
-        ::usleep(300000);
-        const char ask[] = "xp /2000hx 0xb8000\nq\n";
-        if (::write(input, ask, sizeof ask - 1) == static_cast<ssize_t>(sizeof ask - 1)) {
-            for (int i = 0; i < 300 && !reaped; ++i) {
-                reaped = ::waitpid(pid, &status, WNOHANG) == pid;
-                if (!reaped) ::usleep(10000);
-            }
+        for (int i = 0; i < 300 && !reaped; ++i) {
+            reaped = ::waitpid(pid, &status, WNOHANG) == pid;
+            if (!reaped) ::usleep(10000);
         }
-        out.screens.push_back(bochs_screen(slurp(dir + "/bochs.log")));
     }
-    if (input >= 0) ::close(input);
     if (!reaped) stop(pid);
     if (!ended) out.problem = "Bochs did not end within " + std::to_string(static_cast<int>(o.timeout_s)) + " s";
     out.log = slurp(dir + "/bochs.log");
@@ -392,6 +374,10 @@ BootOutcome boot_bochs(const BootDisk& disk, const BootOptions& o) {
     std::string l;
     while (std::getline(lines, l)) {
         if (l.find("0x0000000000000472 <") == 0) out.reset_flags.push_back(parse_hex_word(l, ">:"));
+    }
+    if (o.screens) {
+        std::string screen = bochs_screen(out.log);
+        if (!screen.empty()) out.screens.push_back(screen);
     }
     out.powered_off = out.log.find("Shutdown port: shutdown requested") != std::string::npos ||
                       (o.end_at_restart && !out.reset_flags.empty());

@@ -72,8 +72,9 @@ struct BootOptions {
     // the same for this many seconds, or once any screen has stayed the same
     // for five times as long (0: never).
     double settle_s = 0;
-    // Keep the text screen at each restart and at the end (QEMU), and when
-    // the time runs out (QEMU and Bochs).
+    // Keep the text screen: QEMU at each restart, at the end and when the
+    // time runs out; Bochs where it stops (and ends): the first restart, or
+    // when the time runs out.
     bool screens = false;
 };
 

@@ -24,7 +24,7 @@ TEST_P(DosStarts, AndRunsAutoexecBat) {
     disk.put_text("AUTOEXEC.BAT", "@C:\\BOOT\\POWEROFF\n");
     ASSERT_EQ("", disk.build());
     BootOptions options;
-    options.timeout_s = 60;
+    options.timeout_s = 30;  // FreeDOS starts in 1 to 3 s, on a loaded machine too
     options.screens = true;
     BootOutcome o = boot(GetParam(), disk, options);
     if (o.powered_off && o.reset_flags.empty()) return;

@@ -154,6 +154,8 @@ void check_case(Emulator e, const RunCase& c) {
     ASSERT_NE(nullptr, b);
     ASSERT_EQ("", b->problem) << b->outcome.log;
     const BootDisk& disk = *b->disk;
+    // The cases' drives come and go around the DOS's own files.
+    for (const std::string& name : dos_root_names()) EXPECT_TRUE(disk.exists(name)) << "C:\\" << name << " is gone";
     const std::string base = "BOOT/R" + std::to_string(n);
     EXPECT_EQ(c.output, disk.read(base + ".OUT"));
     if (restarts(c)) {

@@ -47,6 +47,11 @@ std::string output_of(const std::string& command) {
     return ::pclose(p) == 0 ? out : "";
 }
 
+std::string current_dir() {
+    char buf[4096];
+    return ::getcwd(buf, sizeof buf) ? buf : ".";
+}
+
 std::string quoted(const std::string& s) {
     std::string q = "'";
     for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -108,7 +113,8 @@ std::string dos_missing() {
     const std::string disk = user_boot_disk();
     if (!disk.empty()) {
         DiskLayout l = read_layout(disk);
-        if (!l.problem.empty()) return "boot tests skipped: ZELKA_BOOT_DISK: " + l.problem;
+        const std::string relative = disk[0] == '/' ? "" : " (seen from " + current_dir() + ": give an absolute path)";
+        if (!l.problem.empty()) return "boot tests skipped: ZELKA_BOOT_DISK: " + l.problem + relative;
         return "";
     }
     const std::string how =
@@ -120,7 +126,10 @@ std::string dos_missing() {
     for (const char* f : FREEDOS_FILES) {
         if (!readable(dir + "/" + f)) missing += std::string(" ") + f;
     }
-    if (!missing.empty()) return "boot tests skipped: ZELKA_FREEDOS=" + dir + " lacks" + missing + "; it needs FreeDOS's" + how;
+    // CTest runs each test in its build folder, not where ctest was started.
+    const std::string relative = dir[0] == '/' ? "" : " (seen from " + current_dir() + ": give an absolute path)";
+    if (!missing.empty())
+        return "boot tests skipped: ZELKA_FREEDOS=" + dir + relative + " lacks" + missing + "; it needs FreeDOS's" + how;
     return "";
 }
 

@@ -18,6 +18,9 @@ namespace {
 // the root, 4 KB clusters.
 const long FREEDOS_CLUSTER = 8 * 512;
 const char* const FREEDOS_FILES[] = {"KERNEL.SYS", "COMMAND.COM", "FAT12BOOT.BIN"};
+// What mkdisk.sh leaves out of a copy of the user's disk: FreeDOS reads
+// FDCONFIG.SYS, DR-DOS DCONFIG.SYS in place of CONFIG.SYS.
+const char* const STARTUP_FILES[] = {"AUTOEXEC.BAT", "CONFIG.SYS", "FDCONFIG.SYS", "DCONFIG.SYS"};
 
 unsigned byte_at(const std::string& s, size_t at) { return at < s.size() ? static_cast<unsigned char>(s[at]) : 0; }
 unsigned word_at(const std::string& s, size_t at) { return byte_at(s, at) | byte_at(s, at + 1) << 8; }
@@ -152,10 +155,9 @@ const std::vector<std::string>& dos_root_names() {
             if (name.compare(0, 3, "::/") != 0) continue;
             name = name.substr(3);
             if (!name.empty() && name.back() == '/') name.pop_back();
-            if (name.empty() || strcasecmp(name.c_str(), "AUTOEXEC.BAT") == 0 ||
-                strcasecmp(name.c_str(), "CONFIG.SYS") == 0)
-                continue;
-            v.push_back(name);
+            bool startup = false;
+            for (const char* f : STARTUP_FILES) startup = startup || strcasecmp(name.c_str(), f) == 0;
+            if (!name.empty() && !startup) v.push_back(name);
         }
         return v;
     }();

@@ -27,7 +27,7 @@ std::string dos_missing();
 // ZELKA_BOOT_DISK, or "" when the suite makes FreeDOS disks.
 std::string user_boot_disk();
 // The names in C:\ that belong to the DOS (the user's disk's root but its
-// AUTOEXEC.BAT and CONFIG.SYS, which every test writes): no case touches them.
+// startup files, which mkdisk.sh leaves out): no case touches them.
 const std::vector<std::string>& dos_root_names();
 // The cluster size of the disks the tests boot.
 long dos_cluster_bytes();

@@ -6,7 +6,8 @@
 # IMAGE  the disk to write. With ZELKA_BOOT_DISK set, a copy of that image
 #        (a hard disk with DOS installed): its DOS partition is the active
 #        FAT entry of its MBR, else the first FAT one, and its own
-#        AUTOEXEC.BAT and CONFIG.SYS give way to TREE's. Otherwise a FreeDOS
+#        AUTOEXEC.BAT and CONFIG.SYS (FDCONFIG.SYS, DCONFIG.SYS) give way
+#        to TREE's. Otherwise a FreeDOS
 #        disk made from the files in ZELKA_FREEDOS (KERNEL.SYS, COMMAND.COM,
 #        FAT12BOOT.BIN): 32 cylinders x 16 heads x 63 sectors (15.75 MiB), an
 #        MBR with one active FAT12 partition from LBA 63, 4 KB clusters.
@@ -104,7 +105,8 @@ user_disk() {
   cp "$base" "$image"
   chmod u+w "$image"
   part="$image@@$(partition_offset "$image")"
-  for f in AUTOEXEC.BAT CONFIG.SYS; do
+  # FreeDOS reads FDCONFIG.SYS and DR-DOS DCONFIG.SYS in place of CONFIG.SYS.
+  for f in AUTOEXEC.BAT CONFIG.SYS FDCONFIG.SYS DCONFIG.SYS; do
     if mdir -a -i "$part" "::/$f" >/dev/null 2>&1; then
       mattrib -i "$part" -r -h -s "::/$f"
       mdel -i "$part" "::/$f"

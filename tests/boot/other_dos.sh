@@ -9,7 +9,8 @@
 #   partition from LBA 2048 (6 MiB, 2 KB clusters), the rest unused;
 # - KERNEL.SYS as it came, with its F5/F8 wait at each boot, hidden, system
 #   and read-only like a DOS's own files; COMMAND.COM read-only;
-# - the user's own CONFIG.SYS and AUTOEXEC.BAT, and a C:\FDOS folder.
+# - the user's own CONFIG.SYS and AUTOEXEC.BAT, an FDCONFIG.SYS that FreeDOS
+#   reads first and that runs FDAUTO.BAT instead, and a C:\FDOS folder.
 # FreeDOS's files come from ZELKA_FREEDOS.
 set -euo pipefail
 freedos="${ZELKA_FREEDOS:?the folder with KERNEL.SYS, COMMAND.COM and FAT12BOOT.BIN}"
@@ -51,7 +52,11 @@ mattrib -i "$part" +h +s +r ::/KERNEL.SYS
 mattrib -i "$part" +r ::/COMMAND.COM
 printf 'FILES=20\r\nBUFFERS=20\r\nLASTDRIVE=Z\r\n' > "$work/CONFIG.SYS"
 printf '@ECHO OFF\r\nPROMPT $P$G\r\nPATH C:\\FDOS\r\n' > "$work/AUTOEXEC.BAT"
+# FreeDOS reads FDCONFIG.SYS before CONFIG.SYS; this one starts FDAUTO.BAT
+# in place of AUTOEXEC.BAT.
+printf 'FILES=20\r\nSHELL=C:\\COMMAND.COM C:\\ /E:512 /P=C:\\FDAUTO.BAT\r\n' > "$work/FDCONFIG.SYS"
+printf '@ECHO OFF\r\nPROMPT $P$G\r\n' > "$work/FDAUTO.BAT"
 printf 'The user'"'"'s own programs.\r\n' > "$work/README.TXT"
-mcopy -i "$part" "$work/CONFIG.SYS" "$work/AUTOEXEC.BAT" ::/
+mcopy -i "$part" "$work/CONFIG.SYS" "$work/AUTOEXEC.BAT" "$work/FDCONFIG.SYS" "$work/FDAUTO.BAT" ::/
 mmd -i "$part" ::/FDOS
 mcopy -i "$part" "$work/README.TXT" ::/FDOS/

@@ -220,6 +220,23 @@ std::string break_label(const ::testing::TestParamInfo<BreakCase>& info) {
 
 INSTANTIATE_TEST_SUITE_P(OnQemu, CtrlC, ::testing::ValuesIn(break_cases()), break_label);
 
+// The one "^C" line MS-DOS adds at a break comes out; nothing else does, so
+// that the comparison still fails on it.
+TEST(DosBreakEcho, ComesOutOnceAndNothingElseDoes) {
+    const struct {
+        const char* label;
+        std::string output, seen;
+    } cases[] = {
+        {"no echo", "A\r\nB\r\n", "A\r\nB\r\n"},
+        {"one echo between writes", "A\r\n^C\r\nB\r\n", "A\r\nB\r\n"},
+        {"one echo at the end", "A\r\n^C\r\n", "A\r\n"},
+        {"two echoes", "^C\r\nA\r\n^C\r\n", "^C\r\nA\r\n^C\r\n"},
+        {"no line end", "A\r\n^CB\r\n", "A\r\n^CB\r\n"},
+        {"a bare line feed", "A\r\n^C\nB\r\n", "A\r\n^C\nB\r\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.seen, without_dos_break_echo(c.output)) << c.label;
+}
+
 // At the /PROMPT question a Ctrl-C typed on the keyboard is a key like any
 // other: the run goes on. ZELKA reads the console itself here (RUNCAP would
 // put a file in its place), so only standard output and the exit code are

@@ -310,6 +310,18 @@ std::string bochs_screen(const std::string& log) {
     return screen;
 }
 
+// The disk's geometry as its boot sector counts it. An ATA disk has at most
+// 16 heads: with more (255 is common), Bochs gets 16 and its BIOS translates
+// (LBA-assisted), which a DOS that reads by cylinder, head and sector may not
+// boot from; dos_starts then says so.
+std::string bochs_geometry(const DiskLayout& layout) {
+    if (layout.heads <= 16) {
+        return "cylinders=" + std::to_string(layout.cylinders) + ", heads=" + std::to_string(layout.heads) +
+               ", spt=" + std::to_string(layout.sectors) + ", translation=none";
+    }
+    return "cylinders=" + std::to_string(layout.image_bytes / (16LL * 63 * 512)) + ", heads=16, spt=63, translation=lba";
+}
+
 BootOutcome boot_bochs(const BootDisk& disk, const BootOptions& o) {
     BootOutcome out;
     const std::string dir = disk.folder();
@@ -323,9 +335,7 @@ BootOutcome boot_bochs(const BootDisk& disk, const BootOptions& o) {
         "romimage: file=/usr/share/bochs/BIOS-bochs-latest\n"
         "vgaromimage: file=/usr/share/vgabios/vgabios.bin\n"
         "cpu: model=pentium, count=1, ips=10000000\n"
-        "ata0-master: type=disk, path=" + disk.image() + ", mode=flat, cylinders=" +
-        std::to_string(layout.cylinders) + ", heads=" + std::to_string(layout.heads) +
-        ", spt=" + std::to_string(layout.sectors) + ", translation=" + (layout.heads > 16 ? "auto" : "none") + "\n"
+        "ata0-master: type=disk, path=" + disk.image() + ", mode=flat, " + bochs_geometry(layout) + "\n"
         "boot: disk\n"
         "display_library: sdl2\n"
         "log: -\n"

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <functional>
 
 using namespace testfiles;
@@ -74,13 +75,15 @@ std::string state_file(Emulator e) {
 
 DiskLayout read_layout(const std::string& image) {
     DiskLayout l;
-    bool found = false;
-    std::string disk = slurp(image, &found);
-    if (!found || disk.size() < 512) {
+    std::ifstream in(image, std::ios::binary);
+    std::string mbr(512, '\0');
+    if (!in.read(&mbr[0], 512)) {
         l.problem = image + " cannot be read";
         return l;
     }
-    if (word_at(disk, 510) != 0xAA55) {
+    in.seekg(0, std::ios::end);
+    l.image_bytes = static_cast<long long>(in.tellg());
+    if (word_at(mbr, 510) != 0xAA55) {
         l.problem = image + " has no MBR (no 55AA at its end)";
         return l;
     }
@@ -88,25 +91,26 @@ DiskLayout read_layout(const std::string& image) {
     for (int pass = 0; pass < 2 && start == 0; ++pass) {
         for (int i = 0; i < 4 && start == 0; ++i) {
             const size_t entry = 446 + 16 * i;
-            bool active = byte_at(disk, entry) == 0x80;
-            if (fat_type(byte_at(disk, entry + 4)) && (active || pass == 1)) start = dword_at(disk, entry + 8);
+            bool active = byte_at(mbr, entry) == 0x80;
+            if (fat_type(byte_at(mbr, entry + 4)) && (active || pass == 1)) start = dword_at(mbr, entry + 8);
         }
     }
-    if (start == 0 || (start + 1) * 512 > disk.size()) {
+    std::string boot(512, '\0');
+    in.seekg(static_cast<std::streamoff>(start) * 512);
+    if (start == 0 || !in.read(&boot[0], 512)) {
         l.problem = image + " has no FAT partition in its MBR";
         return l;
     }
-    const size_t boot = start * 512;
-    const unsigned sector_bytes = word_at(disk, boot + 0x0B);
-    l.partition_offset = static_cast<long>(boot);
-    l.cluster_bytes = static_cast<long>(sector_bytes) * byte_at(disk, boot + 0x0D);
-    l.sectors = static_cast<int>(word_at(disk, boot + 0x18));
-    l.heads = static_cast<int>(word_at(disk, boot + 0x1A));
+    const unsigned sector_bytes = word_at(boot, 0x0B);
+    l.partition_offset = static_cast<long>(start * 512);
+    l.cluster_bytes = static_cast<long>(sector_bytes) * byte_at(boot, 0x0D);
+    l.sectors = static_cast<int>(word_at(boot, 0x18));
+    l.heads = static_cast<int>(word_at(boot, 0x1A));
     if (sector_bytes != 512 || l.cluster_bytes == 0 || l.sectors == 0 || l.heads == 0) {
         l.problem = image + ": the partition's boot sector has no DOS parameter block";
         return l;
     }
-    l.cylinders = static_cast<long>(disk.size() / (512UL * l.heads * l.sectors));
+    l.cylinders = static_cast<long>(l.image_bytes / (512LL * l.heads * l.sectors));
     return l;
 }
 

@@ -18,6 +18,7 @@ struct DiskLayout {
     int sectors = 0;             // a track
     long cylinders = 0;          // image size over heads x sectors
     long cluster_bytes = 0;
+    long long image_bytes = 0;
     std::string problem;         // "" when the image has such a partition
 };
 DiskLayout read_layout(const std::string& image);

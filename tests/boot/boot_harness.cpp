@@ -45,6 +45,9 @@ int run_command(const std::vector<std::string>& argv, std::string* output) {
     if (::pipe(pipefd) != 0) return -1;
     pid_t pid = ::fork();
     if (pid == 0) {
+        // Nothing it runs may take the test's own input (a prompt of mtools).
+        int null = ::open("/dev/null", O_RDONLY);
+        ::dup2(null, 0);
         ::dup2(pipefd[1], 1);
         ::dup2(pipefd[1], 2);
         ::close(pipefd[0]);

@@ -149,7 +149,7 @@ const std::vector<std::string>& dos_root_names() {
         if (!l.problem.empty()) return v;
         // "::/IO.SYS", "::/DOS/": hidden and system files too.
         std::string listing = output_of("MTOOLS_SKIP_CHECK=1 mdir -a -b -i " +
-                                        quoted(disk + "@@" + std::to_string(l.partition_offset)) + " ::/ 2>/dev/null");
+                                        quoted(disk + "@@" + std::to_string(l.partition_offset)) + " ::/ </dev/null 2>/dev/null");
         size_t at = 0;
         while (at < listing.size()) {
             size_t nl = listing.find('\n', at);

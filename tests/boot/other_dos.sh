@@ -4,7 +4,8 @@
 #
 #   other_dos.sh IMAGE
 #
-# - 64 cylinders x 16 heads x 63 sectors (31.5 MiB); the MBR's first entry is
+# - 2 cylinders x 255 heads x 63 sectors (15.7 MiB), the geometry of modern
+#   partitioning tools (Bochs gets 16 heads and translates); the MBR's first entry is
 #   a Linux partition (type 83h, from LBA 63), the second the active FAT12
 #   partition from LBA 2048 (6 MiB, 2 KB clusters), the rest unused;
 # - KERNEL.SYS as it came, with its F5/F8 wait at each boot, hidden, system
@@ -17,7 +18,7 @@ freedos="${ZELKA_FREEDOS:?the folder with KERNEL.SYS, COMMAND.COM and FAT12BOOT.
 mbr="${ZELKA_MBR:-/usr/lib/syslinux/mbr/mbr.bin}"
 image="$1"
 export MTOOLS_SKIP_CHECK=1 MTOOLS_NO_VFAT=1
-heads=16 sectors=63 cylinders=64
+heads=255 sectors=63 cylinders=2
 total=$((cylinders * heads * sectors))
 first=2048 count=12288
 part="$image@@$((first * 512))"

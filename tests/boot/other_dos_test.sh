@@ -19,7 +19,7 @@ for f in KERNEL.SYS COMMAND.COM FAT12BOOT.BIN; do
 done
 work=$(mktemp -d /tmp/zelka-otherdos-XXXXXX)
 trap 'rm -rf "$work"' EXIT
-bash "$src/tests/boot/other_dos.sh" "$work/other.img" || { echo "FAIL: other_dos.sh"; exit 1; }
+bash "$src/tests/boot/other_dos.sh" "$work/other.img" < /dev/null || { echo "FAIL: other_dos.sh"; exit 1; }
 
 # A CTest tree of its own around the build's boot tests, so that this run's
 # logs stay apart from those of the run it is part of. The FreeDOS sample
@@ -28,7 +28,7 @@ mkdir "$work/ctest"
 echo "subdirs(\"$build/tests/boot\")" > "$work/ctest/CTestTestfile.cmake"
 env -u ZELKA_FREEDOS ZELKA_BOOT_DISK="$work/other.img" \
   ctest --test-dir "$work/ctest" -L boot -E 'boot\.qemu_script|boot\.freedos_files' \
-  -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}" --output-on-failure > "$work/log" 2>&1
+  -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}" --output-on-failure < /dev/null > "$work/log" 2>&1
 status=$?
 cat "$work/log"
 fail=0

@@ -32,6 +32,7 @@ rm -rf "$root"
 mkdir -p "$root/tools"
 cp -r samples/pc/C "$root/C"
 cp "$build/ZELKA.COM" "$root/tools/ZELKA.COM"
+echo "C:\\AUTOEXEC.BAT before:"; sed 's/\r$//; s/^/    /' "$root/C/AUTOEXEC.BAT"
 
 # The command tail as DOS passes it: quotes around an argument with blanks.
 tail=""

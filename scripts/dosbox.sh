@@ -3,9 +3,10 @@
 #   bash scripts/dosbox.sh [ARGS...]        default: WIN /DELAY=2000
 # With a display, DOSBox opens its window and runs ZELKA there; the restart
 # ends DOSBox, or you type EXIT once ZELKA has ended; then the script prints
-# ZELKA's exit status and the resulting AUTOEXEC.BAT. Without one, with HEADLESS=1, or when DOSBox cannot open its
-# window there, it runs headless and prints what ZELKA wrote, captured by the
-# test suite's runner.
+# ZELKA's exit status and the resulting AUTOEXEC.BAT. Without one, with
+# HEADLESS=1, or when DOSBox cannot open its window there, it runs headless
+# and prints what ZELKA wrote, captured by the test suite's runner, its exit
+# status and the resulting AUTOEXEC.BAT.
 #
 #   KEYS=...     what ZELKA reads as its standard input, for /PROMPT: a key
 #                to go on (KEYS=y) or Escape to abort (KEYS=$'\e'). Headless

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Two packings of the same ZELKA.COM give byte-identical ZELKA.ZIP and
-# ZELKA.IMG, though made seconds apart, in time zones 14 hours apart and
-# under different umasks: nothing of the builder's clock or settings gets in.
+# Two builds of the release give byte-identical ZELKA.ZIP and ZELKA.IMG: two
+# packings of this build's ZELKA.COM made seconds apart, in time zones 14
+# hours apart and under different umasks, and a second build from scratch in
+# another tree, ZELKA.COM included. Nothing of the builder's clock, settings
+# or paths gets in.
 # Usage: repro_test.sh SOURCE_DIR ZELKA.COM
 set -uo pipefail
 src=$1
@@ -17,6 +19,15 @@ sleep 2  # FAT keeps times in 2-second steps
 for f in ZELKA.ZIP ZELKA.IMG; do
   [ -s "$tmp/one/$f" ] || { bad "$f not made"; continue; }
   cmp "$tmp/one/$f" "$tmp/two/$f" || bad "$f differs between the two packings"
+done
+
+# A whole second build, from configuring on, elsewhere.
+(umask 002; export TZ=Pacific/Kiritimati
+  cmake -S "$src" -B "$tmp/tree" -DZELKA_TESTS=OFF >/dev/null &&
+  cmake --build "$tmp/tree" -j 4 --target dist >/dev/null) || bad "second build failed"
+cmp "$tmp/tree/ZELKA.COM" "$com" || bad "ZELKA.COM differs between the two builds"
+for f in ZELKA.ZIP ZELKA.IMG; do
+  cmp "$tmp/one/$f" "$tmp/tree/dist/$f" || bad "$f differs between the two builds"
 done
 
 # Every entry of the floppy, its directory and the entries in it included,

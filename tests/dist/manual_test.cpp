@@ -123,38 +123,48 @@ TEST(Manual, SettingUpKeepsTheUsersFilesAndZelkaOnThePathOfEveryPair) {
     // Last, ZELKA alone, which the manual names as the way to its help.
     run.program = "C:\\DOS\\ZELKA.COM";
 
-    DosBoxBatch batch({run});
-    DosBoxBatch::run_together({&batch});
-    ASSERT_EQ("", batch.problem());
-    const DosOutcome& out = batch.outcome(0);
-    ASSERT_TRUE(out.finished) << batch.log();
-    EXPECT_EQ(99, out.status);
-    EXPECT_EQ(expect::crlf(expect::help()), out.output);
+    // C: as a host folder, and as a FAT hard disk, where DOSBox's own file
+    // system makes the copies as a DOS does.
+    DosRun on_image = run;
+    on_image.c_image = "hdd";
+    on_image.floppy = std::string(tmpl) + "/ZELKA2.IMG";  // a floppy for each DOSBox
+    std::ofstream(on_image.floppy, std::ios::binary) << slurp(ZELKA_IMG_PATH);
+    DosBoxBatch folder({run}), disk({on_image});
+    DosBoxBatch::run_together({&folder, &disk});
+    for (const DosBoxBatch* drive : {&folder, &disk}) {
+        SCOPED_TRACE(drive == &folder ? "C: a host folder" : "C: a FAT hard-disk image");
+        const DosBoxBatch& batch = *drive;
+        ASSERT_EQ("", batch.problem());
+        const DosOutcome& out = batch.outcome(0);
+        ASSERT_TRUE(out.finished) << batch.log();
+        EXPECT_EQ(99, out.status);
+        EXPECT_EQ(expect::crlf(expect::help()), out.output);
 
-    EXPECT_EQ(slurp(ZELKA_COM_PATH), batch.read(0, "DOS/ZELKA.COM")) << "ZELKA.COM is not where the manual puts it";
-    EXPECT_EQ(USER_HIMEM, batch.read(0, "DOS/HIMEM.SYS"));
-    EXPECT_EQ(USER_AUTOEXEC, batch.read(0, "ZELKA/" + saved + ".BAT"));
-    EXPECT_EQ(USER_CONFIG, batch.read(0, "ZELKA/" + saved + ".SYS"));
-    EXPECT_EQ(USER_AUTOEXEC, batch.read(0, "LOGS/SETUP.BAT")) << "the manual's own steps did not end with the user's files";
-    EXPECT_EQ(USER_CONFIG, batch.read(0, "LOGS/SETUP.SYS"));
-    for (size_t i = 0; i < samples.size(); ++i) {
-        const std::string bat = sample(samples[i] + ".BAT"), sys = sample(samples[i] + ".SYS");
-        const std::string to = "LOGS/TO" + std::to_string(i), back = "LOGS/BACK" + std::to_string(i);
-        EXPECT_EQ(bat, batch.read(0, "ZELKA/" + samples[i] + ".BAT")) << "as copied from A:";
-        EXPECT_EQ(sys, batch.read(0, "ZELKA/" + samples[i] + ".SYS")) << "as copied from A:";
-        EXPECT_EQ(installed(samples[i], static_cast<long>(bat.size()), static_cast<long>(sys.size())),
-                  batch.read(0, to + ".OUT"))
-            << "ZELKA " << samples[i] << " from the user's PATH";
-        EXPECT_EQ("", batch.read(0, to + ".ERR")) << "ZELKA " << samples[i] << " did not end with 0";
-        EXPECT_EQ(bat, batch.read(0, to + ".BAT"));
-        EXPECT_EQ(sys, batch.read(0, to + ".SYS"));
-        EXPECT_EQ(installed(saved, static_cast<long>(USER_AUTOEXEC.size()), static_cast<long>(USER_CONFIG.size())),
-                  batch.read(0, back + ".OUT"))
-            << "ZELKA " << saved << " on the PATH of " << samples[i] << ".BAT";
-        EXPECT_EQ("", batch.read(0, back + ".ERR")) << "ZELKA " << saved << " did not end with 0";
+        EXPECT_EQ(slurp(ZELKA_COM_PATH), batch.read(0, "DOS/ZELKA.COM")) << "ZELKA.COM is not where the manual puts it";
+        EXPECT_EQ(USER_HIMEM, batch.read(0, "DOS/HIMEM.SYS"));
+        EXPECT_EQ(USER_AUTOEXEC, batch.read(0, "ZELKA/" + saved + ".BAT"));
+        EXPECT_EQ(USER_CONFIG, batch.read(0, "ZELKA/" + saved + ".SYS"));
+        EXPECT_EQ(USER_AUTOEXEC, batch.read(0, "LOGS/SETUP.BAT")) << "the manual's own steps did not end with the user's files";
+        EXPECT_EQ(USER_CONFIG, batch.read(0, "LOGS/SETUP.SYS"));
+        for (size_t i = 0; i < samples.size(); ++i) {
+            const std::string bat = sample(samples[i] + ".BAT"), sys = sample(samples[i] + ".SYS");
+            const std::string to = "LOGS/TO" + std::to_string(i), back = "LOGS/BACK" + std::to_string(i);
+            EXPECT_EQ(bat, batch.read(0, "ZELKA/" + samples[i] + ".BAT")) << "as copied from A:";
+            EXPECT_EQ(sys, batch.read(0, "ZELKA/" + samples[i] + ".SYS")) << "as copied from A:";
+            EXPECT_EQ(installed(samples[i], static_cast<long>(bat.size()), static_cast<long>(sys.size())),
+                      batch.read(0, to + ".OUT"))
+                << "ZELKA " << samples[i] << " from the user's PATH";
+            EXPECT_EQ("", batch.read(0, to + ".ERR")) << "ZELKA " << samples[i] << " did not end with 0";
+            EXPECT_EQ(bat, batch.read(0, to + ".BAT"));
+            EXPECT_EQ(sys, batch.read(0, to + ".SYS"));
+            EXPECT_EQ(installed(saved, static_cast<long>(USER_AUTOEXEC.size()), static_cast<long>(USER_CONFIG.size())),
+                      batch.read(0, back + ".OUT"))
+                << "ZELKA " << saved << " on the PATH of " << samples[i] << ".BAT";
+            EXPECT_EQ("", batch.read(0, back + ".ERR")) << "ZELKA " << saved << " did not end with 0";
+        }
+        EXPECT_EQ(USER_AUTOEXEC, batch.read(0, "AUTOEXEC.BAT"));
+        EXPECT_EQ(USER_CONFIG, batch.read(0, "CONFIG.SYS"));
     }
-    EXPECT_EQ(USER_AUTOEXEC, batch.read(0, "AUTOEXEC.BAT"));
-    EXPECT_EQ(USER_CONFIG, batch.read(0, "CONFIG.SYS"));
     std::string cleanup = std::string("rm -rf '") + tmpl + "'";
     EXPECT_EQ(0, ::system(cleanup.c_str()));
 }

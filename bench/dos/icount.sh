@@ -132,7 +132,7 @@ for ((i = 0; i < rounds; ++i)); do
 done
 printf '%s' "$list" > "$tree/ICOUNT.TXT"
 
-ZELKA_FREEDOS="$freedos" bash "$repo/tests/boot/mkdisk.sh" "$work/disk.img" "$tree" >/dev/null
+env -u ZELKA_BOOT_DISK ZELKA_FREEDOS="$freedos" bash "$repo/tests/boot/mkdisk.sh" "$work/disk.img" "$tree" >/dev/null
 cat > "$work/bochsrc" <<CONF
 megs: 16
 romimage: file=/usr/share/bochs/BIOS-bochs-latest

@@ -166,7 +166,8 @@ int file_open_read(const char* path) {
     last_closed.dos[0] = 0;
     char hostpath[host::HOST_PATH];
     if (!host::map_dos_path(path, hostpath)) return -1;
-    int fd = ::open(hostpath, O_RDONLY | O_NONBLOCK);
+    // O_NOCTTY: a terminal opened here must not become the process's own.
+    int fd = ::open(hostpath, O_RDONLY | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return -1;
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -187,7 +188,7 @@ int file_open_write(const char* path) {
         // No write permission stands for DOS's read-only attribute, even for root.
         if (S_ISREG(id.mode) && (id.mode & 0222) == 0) return -1;
     }
-    int fd = ::open(hostpath, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    int fd = ::open(hostpath, O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY, 0666);
     if (fd < 0) return -1;
     if (!id.exists) host::note_created(hostpath);
     return add_file(fd, true, path, Identity{false, 0, 0, 0, 0});

@@ -102,9 +102,9 @@ console help
 nasm -f bin -o "$tree/ICOUNT.COM" "$here/icount.asm"
 nasm -f bin -o "$tree/FLOOR.COM" "$here/floor.asm"
 nasm -f bin -DPAIR="'BIG'" -o "$tree/FLOORBIG.COM" "$here/floor.asm"
-nasm -f bin -DWRITES="$work/small.inc" -o "$tree/SPEC.COM" "$here/floor.asm"
-nasm -f bin -DWRITES="$work/big.inc" -DPAIR="'BIG'" -o "$tree/SPECBIG.COM" "$here/floor.asm"
-nasm -f bin -DWRITES="$work/help.inc" -DNOCOPY -DEXIT=99 -o "$tree/SPECHELP.COM" "$here/floor.asm"
+nasm -f bin -DWRITES="$work/small.inc" -o "$tree/OUTPUT.COM" "$here/floor.asm"
+nasm -f bin -DWRITES="$work/big.inc" -DPAIR="'BIG'" -o "$tree/OUTBIG.COM" "$here/floor.asm"
+nasm -f bin -DWRITES="$work/help.inc" -DNOCOPY -DEXIT=99 -o "$tree/OUTHELP.COM" "$here/floor.asm"
 
 # The list: a first run of each pair that is not counted (it makes the
 # startup files what every later round finds), then the rounds in turn.
@@ -117,17 +117,17 @@ add() {  # label, command line
 add warm "C:\\ZELKA.COM DOS /NOBOOT /DELAY=0"
 for ((i = 0; i < rounds; ++i)); do
   add small_zelka "C:\\ZELKA.COM DOS /NOBOOT /DELAY=0"
-  add small_spec "C:\\SPEC.COM"
+  add small_output "C:\\OUTPUT.COM"
   add small_floor "C:\\FLOOR.COM"
 done
 for ((i = 0; i < rounds; ++i)); do
   add help_zelka "C:\\ZELKA.COM"
-  add help_spec "C:\\SPECHELP.COM"
+  add help_output "C:\\OUTHELP.COM"
 done
 add warm "C:\\ZELKA.COM BIG /NOBOOT /DELAY=0"
 for ((i = 0; i < rounds; ++i)); do
   add big_zelka "C:\\ZELKA.COM BIG /NOBOOT /DELAY=0"
-  add big_spec "C:\\SPECBIG.COM"
+  add big_output "C:\\OUTBIG.COM"
   add big_floor "C:\\FLOORBIG.COM"
 done
 printf '%s' "$list" > "$tree/ICOUNT.TXT"
@@ -203,21 +203,21 @@ awk -v rounds="$rounds" -v com_size="$com_size" '
     printf "FreeDOS in Bochs, instructions from EXEC to the end of the program, %d rounds in turn:\n", rounds
     print "small pair, 2048 + 1434 bytes over the existing files:"
     show("ZELKA.COM DOS /NOBOOT /DELAY=0", "small_zelka")
-    show("floor: same console bytes, copies", "small_spec")
+    show("floor: same console bytes, copies", "small_output")
     show("floor: the copies alone", "small_floor")
-    goal("ZELKA.COM / console-and-copies floor", "small_zelka", "small_spec", 1.10)
+    goal("ZELKA.COM / console-and-copies floor", "small_zelka", "small_output", 1.10)
     goal("ZELKA.COM / copies floor", "small_zelka", "small_floor", -1)
     print "help screen:"
     show("ZELKA.COM", "help_zelka")
-    show("floor: same console bytes", "help_spec")
-    goal("ZELKA.COM / console floor", "help_zelka", "help_spec", -1)
+    show("floor: same console bytes", "help_output")
+    goal("ZELKA.COM / console floor", "help_zelka", "help_output", -1)
     print "pair of 2 x 204800 bytes over the existing files:"
     show("ZELKA.COM BIG /NOBOOT /DELAY=0", "big_zelka")
-    show("floor: same console bytes, copies", "big_spec")
+    show("floor: same console bytes, copies", "big_output")
     show("floor: the copies alone", "big_floor")
-    goal("ZELKA.COM / console-and-copies floor", "big_zelka", "big_spec", -1)
+    goal("ZELKA.COM / console-and-copies floor", "big_zelka", "big_output", -1)
     goal("ZELKA.COM / copies floor", "big_zelka", "big_floor", -1)
     if (bad != "") print "  unexpected exit codes:" bad
     printf "summary: ZELKA.COM %d bytes; small pair %.3f x the console-and-copies floor (goal <= 1.10), help %.3f, 200 KiB pair %.3f\n",
-      com_size, ratio["small_zelka", "small_spec"], ratio["help_zelka", "help_spec"], ratio["big_zelka", "big_spec"]
+      com_size, ratio["small_zelka", "small_output"], ratio["help_zelka", "help_output"], ratio["big_zelka", "big_output"]
   }' "$work/counts.txt"

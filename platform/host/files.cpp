@@ -37,8 +37,10 @@ struct Identity {
 
 Identity identity_of(const struct stat& st) { return Identity{true, st.st_dev, st.st_ino, st.st_mode, st.st_size}; }
 
+// Zero-initialised: every slot free.
 struct OpenFile {
-    int fd;  // -1: the slot is free
+    bool used;
+    int fd;
     bool writing;
     bool failed;       // a read or a write of the buffer failed
     bool at_end;       // read up to the size the file had when opened, by a short read
@@ -47,16 +49,7 @@ struct OpenFile {
     char dos[DOS_NAME];  // the name it was opened by ("" when too long)
     Identity id;         // of a file opened for reading, from fstat
 };
-OpenFile files[MAX_FILES] = {
-    {-1, false, false, false, 0, 0, 0, "", {}}, {-1, false, false, false, 0, 0, 0, "", {}},
-    {-1, false, false, false, 0, 0, 0, "", {}}, {-1, false, false, false, 0, 0, 0, "", {}},
-    {-1, false, false, false, 0, 0, 0, "", {}}, {-1, false, false, false, 0, 0, 0, "", {}},
-    {-1, false, false, false, 0, 0, 0, "", {}}, {-1, false, false, false, 0, 0, 0, "", {}},
-    {-1, false, false, false, 0, 0, 0, "", {}}, {-1, false, false, false, 0, 0, 0, "", {}},
-    {-1, false, false, false, 0, 0, 0, "", {}}, {-1, false, false, false, 0, 0, 0, "", {}},
-    {-1, false, false, false, 0, 0, 0, "", {}}, {-1, false, false, false, 0, 0, 0, "", {}},
-    {-1, false, false, false, 0, 0, 0, "", {}}, {-1, false, false, false, 0, 0, 0, "", {}},
-};
+OpenFile files[MAX_FILES];
 
 // The last file written and closed: its name and its size as fstat gave it
 // just before the close (-1 when it is no regular file). A copy asks for the
@@ -94,8 +87,9 @@ Identity stat_identity(const char* hostpath) {
 
 int add_file(int fd, bool writing, const char* dos, const Identity& id) {
     for (int h = 0; h < MAX_FILES; ++h) {
-        if (files[h].fd < 0) {
+        if (!files[h].used) {
             OpenFile& f = files[h];
+            f.used = true;
             f.fd = fd;
             f.writing = writing;
             f.failed = false;
@@ -112,7 +106,7 @@ int add_file(int fd, bool writing, const char* dos, const Identity& id) {
 }
 
 OpenFile* find_file(int handle) {
-    if (handle < 0 || handle >= MAX_FILES || files[handle].fd < 0) return nullptr;
+    if (handle < 0 || handle >= MAX_FILES || !files[handle].used) return nullptr;
     return &files[handle];
 }
 
@@ -241,7 +235,7 @@ bool file_close(int handle) {
         copy_name(last_closed.dos, ok ? f->dos : "");
     }
     if (::close(f->fd) != 0) ok = false;
-    f->fd = -1;
+    f->used = false;
     return ok;
 }
 
@@ -262,7 +256,7 @@ bool same_file(const char* a, const char* b) {
     for (int i = 0; i < 2; ++i) {
         bool known = false;
         for (const OpenFile& f : files) {
-            if (f.fd >= 0 && !f.writing && names_equal(f.dos, names[i])) {
+            if (f.used && !f.writing && names_equal(f.dos, names[i])) {
                 ids[i] = f.id;
                 known = true;
                 break;

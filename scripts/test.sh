@@ -41,10 +41,11 @@ count_skip() {
 # line after "Skipped", else a script's "SKIPPED: why", else its last line.
 skip_reason() {
   awk -v name="$2" '
-    /^[0-9]+\/[0-9]+ Testing: / { sub(/^[0-9]+\/[0-9]+ Testing: /, ""); current = $0; next }
+    /^[0-9]+\/[0-9]+ Testing: / { sub(/^[0-9]+\/[0-9]+ Testing: /, ""); current = $0; output = 0; next }
     current != name { next }
+    /^Output:$/ { output = 1; next }
     /^<end of output>$/ { current = ""; next }
-    /^\[  SKIPPED \]/ || /^\[  PASSED  \]/ || /^\[==========\]/ || /^\[----------\]/ || /^Output:$/ || /^-+$/ { next }
+    !output || /^\[  SKIPPED \]/ || /^\[  PASSED  \]/ || /^\[==========\]/ || /^\[----------\]/ || /^-+$/ { next }
     after_gtest && reason == "" && NF { reason = $0; next }
     /: Skipped$/ { after_gtest = 1; next }
     /^SKIPPED: / && reason == "" { reason = substr($0, 10); next }

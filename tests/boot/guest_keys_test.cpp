@@ -143,6 +143,10 @@ TEST_P(DevicePair, FailsTheCopyBeforeAnythingIsWritten) {
     for (const std::string& d : devices) tails.push_back(" " + d + " /NOBOOT /DELAY=0");
     BootDisk disk;
     lay_out(disk, tails, PAIR_SYS);
+    // C:\ZELKA is there, with a pair in it: the device is found in a
+    // directory that exists, as a user's would be.
+    disk.put_text("ZELKA/DOS.BAT", PAIR_BAT);
+    disk.put_text("ZELKA/DOS.SYS", PAIR_SYS);
     boot_once(GetParam(), disk);
     for (size_t i = 0; i < devices.size(); ++i) {
         GuestRun r = run_of(disk, i);

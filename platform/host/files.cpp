@@ -112,8 +112,6 @@ bool same_file(const char* a, const char* b) {
            sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-bool room_for(const char*, int32_t) { return true; }
-
 void* mem_alloc(uint16_t n) { return ::malloc(n); }
 
 void mem_free(void* p) { ::free(p); }

@@ -7,7 +7,7 @@
 // (1.193182 MHz) but whose reload value is not: a music, mouse or clock
 // program may set it to wrap a thousand times a second, keeping the BIOS
 // ticks at 18.2 a second. So the steps of the count are summed with the
-// wrap at the largest count seen (the reload value, 0 standing for 65536),
+// wrap at the largest count seen (about the reload value),
 // by two per clock in the BIOS's square-wave mode, by one in rate-generator
 // mode, where odd steps show up at once. Each round of the loop takes far
 // less than a wrap; should one take longer, the ticks seen at 0040:006C
@@ -79,7 +79,8 @@ _ZN5zelka5delayEt:
     retl
 
 // Ports 43h and 40h: latch channel 0 and read its count into EAX, low byte
-// first; 0 stands for 65536.
+// first. A 0 read is taken as the end of a round, not as the 65536 a reload
+// of 0 starts with: at worst a wrap then counts a step or two short.
 .Lread_count:
     xorl    %eax, %eax
     outb    %al, $0x43
@@ -87,11 +88,7 @@ _ZN5zelka5delayEt:
     movb    %al, %ah
     inb     $0x40, %al
     xchgb   %al, %ah
-    testw   %ax, %ax
-    jnz     1f
-    incl    %eax
-    shll    $16, %eax
-1:  ret
+    ret
 
 // The low word of the BIOS tick count, 0040:006C, into AX.
 .Lbios_tick:

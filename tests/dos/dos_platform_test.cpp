@@ -405,6 +405,29 @@ TEST(Breaks, AreCaughtHeldAndUndone) {
     EXPECT_EQ(0, b.outcome(12).status);
 }
 
+// A Ctrl-C or Ctrl-Break typed after other keys is a break; the other keys
+// stay in their order. Where DOS allows Fail, the critical-error handler
+// fails the call; where it does not, DOS would end the program: int 1Bh is
+// back first, the answer is Abort, and a break is noted should DOS go on.
+TEST(Breaks, BehindOtherKeysAndWhereDosRefusesFail) {
+    std::vector<DosRun> runs;
+    for (const char* tail : {" BEHIND", " CRITICALS"}) {
+        DosRun r;
+        r.program = "PLATCHK.COM";
+        r.tail = tail;
+        runs.push_back(r);
+    }
+    DosBoxBatch b(runs);
+    DosBoxBatch::run_together({&b});
+    ASSERT_EQ("", b.problem()) << b.log();
+    for (size_t i = 0; i < b.size(); ++i) ASSERT_TRUE(b.outcome(i).finished) << "run " << i << ":\n" << b.log();
+    EXPECT_EQ(crlf_lines({"pending: yes", "left 2D78 1579 2C7A"}), b.outcome(0).output);
+    EXPECT_EQ(crlf_lines({"0038 answer 3 int 1Bh ours not pending", "0008 answer 3 int 1Bh ours not pending",
+                          "0030 answer 2 int 1Bh back pending", "0010 answer 2 int 1Bh back pending",
+                          "0020 answer 2 int 1Bh back pending", "0000 answer 2 int 1Bh back pending"}),
+              b.outcome(1).output);
+}
+
 // ---- The image -----------------------------------------------------------
 
 std::string run_tool(const std::string& command) {

@@ -7,12 +7,12 @@
 // (1.193182 MHz) but whose reload value is not: a music, mouse or clock
 // program may set it to wrap a thousand times a second, keeping the BIOS
 // ticks at 18.2 a second. So the steps of the count are summed with the
-// wrap at the largest count seen (about the reload value),
-// by two per clock in the BIOS's square-wave mode, by one in rate-generator
-// mode, where odd steps show up at once. Each round of the loop takes far
-// less than a wrap; should one take longer, the ticks seen at 0040:006C
-// bound the time from below, so the wait is never more than a tick too
-// long. Each round asks break_pending(): a break ends the wait at once
+// wrap at the largest count seen (about the reload value), by two per clock
+// in the square-wave modes, by one in the others, as the channel's own
+// status says. That never counts more time than has passed. Each round of
+// the loop takes far less than a wrap; should some take longer (a slow or
+// busy machine) and miss wraps, the ticks seen at 0040:006C bound the time
+// from below, so the wait then ends within about a tick of its time. Each round asks break_pending(): a break ends the wait at once
 // (false), one pending before the call too. The AT BIOS wait (int 15h
 // AH=86h) is left alone: after one of 3 s or more DOSBox 0.74 hangs at the
 // next video BIOS call, and it could not look for a break while it waits.
@@ -30,7 +30,14 @@ _ZN5zelka5delayEt:
     movl    %eax, counted
     movl    %eax, reload
     movw    %ax, ticks
-    movb    $1, halving             // square-wave steps until an odd one
+    // The 8254's read-back command: the status of channel 0, whose bits 1
+    // to 3 are its mode. Square-wave modes (3 and 7) step by two a clock.
+    movb    $0xE2, %al
+    outb    %al, $0x43
+    inb     $0x40, %al
+    andb    $6, %al
+    cmpb    $6, %al
+    sete    halving
     call    .Lread_count
     movl    %eax, last
     call    .Lbios_tick
@@ -60,11 +67,7 @@ _ZN5zelka5delayEt:
     subl    %eax, %edx              // the count runs down ...
     jae     2f
     addl    reload, %edx            // ... and wrapped
-    jmp     3f
-2:  testb   $1, %dl
-    jz      3f
-    movb    $0, halving
-3:  addl    %edx, counted
+2:  addl    %edx, counted
     call    .Lbios_tick
     cmpw    last_tick, %ax          // one tick at a time, midnight included
     je      .Lround

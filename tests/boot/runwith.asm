@@ -7,13 +7,13 @@
 ;        square-wave mode) while the program runs, as music, mouse and clock
 ;        programs set it; their int 08h hook passes every 65536/1193th
 ;        interrupt on to the BIOS, which so keeps its 18.2 ticks a second.
-;        Afterwards the BIOS rate and int 08h are put back, and the BIOS
-;        ticks the program took are written to the debug console (port E9h)
-;        as "RUNWITH TICKS n".
+;        Afterwards the BIOS rate and int 08h are put back.
 ; /HOLD  C:\BOOT\HELD.DAT is created and 600 bytes are written to it through
 ;        a handle that stays open while the program runs (and is closed
 ;        only if it comes back).
-; Ends with the program's exit code, 1 when it could not be run.
+; The BIOS ticks the program took are written to C:\BOOT\TICKS.OUT, a
+; number and CR LF. Ends with the program's exit code, 1 when it could not
+; be run.
         org     100h
         jmp     start
 
@@ -32,7 +32,9 @@ params: dw      0                       ; environment: the parent's
 program: times 80 db 0
 tail:   times 130 db 0
 held_name: db   "C:\BOOT\HELD.DAT", 0
-ticks_text: db  "RUNWITH TICKS ", 0
+ticks_name: db  "C:\BOOT\TICKS.OUT", 0
+number: times 5 db 0
+number_end: db  13, 10
 
 ; int 08h at 1 kHz: every 65536/RELOAD-th interrupt goes on to the BIOS.
 tick:   push    ax
@@ -64,14 +66,6 @@ bios_ticks:
         mov     es, ax
         mov     ax, [es:046Ch]
         pop     es
-        ret
-
-; AL to the debug console.
-debug_char:
-        push    dx
-        mov     dx, 0E9h
-        out     dx, al
-        pop     dx
         ret
 
 start:
@@ -180,7 +174,7 @@ start:
         pop     bp
         jc      fail
         cmp     byte [fast], 0
-        je      .done
+        je      .report
         xor     bx, bx
         call    set_rate                ; the BIOS rate: reload 65536
         push    ds
@@ -188,29 +182,32 @@ start:
         mov     ax, 2508h
         int     21h                     ; int 21h AX=2508h: int 08h back
         pop     ds
+.report:
         call    bios_ticks
         sub     ax, bp
-        mov     si, ticks_text
-.say:   lodsb
-        or      al, al
-        jz      .number
-        call    debug_char
-        jmp     .say
-.number:
-        xor     cx, cx
+        mov     di, number_end
         mov     bx, 10
 .digit: xor     dx, dx
         div     bx
-        push    dx
-        inc     cx
+        add     dl, '0'
+        dec     di
+        mov     [di], dl
         or      ax, ax
         jnz     .digit
-.put:   pop     ax
-        add     al, '0'
-        call    debug_char
-        loop    .put
-        mov     al, 10
-        call    debug_char
+        push    di
+        mov     dx, ticks_name
+        xor     cx, cx
+        mov     ah, 3Ch
+        int     21h                     ; int 21h AH=3Ch: create the file
+        pop     dx
+        jc      .done
+        mov     bx, ax
+        mov     cx, number_end + 2
+        sub     cx, dx
+        mov     ah, 40h
+        int     21h                     ; int 21h AH=40h: the number and CR LF
+        mov     ah, 3Eh
+        int     21h                     ; int 21h AH=3Eh: close it
 .done:  mov     ah, 4Dh
         int     21h                     ; int 21h AH=4Dh: the program's exit code
         mov     ah, 4Ch

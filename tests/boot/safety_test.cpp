@@ -145,8 +145,8 @@ TEST_P(Safety, ACopyThatDoesNotFitLeavesTheOldFileWhole) {
 // ---- A timer that runs a thousand times a second -------------------------
 
 // RUNWITH /FAST sets channel 0 to 1 kHz, keeping the BIOS at 18.2 ticks a
-// second, and reports the ticks the run took: 5 s are 91 ticks, and the
-// run around the wait takes a few more.
+// second, and writes the ticks the run took to C:\BOOT\TICKS.OUT: 5 s are
+// 91 ticks, and the run around the wait takes a few more.
 TEST_P(Safety, TheWaitHoldsWhenTheTimerRunsFast) {
     BootDisk disk;
     lay_out(disk, " DOS /NOBOOT /DELAY=5000", "", "C:\\BOOT\\RUNWITH /FAST C:\\BOOT\\RUNCAP.COM C:\\BOOT\\ZELKA.COM C:\\BOOT\\R0\n");
@@ -158,12 +158,11 @@ TEST_P(Safety, TheWaitHoldsWhenTheTimerRunsFast) {
     ASSERT_TRUE(r.finished) << "no exit code recorded";
     EXPECT_EQ(0, r.status);
     EXPECT_EQ(crlf(panel("NoBoot", "DOS", "C:\\ZELKA") + copies("DOS", PAIR_BAT) + delay_line(5)), r.output);
-    const std::string said = "RUNWITH TICKS ";
-    size_t at = o.debug_output.find(said);
-    ASSERT_NE(std::string::npos, at) << o.debug_output;
-    int ticks = std::atoi(o.debug_output.c_str() + at + said.size());
-    EXPECT_GE(ticks, 90) << o.debug_output;
-    EXPECT_LE(ticks, 97) << o.debug_output;
+    const std::string said = disk.read("BOOT/TICKS.OUT");
+    int ticks = std::atoi(said.c_str());
+    EXPECT_EQ(std::to_string(ticks) + "\r\n", said);
+    EXPECT_GE(ticks, 90);
+    EXPECT_LE(ticks, 97);
 }
 
 // ---- A file another program holds open across the restart ----------------

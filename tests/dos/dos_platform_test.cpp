@@ -302,6 +302,25 @@ TEST(PlatformTiming, WaitsTheRequestedTime) {
     }
 }
 
+// RUNWITH /FAST sets the timer to 1 kHz around PLATCHK, keeping the BIOS at
+// 18.2 ticks a second: the wait still takes its time.
+TEST(PlatformTiming, HoldsWhenTheTimerRunsFast) {
+#ifndef HAVE_RUNWITH
+    GTEST_SKIP() << "nasm is missing: no RUNWITH.COM (bash scripts/deps.sh boot)";
+#endif
+    DosRun r;
+    r.program = "RUNWITH.COM";
+    r.tail = " /FAST Y:\\PLATCHK.COM DELAY 5000";
+    DosBoxBatch b({r});
+    DosBoxBatch::run_together({&b});
+    ASSERT_EQ("", b.problem()) << b.log();
+    ASSERT_TRUE(b.outcome(0).finished) << b.log();
+    int ticks = std::atoi(b.outcome(0).output.c_str());
+    EXPECT_EQ(std::to_string(ticks) + "\r\n", b.outcome(0).output);
+    EXPECT_GE(ticks, 90);
+    EXPECT_LE(ticks, 92);
+}
+
 // ---- Long waits in ZELKA itself ------------------------------------------
 
 const char ILLEGAL_READ[] = "Illegal read";

@@ -1,5 +1,5 @@
-// What a user's machine can do to a run, on FreeDOS booted in QEMU (and
-// Bochs where it works): a disk too full for the new file, keys typed
+// What a user's machine can do to a run, on DOS booted in QEMU (and Bochs
+// where it works): a disk too full for the new file, keys typed
 // ahead of a break, Ctrl-Break at the question, a timer that runs a
 // thousand times a second, and a file another program holds open across
 // the restart.
@@ -14,6 +14,7 @@
 #include "boot_harness.h"
 #include "boot_tools.h"
 #include "cases.h"
+#include "dos_source.h"
 
 inline void PrintTo(Emulator e, std::ostream* os) { *os << emulator_name(e); }
 
@@ -28,7 +29,6 @@ const std::string HAND_OVER = "@C:\\BOOT\\RUN.BAT\n";
 const std::string PAIR_BAT = "@ECHO OFF\nPROMPT $P$G\nPATH C:\\DOS\n";
 const std::string PAIR_SYS = "FILES=30\nBUFFERS=30\n";
 const std::string RUN_ZELKA = "C:\\BOOT\\RUNCAP C:\\BOOT\\ZELKA.COM C:\\BOOT\\R0\n";
-const int CLUSTER = 4096;
 
 struct ZelkaRun {
     bool finished = false;  // RUNCAP saw the program end
@@ -63,9 +63,11 @@ std::string copies(const std::string& name, const std::string& bat) {
 }
 
 // A batch file of `clusters` clusters that hands over to RUN.BAT first.
-std::string old_autoexec(int clusters) {
+std::string old_autoexec(long clusters) {
     std::string text = HAND_OVER;
-    while (crlf(text).size() + 80 <= static_cast<size_t>(clusters * CLUSTER)) text += "REM " + std::string(74, '-') + "\n";
+    while (crlf(text).size() + 80 <= static_cast<size_t>(clusters * dos_cluster_bytes())) {
+        text += "REM " + std::string(74, '-') + "\n";
+    }
     return text;
 }
 
@@ -85,7 +87,7 @@ class Safety : public ::testing::TestWithParam<Emulator> {
 protected:
     void SetUp() override {
         std::string missing = emulator_missing(GetParam());
-        if (!missing.empty()) GTEST_SKIP() << "not installed:" << missing;
+        if (!missing.empty()) GTEST_SKIP() << "cannot boot:" << missing;
     }
 };
 
@@ -105,6 +107,7 @@ TEST_P(Safety, ACopyThatDoesNotFitLeavesTheOldFileWhole) {
         {"too big", 2, 10, false},
         {"fits in the old file's clusters", 6, 10, true},
     };
+    const long CLUSTER = dos_cluster_bytes();
     for (const RoomCase& c : cases) {
         SCOPED_TRACE(c.label);
         BootDisk disk;
@@ -116,7 +119,9 @@ TEST_P(Safety, ACopyThatDoesNotFitLeavesTheOldFileWhole) {
         disk.put_text("ZELKA/BIG.SYS", PAIR_SYS);
         // RUNCAP's files take a cluster each before ZELKA runs: made that
         // big beforehand, cutting them gives their clusters back.
-        for (const char* f : {"BOOT/R0.OUT", "BOOT/R0.RST", "BOOT/R0.RC"}) disk.put_bytes(f, std::string(CLUSTER, 'x'));
+        for (const char* f : {"BOOT/R0.OUT", "BOOT/R0.RST", "BOOT/R0.RC"}) {
+            disk.put_bytes(f, std::string(static_cast<size_t>(CLUSTER), 'x'));
+        }
         disk.leave_free(4 * CLUSTER);
         BootOutcome o = boot_once(GetParam(), disk);
         EXPECT_TRUE(o.reset_flags.empty()) << "the PC restarted";
@@ -191,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(On, Safety, ::testing::Values(Emulator::Qemu, Emulator:
 // never looks): the Ctrl-C behind the space cancels the restart.
 TEST(SafetyOnQemu, CtrlCBehindAnotherKeyCancelsTheRestart) {
     std::string missing = emulator_missing(Emulator::Qemu);
-    if (!missing.empty()) GTEST_SKIP() << "not installed:" << missing;
+    if (!missing.empty()) GTEST_SKIP() << "cannot boot:" << missing;
     BootDisk disk;
     lay_out(disk, " DOS /DELAY=8000", "C:\\BOOT\\KEYWAIT /GO Delay Time\n");
     disk.put_text("ZELKA/DOS.BAT", PAIR_BAT);
@@ -204,7 +209,8 @@ TEST(SafetyOnQemu, CtrlCBehindAnotherKeyCancelsTheRestart) {
     ZelkaRun r = run_of(disk);
     ASSERT_TRUE(r.finished) << "no exit code recorded";
     EXPECT_EQ(99, r.status);
-    EXPECT_EQ(crlf(panel("Warm", "DOS", "C:\\ZELKA") + copies("DOS", PAIR_BAT) + delay_line(8)), r.output);
+    EXPECT_EQ(crlf(panel("Warm", "DOS", "C:\\ZELKA") + copies("DOS", PAIR_BAT) + delay_line(8)),
+              without_dos_break_echo(r.output));
     EXPECT_EQ(crlf(PAIR_BAT), disk.read("AUTOEXEC.BAT"));
 }
 
@@ -214,7 +220,7 @@ TEST(SafetyOnQemu, CtrlCBehindAnotherKeyCancelsTheRestart) {
 // exit code.
 TEST(SafetyOnQemu, CtrlBreakAtThePromptEndsTheRun) {
     std::string missing = emulator_missing(Emulator::Qemu);
-    if (!missing.empty()) GTEST_SKIP() << "not installed:" << missing;
+    if (!missing.empty()) GTEST_SKIP() << "cannot boot:" << missing;
     BootDisk disk;
     lay_out(disk, "", "C:\\BOOT\\KEYWAIT /GO ABORT BOOT\n",
             "C:\\BOOT\\ZELKA.COM DOS /NOBOOT /PROMPT /DELAY=3000 > C:\\BOOT\\R0.OUT\n"
@@ -229,7 +235,7 @@ TEST(SafetyOnQemu, CtrlBreakAtThePromptEndsTheRun) {
     EXPECT_TRUE(o.reset_flags.empty()) << "the PC restarted";
     EXPECT_EQ("99\r\n", disk.read("BOOT/R0.RC")) << "the exit code";
     EXPECT_EQ(crlf(panel("NoBoot", "DOS", "C:\\ZELKA") + copies("DOS", PAIR_BAT) + prompt()),
-              disk.read("BOOT/R0.OUT"));
+              without_dos_break_echo(disk.read("BOOT/R0.OUT")));
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // What a user's machine can do to a run, on DOS booted in QEMU (and Bochs
 // where it works): a disk too full for the new file, keys typed
 // ahead of a break, Ctrl-Break at the question, a timer that runs a
-// thousand times a second, and a file another program holds open across
-// the restart.
+// thousand times a second, a file another program holds open across the
+// restart, and a critical error the DOS allows no Fail for.
 //
 // As in realdos_test.cpp, C:\AUTOEXEC.BAT hands over to C:\BOOT\RUN.BAT,
 // which runs ZELKA.COM (mostly through RUNCAP.COM, both output handles into
@@ -184,6 +184,28 @@ TEST_P(Safety, AFileHeldOpenByTheCallerIsCommittedBeforeTheRestart) {
     EXPECT_EQ(crlf(PAIR_BAT), disk.read("AUTOEXEC.BAT"));
     ASSERT_TRUE(disk.exists("BOOT/HELD.DAT"));
     EXPECT_EQ(600u, disk.read("BOOT/HELD.DAT").size());
+}
+
+// ---- A critical error where the DOS allows no Fail -----------------------
+
+// FreeDOS allows Fail for the disk errors a test can cause, so NOFAIL.COM
+// plays a DOS that does not: at ZELKA's first write it calls ZELKA's int 24h
+// handler with Fail not allowed, and ends ZELKA as such a DOS does for Fail
+// or Abort. int 1Bh must then be as it was before ZELKA (VEC1B.COM writes it
+// down before and after), and nothing was copied.
+TEST_P(Safety, WhereDosAllowsNoFailInt1BhIsPutBack) {
+    BootDisk disk;
+    lay_out(disk, "", "C:\\BOOT\\VEC1B\nC:\\BOOT\\NOFAIL\n",
+            "C:\\BOOT\\ZELKA.COM DOS /NOBOOT /DELAY=0\nC:\\BOOT\\VEC1B\n");
+    disk.put_text("ZELKA/DOS.BAT", PAIR_BAT);
+    disk.put_text("ZELKA/DOS.SYS", PAIR_SYS);
+    BootOutcome o = boot_once(GetParam(), disk);
+    EXPECT_TRUE(o.reset_flags.empty()) << "the PC restarted";
+    std::string vectors = disk.read("BOOT/VEC.OUT");
+    ASSERT_EQ(22u, vectors.size()) << vectors;
+    EXPECT_EQ(vectors.substr(0, 11), vectors.substr(11)) << "int 1Bh before and after ZELKA";
+    EXPECT_EQ(crlf(HAND_OVER), disk.read("AUTOEXEC.BAT"));
+    EXPECT_EQ(crlf(OLD_CONFIG), disk.read("CONFIG.SYS"));
 }
 
 std::string emulator_label(const ::testing::TestParamInfo<Emulator>& info) { return emulator_name(info.param); }

@@ -425,15 +425,17 @@ TEST(Breaks, AreCaughtHeldAndUndone) {
 }
 
 // A Ctrl-C or Ctrl-Break typed after other keys is a break; the other keys
-// stay in their order. Where DOS allows Fail, the critical-error handler
+// stay in their order. A pending break ends the wait for a key, while a
+// Ctrl-C read as the key is none. Where DOS allows Fail, the critical-error handler
 // fails the call; where it does not, DOS would end the program: int 1Bh is
 // back first, the answer is Abort, and a break is noted should DOS go on.
 TEST(Breaks, BehindOtherKeysAndWhereDosRefusesFail) {
     std::vector<DosRun> runs;
-    for (const char* tail : {" BEHIND", " CRITICALS"}) {
+    for (const char* tail : {" BEHIND", " CRITICALS", " GETCH"}) {
         DosRun r;
         r.program = "PLATCHK.COM";
         r.tail = tail;
+        r.input = "y\x03z";  // for GETCH: a key, Ctrl-C, and one left after the break
         runs.push_back(r);
     }
     DosBoxBatch b(runs);
@@ -445,6 +447,7 @@ TEST(Breaks, BehindOtherKeysAndWhereDosRefusesFail) {
                           "0030 answer 2 int 1Bh back pending", "0010 answer 2 int 1Bh back pending",
                           "0020 answer 2 int 1Bh back pending", "0000 answer 2 int 1Bh back pending"}),
               b.outcome(1).output);
+    EXPECT_EQ("121 3 27\r\n", b.outcome(2).output) << "getch: a key, Ctrl-C as a key, then the break";
 }
 
 // ---- The image -----------------------------------------------------------

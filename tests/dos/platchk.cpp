@@ -13,6 +13,8 @@
 //   STUFF            stores Ctrl-C in the BIOS keyboard buffer, for the next program
 //   BEHIND           catch_breaks(), then x, Ctrl-C, y, Ctrl-Break, z stored in
 //                    the BIOS keyboard buffer: break_pending() and the keys left
+//   GETCH            catch_breaks(), two getch(), a break (int 1Bh), one more
+//                    getch(): the three codes
 //   CRITICAL         the answer of the int 24h handler
 //   CRITICALS        for each set of answers DOS allows: the handler's answer,
 //                    whether int 1Bh is back as before catch_breaks(), and
@@ -193,6 +195,18 @@ void check_behind() {
     line();
 }
 
+// A pending break ends the wait for a key (27), a Ctrl-C read is a key.
+void check_getch() {
+    catch_breaks();
+    put_number(getch());
+    put(" ");
+    put_number(getch());
+    __asm__ volatile("int $0x1B" : : : "memory");
+    put(" ");
+    put_number(getch());
+    line();
+}
+
 // AH bit 3: Fail allowed, bit 4: Retry, bit 5: Ignore; bit 0: a write.
 void check_criticals() {
     const uint32_t before = dos::get_vector(0x1B);
@@ -350,6 +364,7 @@ int main(int argc, char** argv) {
     else if (same(what, "CRITICAL")) check_critical();
     else if (same(what, "CRITICALS")) check_criticals();
     else if (same(what, "BEHIND")) check_behind();
+    else if (same(what, "GETCH")) check_getch();
     else if (same(what, "SCREEN")) check_screen();
     else if (same(what, "HEAP")) check_heap();
     else if (same(what, "DRIVES")) check_drives();

@@ -11,11 +11,13 @@ struct DriveSpace {
     uint16_t bytes_per_sector;
 };
 
-// int 21h AH=36h: free space of drive DL (0 = current, 1 = A:).
+// int 21h AH=36h: free space of drive DL (0 = current, 1 = A:); DX comes
+// back as the total clusters.
 DriveSpace drive_space(uint8_t drive_number) {
     uint16_t ax, bx, cx;
-    __asm__ volatile("int $0x21" : "=a"(ax), "=b"(bx), "=c"(cx)
-                     : "a"(0x3600), "d"(drive_number) : "memory");
+    uint32_t dx = drive_number;
+    __asm__ volatile("int $0x21" : "=a"(ax), "=b"(bx), "=c"(cx), "+d"(dx)
+                     : "a"(0x3600) : "memory");
     return {ax, bx, cx};
 }
 

@@ -194,6 +194,21 @@ std::vector<DosCase> make_cases() {
                                                     -1)),
                      unchanged});
     }
+    // A 1.44 MB floppy (2,847 clusters of 512 bytes) filled up to about 40 KB
+    // free: a 100 KB pair file does not fit, and AUTOEXEC.BAT stays whole.
+    // (DOSBox's FAT driver does not free an existing file's clusters when it
+    // creates it anew, so a file that fits only in them fails here anyway.)
+    const std::string big = sample_bytes(102400, 11);
+    DosCase no_room = {"a pair file too big for the disk", "ZELKA.COM", " BIG /NOBOOT /DELAY=0", {}, "",
+                       {{"ZELKA/BIG.BAT", big}, {"ZELKA/BIG.SYS", DOS_SYS}, {"AUTOEXEC.BAT", OLD_AUTOEXEC},
+                        {"CONFIG.SYS", OLD_CONFIG}, {"FILLER.BIN", std::string(1311744, 'f')}},
+                       99,
+                       expect::crlf(expect::panel("NoBoot", "BIG", "C:\\ZELKA") +
+                                    expect::copy_fail("C:\\ZELKA\\BIG.BAT", "C:\\AUTOEXEC.BAT", "AUTOEXEC.BAT", -1)),
+                       unchanged};
+    no_room.c_image = "floppy";
+    c.push_back(no_room);
+
     // The file services on FAT images, where sizes come from the directory entry.
     for (const char* image : {"floppy", "hdd"}) {
         for (size_t i = 0, n = c.size(); i < n; ++i) {

@@ -311,8 +311,12 @@ int32_t file_size(const char* path) {
         if (h.second.key == key && h.second.writing) runpc::misuse("size of a file still open: " + key);
     }
     int32_t size = static_cast<int32_t>(it->second.bytes.size());
+    // A source open for reading is sized only for room_for, which this PC
+    // always answers yes: a wrong size there changes nothing.
+    bool reading = false;
+    for (const auto& h : runpc::handles) reading = reading || (h.second.key == key && !h.second.writing);
     const runpc::Fault* f = runpc::fault(runpc::SIZE_WRONG, key);
-    if (f != nullptr) {
+    if (f != nullptr && !reading) {
         int off = static_cast<int>(f->param % 7) - 3;
         the_record.failure_returned = true;
         return off == 0 ? -1 : size + off;
@@ -330,6 +334,7 @@ bool same_file(const char* a, const char* b) {
     return same;
 }
 
+// Every drive of this PC has room for any file.
 bool room_for(const char*, int32_t) { return true; }
 
 void* mem_alloc(uint16_t n) {

@@ -37,7 +37,8 @@ int32_t fcopy(const char* dest, const char* source) {
         return totcount;
     }
 
-    int out = file_open_write(dest);
+    // A disk too full for the new file keeps the old one: asked before the cut.
+    int out = room_for(dest, file_size(source)) ? file_open_write(dest) : -1;
     if (out < 0) {
         mem_free(buffer);
         file_close(in);

@@ -19,6 +19,7 @@ have_cmd xdotool || need+=(xdotool)
 # DOSBox-X (the dosboxx tests) runs under Node; its npm package is below.
 have_cmd node || need+=(nodejs)
 have_cmd npm || need+=(npm)
+have_cmd nasm || need+=(nasm)  # SCRDUMP.COM, 8086 code for the DOSBox-X tests
 for extra in "$@"; do
   case "$extra" in
     fuzz) have_cmd clang++ || need+=(clang); have_pkg libclang-rt-14-dev || need+=(libclang-rt-14-dev) ;;

@@ -176,7 +176,7 @@ Outcome boot(const Machine& m) {
                                          "\n[cpu]\ncore=normal\ncputype=" + m.cputype +
                                          "\ncycles=max\n[autoexec]\n@echo off\nmount c c\nmount y tools\nc:\n"
                                          "Y:\\RUN.BAT\n");
-        std::string said = run_command("node " BOOT_JS " " + root + " " + root + "/machine.conf 60 2>/dev/null");
+        std::string said = run_command("node --liftoff-only " BOOT_JS " " + root + " " + root + "/machine.conf 60 2>/dev/null");
         o.verdict = said.substr(0, said.find('\n'));
         o.shell = slurp(root + "/shell.log");
         if (o.verdict == "end" || o.verdict == "rebooted") {

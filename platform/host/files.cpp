@@ -239,9 +239,16 @@ bool file_close(int handle) {
     return ok;
 }
 
+// A name open for reading has the size fstat gave when it was opened, the
+// size its reads go to. Asked so, it leaves the look-up before it standing:
+// a copy sizes its source between asking about its destination and opening
+// it, and nothing changes on the disk there.
 int32_t file_size(const char* path) {
-    last_looked.dos[0] = 0;
     if (names_equal(last_closed.dos, path)) return last_closed.size;
+    for (const OpenFile& f : files) {
+        if (f.used && !f.writing && names_equal(f.dos, path)) return size_of(f.id);
+    }
+    last_looked.dos[0] = 0;
     char hostpath[host::HOST_PATH];
     if (!host::map_dos_path(path, hostpath)) return -1;
     return size_of(stat_identity(hostpath));

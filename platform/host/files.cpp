@@ -50,6 +50,9 @@ struct OpenFile {
     Identity id;         // of a file opened for reading, from fstat
 };
 OpenFile files[MAX_FILES];
+// Slots below this have been used: the searches by name stop there, so
+// that a run touches only the pages of the slots it uses.
+int slots_in_use;
 
 // The last file written and closed: its name and its size as fstat gave it
 // just before the close (-1 when it is no regular file). A copy asks for the
@@ -78,17 +81,20 @@ void copy_name(char* to, const char* dos) {
 
 bool names_equal(const char* remembered, const char* dos) { return remembered[0] != 0 && strcmp(remembered, dos) == 0; }
 
-// stat of a host path; exists is false when there is nothing there.
+// stat of a host path just mapped; exists is false when there is nothing
+// there. The mapping's own look-up answers it where it can.
 Identity stat_identity(const char* hostpath) {
     struct stat st;
-    if (::stat(hostpath, &st) != 0) return Identity{false, 0, 0, 0, 0};
-    return identity_of(st);
+    bool exists;
+    if (!host::looked_up(hostpath, &exists, &st)) exists = ::stat(hostpath, &st) == 0;
+    return exists ? identity_of(st) : Identity{false, 0, 0, 0, 0};
 }
 
 int add_file(int fd, bool writing, const char* dos, const Identity& id) {
     for (int h = 0; h < MAX_FILES; ++h) {
         if (!files[h].used) {
             OpenFile& f = files[h];
+            if (h >= slots_in_use) slots_in_use = h + 1;
             f.used = true;
             f.fd = fd;
             f.writing = writing;
@@ -245,7 +251,8 @@ bool file_close(int handle) {
 // it, and nothing changes on the disk there.
 int32_t file_size(const char* path) {
     if (names_equal(last_closed.dos, path)) return last_closed.size;
-    for (const OpenFile& f : files) {
+    for (int h = 0; h < slots_in_use; ++h) {
+        const OpenFile& f = files[h];
         if (f.used && !f.writing && names_equal(f.dos, path)) return size_of(f.id);
     }
     last_looked.dos[0] = 0;
@@ -262,7 +269,8 @@ bool same_file(const char* a, const char* b) {
     last_looked.dos[0] = 0;
     for (int i = 0; i < 2; ++i) {
         bool known = false;
-        for (const OpenFile& f : files) {
+        for (int h = 0; h < slots_in_use; ++h) {
+            const OpenFile& f = files[h];
             if (f.used && !f.writing && names_equal(f.dos, names[i])) {
                 ids[i] = f.id;
                 known = true;

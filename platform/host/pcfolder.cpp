@@ -100,12 +100,14 @@ bool add_parts(const char* text, Part* parts, size_t& count) {
 // once per run with getdents64 into one static buffer, no DIR stream and
 // its allocation. A folder whose names do not fit is read on every miss.
 const size_t LISTING_BYTES = 16 * 1024;
-struct Listing {
-    char folder[HOST_PATH];
-    alignas(8) char dents[4096];  // getdents64's records, here and not on the stack
-    char names[LISTING_BYTES];    // each name with its terminator, one after another
+// In the order a run touches it, from a page's start: a small folder's
+// names share the first page with the folder, getdents64 writes one more.
+struct alignas(4096) Listing {
     size_t used;
     bool valid;
+    char folder[HOST_PATH];
+    char names[LISTING_BYTES];    // each name with its terminator, one after another
+    alignas(8) char dents[4096];  // getdents64's records, here and not on the stack
 };
 Listing listing;
 
@@ -176,14 +178,35 @@ void find_in_listing(const char* name, size_t len, char* found) {
     }
 }
 
+// The lstat of the whole host path the last mapping made, when it made
+// one: the stat that follows the mapping at once needs no call of its own.
+struct Looked {
+    bool valid;
+    bool exists;
+    struct stat st;
+    char host[HOST_PATH];
+};
+Looked just_looked;
+
+void note_looked(const char* path, bool exists, const struct stat& st) {
+    if (exists && S_ISLNK(st.st_mode)) return;  // stat follows it, lstat does not
+    just_looked.valid = true;
+    just_looked.exists = exists;
+    just_looked.st = st;
+    memcpy(just_looked.host, path, strlen(path) + 1);
+}
+
 // Appends "/" and the entry of the folder in path that is named `part`
 // without regard to case, the exact name first; the name as written when
 // there is none. An exact name costs one lstat; only a miss reads the folder.
-bool append_entry(char* path, size_t& len, const Part& part) {
+// The lstat of the last part is noted for the stat that follows.
+bool append_entry(char* path, size_t& len, const Part& part, bool last) {
     const size_t folder_len = len;
     if (!append(path, len, "/", 1) || !append(path, len, part.text, part.len)) return false;
     struct stat st;
-    if (::lstat(path, &st) == 0 || part.len > NAME_MAX) return true;
+    const bool exists = ::lstat(path, &st) == 0;
+    if (last && (exists || part.len > NAME_MAX)) note_looked(path, exists, st);
+    if (exists || part.len > NAME_MAX) return true;
     path[folder_len] = 0;
     const char* name = path + folder_len + 1;
     char found[NAME_MAX + 1];
@@ -194,7 +217,11 @@ bool append_entry(char* path, size_t& len, const Part& part) {
     }
     path[folder_len] = '/';
     // Names equal but for case have the same length.
-    if (found[0] != 0) memcpy(path + folder_len + 1, found, part.len);
+    if (found[0] != 0) {
+        memcpy(path + folder_len + 1, found, part.len);
+    } else if (last) {
+        note_looked(path, false, st);
+    }
     return true;
 }
 
@@ -275,6 +302,7 @@ const Position& current_position() {
 }
 
 bool map_dos_path(const char* dospath, char* hostpath) {
+    just_looked.valid = false;
     if (mapped_before(dospath, hostpath)) return true;
     int drive = -1;
     const char* rest = dospath;
@@ -295,10 +323,34 @@ bool map_dos_path(const char* dospath, char* hostpath) {
     if (relative && drive == pos->drive && !add_parts(pos->dir, parts, count)) return false;
     if (!add_parts(rest, parts, count)) return false;
     size_t len = strlen(hostpath);
+    // Every name there as written: one lstat of the whole path stands for
+    // one per name.
+    if (count >= 2) {
+        const size_t drive_len = len;
+        for (size_t i = 0; i < count; ++i) {
+            if (!append(hostpath, len, "/", 1) || !append(hostpath, len, parts[i].text, parts[i].len)) return false;
+        }
+        struct stat st;
+        if (::lstat(hostpath, &st) == 0) {
+            note_looked(hostpath, true, st);
+            remember(dospath, hostpath);
+            return true;
+        }
+        hostpath[drive_len] = 0;
+        len = drive_len;
+    }
     for (size_t i = 0; i < count; ++i) {
-        if (!append_entry(hostpath, len, parts[i])) return false;
+        if (!append_entry(hostpath, len, parts[i], i + 1 == count)) return false;
     }
     remember(dospath, hostpath);
+    return true;
+}
+
+bool looked_up(const char* hostpath, bool* exists, struct stat* st) {
+    if (!just_looked.valid || strcmp(just_looked.host, hostpath) != 0) return false;
+    just_looked.valid = false;
+    *exists = just_looked.exists;
+    *st = just_looked.st;
     return true;
 }
 

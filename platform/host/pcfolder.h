@@ -5,6 +5,7 @@
 
 #include <limits.h>
 #include <stddef.h>
+#include <sys/stat.h>
 
 namespace zelka {
 namespace host {
@@ -37,6 +38,11 @@ const Position& current_position();
 // name first; a missing one keeps the name as written. Fails for an invalid
 // drive, a ".." above the root, or a host path too long for the buffer.
 bool map_dos_path(const char* dospath, char* hostpath);
+
+// Once, right after map_dos_path made hostpath: whether it exists and its
+// stat, from the lstat the mapping made (none for a symbolic link, a name
+// found by case or one mapped before). False when there is no such answer.
+bool looked_up(const char* hostpath, bool* exists, struct stat* st);
 
 // Tells the mapping that the file at hostpath, one it mapped, was just
 // created: a folder is read once per run, and its entries read before then

@@ -245,6 +245,50 @@ TEST(Files, DestinationsThatCannotBeWritten) {
     }
 }
 
+// A destination that is a symbolic link is judged by the file it leads to,
+// never by the link: one to its own source is that source, not emptied;
+// one to a read-only file is refused.
+TEST(Files, DestinationsThatAreLinksAreJudgedByWhatTheyLeadTo) {
+    const std::string panel = expect::panel("NoBoot", "DOS", "C:\\ZELKA");
+    const std::string bat_ok = expect::copy_ok("C:\\ZELKA\\DOS.BAT", "C:\\AUTOEXEC.BAT", static_cast<long>(BAT.size()));
+    struct {
+        const char* label;
+        const char* bat_target;  // what AUTOEXEC.BAT links to, or null for no file
+        const char* sys_target;  // what CONFIG.SYS links to
+        bool sys_read_only;
+        int status;
+        std::string output;
+        const char* sys_after;  // the bytes of sys_target after the run
+    } const cases[] = {
+        {"both link to their sources", "ZELKA/DOS.BAT", "ZELKA/DOS.SYS", false, 0,
+         panel + bat_ok +
+             expect::copy_ok("C:\\ZELKA\\DOS.SYS", "C:\\CONFIG.SYS", static_cast<long>(SYS.size())) +
+             expect::delay_line(0),
+         "FILES=30\r\n"},
+        {"CONFIG.SYS links to a read-only file", nullptr, "OLD.SYS", true, 99,
+         panel + bat_ok + expect::copy_fail("C:\\ZELKA\\DOS.SYS", "C:\\CONFIG.SYS", "CONFIG.SYS", -1),
+         "FILES=10\r\n"},
+    };
+    for (const auto& c : cases) {
+        TempPc pc;
+        dos_pair(pc);
+        if (c.sys_read_only) {
+            pc.write(c.sys_target, "FILES=10\r\n");
+            ::chmod(pc.host_path(c.sys_target).c_str(), 0444);
+        }
+        if (c.bat_target != nullptr) ::symlink(pc.host_path(c.bat_target).c_str(), pc.host_path("AUTOEXEC.BAT").c_str());
+        ::symlink(pc.host_path(c.sys_target).c_str(), pc.host_path("CONFIG.SYS").c_str());
+        RunOptions o;
+        o.args = {"DOS", "/NOBOOT", "/DELAY=0"};
+        RunResult r = run_zelka(pc, o);
+        EXPECT_EQ(c.status, r.status) << c.label;
+        EXPECT_EQ(expect::crlf(c.output), r.output) << c.label;
+        EXPECT_EQ(BAT, pc.read("ZELKA/DOS.BAT")) << c.label;
+        EXPECT_EQ(BAT, pc.read("AUTOEXEC.BAT")) << c.label;
+        EXPECT_EQ(c.sys_after, pc.read(c.sys_target)) << c.label;
+    }
+}
+
 TEST(Files, SourcesThatAreNoFilesFailAtOnce) {
     const std::string panel = expect::panel("NoBoot", "DOS", "C:\\ZELKA");
     const std::string bat_fails =

@@ -71,6 +71,20 @@ inline Result close(uint16_t handle) {
     return {ax, cf};
 }
 
+// int 21h AH=42h: move the file pointer of handle BX to CX:DX = 0 from
+// AL's origin (0 the start, 2 the end); the new position comes back in
+// DX:AX (the high word into *high).
+const uint8_t SEEK_START = 0;
+const uint8_t SEEK_END = 2;
+inline Result seek(uint16_t handle, uint8_t origin, uint16_t* high) {
+    uint16_t ax, dx;
+    bool cf;
+    __asm__ volatile("int $0x21" : "=a"(ax), "=d"(dx), "=@ccc"(cf)
+                     : "a"(0x4200 | origin), "b"(handle), "c"(0), "d"(0));
+    *high = dx;
+    return {ax, cf};
+}
+
 // int 21h AX=4300h: attributes of a file or directory, in CX.
 inline Result attributes(const char* path) {
     uint16_t ax, cx;
@@ -242,8 +256,25 @@ const uint16_t PSP_HANDLE_TABLE = 0x34;  // far pointer to it: offset, segment
 const uint16_t PSP_TAIL_LENGTH = 0x80;
 const uint16_t PSP_TAIL = 0x81;
 
-inline uint8_t psp_byte(uint16_t off) { return far_peek_byte(own_segment(), off); }
-inline uint16_t psp_word(uint16_t off) { return far_peek_word(own_segment(), off); }
+// Our own segment through CS, which a .COM program shares with its PSP: one
+// instruction, and no C++ pointer to the low offsets the PSP has.
+inline uint8_t psp_byte(uint16_t off) {
+    uint8_t value;
+    __asm__ volatile("movb %%cs:(%k1), %0" : "=q"(value) : "r"(static_cast<uint32_t>(off)) : "memory");
+    return value;
+}
+
+inline uint16_t psp_word(uint16_t off) {
+    uint16_t value;
+    __asm__ volatile("movw %%cs:(%k1), %0" : "=r"(value) : "r"(static_cast<uint32_t>(off)) : "memory");
+    return value;
+}
+
+inline uint32_t psp_dword(uint16_t off) {
+    uint32_t value;
+    __asm__ volatile("movl %%cs:(%k1), %0" : "=r"(value) : "r"(static_cast<uint32_t>(off)) : "memory");
+    return value;
+}
 
 }  // namespace dos
 

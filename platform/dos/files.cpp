@@ -10,6 +10,14 @@ namespace {
 const uint16_t DIRECTORY_BUFFER = 64;
 const uint16_t CANONICAL_BUFFER = 128;
 
+// The file opened for reading last, known by the address of the name it
+// was opened by (the program keeps each name in a text of its own), until it
+// is read or closed: a copy sizes its source before its first read, and the
+// handle tells that size without a search of the directories. Its size there
+// is also what the reads will deliver.
+const char* unread_path;
+uint16_t unread_handle;
+
 // True for an existing file that is neither a directory nor a volume label.
 bool is_plain_file(dos::Result attributes) {
     return !attributes.failed && (attributes.ax & (dos::ATTR_DIRECTORY | dos::ATTR_VOLUME)) == 0;
@@ -40,6 +48,8 @@ int file_open_read(const char* path) {
         dos::close(r.ax);
         return -1;
     }
+    unread_path = path;
+    unread_handle = r.ax;
     return r.ax;
 }
 
@@ -61,6 +71,7 @@ int file_open_write(const char* path) {
 }
 
 int32_t file_read(int handle, void* buf, uint16_t n) {
+    unread_path = nullptr;
     dos::Result r = dos::read(static_cast<uint16_t>(handle), buf, n);
     return r.failed ? -1 : r.ax;
 }
@@ -71,20 +82,31 @@ int32_t file_write(int handle, const void* buf, uint16_t n) {
 }
 
 bool file_close(int handle) {
+    unread_path = nullptr;
     return handle >= 0 && !dos::close(static_cast<uint16_t>(handle)).failed;
 }
 
 // The size as the file's directory entry says it, read by one search in
 // the start-up transfer area (the command tail there was copied before
-// main). A device (NUL), a directory or a name with wildcards has none.
+// main), or for the file just opened for reading by its handle. A device
+// (NUL), a directory or a name with wildcards has none.
 int32_t file_size(const char* path) {
-    for (const char* p = path; *p != 0; ++p) {
-        if (*p == '?' || *p == '*') return -1;
+    uint32_t size;
+    if (path == unread_path) {
+        // Its end, then back to its start, where the first read begins.
+        uint16_t high;
+        dos::Result low = dos::seek(unread_handle, dos::SEEK_END, &high);
+        size = static_cast<uint32_t>(high) << 16 | low.ax;
+        if (low.failed || dos::seek(unread_handle, dos::SEEK_START, &high).failed) return -1;
+    } else {
+        for (const char* p = path; *p != 0; ++p) {
+            if (*p == '?' || *p == '*') return -1;
+        }
+        if (dos::find_first(path, dos::ATTR_HIDDEN_SYSTEM).failed) return -1;
+        uint8_t attributes = dos::psp_byte(dos::DTA_ATTRIBUTE);
+        if ((attributes & (dos::ATTR_DIRECTORY | dos::ATTR_VOLUME | dos::ATTR_DEVICE)) != 0) return -1;
+        size = dos::psp_dword(dos::DTA_SIZE);
     }
-    if (dos::find_first(path, dos::ATTR_HIDDEN_SYSTEM).failed) return -1;
-    uint8_t attributes = dos::psp_byte(dos::DTA_ATTRIBUTE);
-    if ((attributes & (dos::ATTR_DIRECTORY | dos::ATTR_VOLUME | dos::ATTR_DEVICE)) != 0) return -1;
-    uint32_t size = static_cast<uint32_t>(dos::psp_word(dos::DTA_SIZE + 2)) << 16 | dos::psp_word(dos::DTA_SIZE);
     return size <= 0x7FFFFFFFu ? static_cast<int32_t>(size) : -1;
 }
 

@@ -330,6 +330,16 @@ void check_files() {
     put("NEW.TXT size ");
     put_number(size_by_reading("NEW.TXT"));
     line();
+    // Sized while open and not yet read, as a copy sizes its source: the
+    // reads still begin at its start.
+    static const char open_name[] = "OLD.TXT";
+    h = file_open_read(open_name);
+    put("OLD.TXT open: size ");
+    put_number(file_size(open_name));
+    char first[8];
+    put(", then read ");
+    put_number(file_read(h, first, sizeof first));
+    report(", then closed", file_close(h));
     put("sizes of SUB, MISSING.TXT, NUL: ");
     put_number(file_size("SUB"));
     put(" ");

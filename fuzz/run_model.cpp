@@ -201,8 +201,12 @@ Pc decode(const uint8_t* data, size_t size) {
         }
         Fault f{static_cast<int>(l.kind % FAULT_KINDS), l.number, ""};
         if (f.kind == 0) continue;
-        if (f.kind != ALLOC_FAILS && !resolve(pc, l.path, f.key)) continue;
+        if (!has_no_path(f.kind) && !resolve(pc, l.path, f.key)) continue;
         pc.faults.push_back(f);
+    }
+    if (pc.console_faults()) {
+        pc.break_at_call = -1;
+        pc.cut_delay = -1;
     }
     return pc;
 }

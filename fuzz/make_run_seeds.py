@@ -154,6 +154,7 @@ seeds = {
                      + fault(OLD_TAIL_KEPT, 0, "C:\\CONFIG.SYS"),
     "old_tail_shorter": args("DOS", "/DELAY=0") + pair() + OLD + fault(OLD_TAIL_KEPT, 0, "C:\\AUTOEXEC.BAT"),
     "log_full_after_the_panel": NOBOOT + pair() + OLD + fault(OUT_FAILS_AFTER, 150),
+    "log_full_in_the_panel": NOBOOT + pair() + OLD + fault(OUT_FAILS_AFTER, 40),
     "log_short_in_the_copies": args("DOS", "/DELAY=0") + pair() + OLD + fault(OUT_SHORT_AFTER, 200),
     "log_full_at_once": args("DOS", "/COLD", "/DELAY=0") + pair() + OLD + fault(OUT_FAILS_AFTER, 0),
     "console_short_on_a_device": NOBOOT + pair() + OLD + device_out() + fault(OUT_SHORT_AFTER, 181),

@@ -186,7 +186,7 @@ bool is_char_device(int handle) {
 }
 
 void clrscr() {
-    if (the_record.console_at_clear < 0) the_record.console_at_clear = static_cast<long>(the_record.console.size());
+    the_record.console_at_clear = static_cast<long>(the_record.console.size());
     runpc::tick('l');
 }
 
@@ -456,7 +456,7 @@ void far_poke_word(FarPtr at, uint16_t value) {
 }
 
 void commit_disks() {
-    if (the_record.console_at_commit < 0) the_record.console_at_commit = static_cast<long>(the_record.console.size());
+    the_record.console_at_commit = static_cast<long>(the_record.console.size());
     runpc::tick('y');
 }
 

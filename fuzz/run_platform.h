@@ -44,9 +44,9 @@ struct Record {
     std::vector<Poke> pokes;
     std::string events;                 // one letter per call: see run_platform.cpp
     bool breaks_caught_first = false;
-    // Console bytes written when the screen was first cleared, the reset-flag
-    // word stored and the disks first committed (-1: never); whether the
-    // far call came after a commit.
+    // Console bytes written when the screen was last cleared, the reset-flag
+    // word first stored and the disks last committed (-1: never); whether
+    // the far call came after a commit.
     long console_at_clear = -1, console_at_poke = -1, console_at_commit = -1;
     bool committed_before_far_call = false;
     bool out_offered = false, err_offered = false;  // bytes handed to the handle, written or not

@@ -24,6 +24,7 @@ def device_out(): return b"O"
 def keys(ks): return b"K" + bytes([len(ks)]) + bytes(ks)
 def brk(call): return b"B" + struct.pack("<H", call)
 def cut(n, ms): return b"C" + bytes([n]) + struct.pack("<H", ms)
+def room(drive, free): return b"R" + bytes([drive]) + struct.pack("<I", free)[:3]
 
 
 def file(path, size, kind=FILE, seed=1):
@@ -161,6 +162,13 @@ seeds = {
     "errors_fail": NOBOOT + pair() + fault(ERR_FAILS_AFTER, 30) + fault(OUT_SHORT_AFTER, 190),
     "errors_short": args("DOS", "/FAST") + fault(ERR_SHORT_AFTER, 10),
     "help_lost": fault(ERR_FAILS_AFTER, 0),
+    # Drive C: with little room, in units of 2048 bytes.
+    "no_room_for_config": NOBOOT + pair(sys=7000) + OLD + room(2, 4096),
+    "room_just_enough": args("DOS", "/DELAY=0") + pair(sys=6144) + OLD + room(2, 4096),
+    "room_of_the_old_file": NOBOOT + pair(bat=3000) + file("C:\\AUTOEXEC.BAT", 4000, seed=9)
+                            + file("C:\\CONFIG.SYS", 10, seed=8) + room(2, 0),
+    "full_disk": NOBOOT + pair() + room(2, 2047),
+    "room_on_another_drive": NOBOOT + pair() + OLD + drives(1) + room(3, 0),
 }
 
 os.makedirs(OUT, exist_ok=True)

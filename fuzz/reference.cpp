@@ -166,8 +166,9 @@ const size_t READ_SIZE = 1024;  // every read of a copy asks for this much
 
 // The result of copying source over dest (n = 1 or 2), with whether the
 // destination was left as it was, and whether it can be foretold at all.
+// free_units is the room of the destination's drive, -1 when it does not say.
 long copy_result(const runpc::Pc& pc, int n, const std::string& source, const std::string& dest,
-                 bool& untouched, bool& foretold) {
+                 bool& untouched, bool& foretold, long& free_units) {
     untouched = true;
     foretold = true;
     std::string skey, dkey;
@@ -198,6 +199,10 @@ long copy_result(const runpc::Pc& pc, int n, const std::string& source, const st
     // entry shows a size the copy did not write.
     const bool tail_left = has_fault(pc, runpc::OLD_TAIL_KEPT, dkey) && d != pc.nodes.end() &&
                            d->second.bytes.size() > size;
+    // A drive too full for the new file: the writes fall short.
+    const uint32_t held = d != pc.nodes.end() ? runpc::units_of(d->second.bytes.size()) : 0;
+    if (free_units >= 0 && runpc::units_of(size) > free_units + held) return -1;
+    if (free_units >= 0) free_units += static_cast<long>(held) - static_cast<long>(runpc::units_of(size));
     if (read_fails || tail_left || fires_within(pc, runpc::WRITE_FAILS_AFTER, dkey, size) ||
         fires_within(pc, runpc::WRITE_SHORT_AFTER, dkey, size) ||
         fires_within(pc, runpc::HELD_WRITE_LOST, dkey, size) || has_fault(pc, runpc::CLOSE_FAILS, dkey) ||
@@ -246,6 +251,8 @@ Run whole_run(const runpc::Pc& pc, const runpc::Arrival& arrival) {
         if (dir_fits) dir += '\\';
     }
     const char* const extensions[2] = {".BAT", ".SYS"};
+    auto room = pc.room.find(2);  // both destinations are on C:
+    long free_units = room != pc.room.end() ? static_cast<long>(room->second / runpc::ROOM_UNIT) : -1;
     for (int i = 0; i < 2; ++i) {
         const std::string full = dir + s.name + extensions[i];
         const std::string shown = full.substr(0, TEXT_MAX);
@@ -253,7 +260,7 @@ Run whole_run(const runpc::Pc& pc, const runpc::Arrival& arrival) {
         say(false, announce);
         bool untouched = true, foretold = true;
         long count = dir_fits && full.size() <= TEXT_MAX
-                         ? copy_result(pc, i + 1, shown, DESTS[i], untouched, foretold)
+                         ? copy_result(pc, i + 1, shown, DESTS[i], untouched, foretold, free_units)
                          : -1;
         run.dest_untouched[i] = untouched;
         if (!foretold) {

@@ -7,12 +7,13 @@ namespace runpc {
 
 namespace {
 
-const char EVENTS[] = "wkdbevorxcsmpyzqtlh";  // the platform calls' letters, run_platform.cpp
+const char EVENTS[] = "wkdbevorxcsmpyzqtlhu";  // the platform calls' letters, run_platform.cpp
 const size_t EVENT_KINDS = sizeof EVENTS - 1;
 const size_t PHASES = 7;
 const size_t FAULT_SLOTS = FAULT_KINDS * 3 * 2;         // kind, copy 0-2, fired
 const size_t BREAK_SLOTS = PHASES * (EVENT_KINDS + 1);  // phase, call
-const size_t END_SLOTS = 4 * 3 * 2 * 2;                 // ending, copies announced, foretold, console fault
+const size_t END_SLOTS = 4 * 3 * 2 * 2 * 3;             // ending, copies announced, foretold, console
+                                                        // fault, room (none, short writes, refused)
 
 // libFuzzer clears this section before every run and keeps an input that
 // sets a counter no input set before.
@@ -46,8 +47,9 @@ void feed_back(const Pc& pc, const Record& r, const ref::Run& want) {
          at = r.console.find("\r\nCopy file ", at + 1)) {
         ++announced;
     }
+    size_t room = r.room_refused ? 2 : r.room_ran_out ? 1 : 0;
     hit(FAULT_SLOTS + BREAK_SLOTS +
-        ((ending * 3 + announced) * 2 + (want.foretold ? 1 : 0)) * 2 + (pc.console_faults() ? 1 : 0));
+        (((ending * 3 + announced) * 2 + (want.foretold ? 1 : 0)) * 2 + (pc.console_faults() ? 1 : 0)) * 3 + room);
 }
 
 void show_feedback() {

@@ -174,6 +174,11 @@ Pc decode(const uint8_t* data, size_t size) {
                 for (unsigned i = 0; i < n && r.more(); ++i) pc.keys.push_back(static_cast<int>(r.byte()));
                 break;
             }
+            case 'R': {
+                int drive = static_cast<int>(r.byte() % 26);
+                pc.room[drive] = r.number(3);
+                break;
+            }
             case 'B': pc.break_at_call = static_cast<long>(r.number(2)); break;
             case 'C':
                 pc.cut_delay = static_cast<int>(r.byte());

@@ -70,10 +70,13 @@ struct Pc {
     std::map<std::string, Node> nodes;  // every file and directory but the roots
     std::vector<Fault> faults;
     std::vector<int> keys;      // what getch returns, in order; Escape after them
+    std::map<int, uint32_t> room;  // free bytes of a drive that says how much it has
     long break_at_call = -1;    // a break arrives at this platform call (1 = first)
     int cut_delay = -1;         // or this delay call (1 = first) is cut ...
     uint32_t cut_after_ms = 0;  // ... after this long, by a break
-    bool used_faults() const { return !faults.empty() || break_at_call >= 0 || cut_delay >= 0; }
+    bool used_faults() const {
+        return !faults.empty() || !room.empty() || break_at_call >= 0 || cut_delay >= 0;
+    }
     bool console_faults() const {
         for (const Fault& f : faults) {
             if (is_console_fault(f.kind)) return true;
@@ -107,12 +110,17 @@ struct Arrival {
 //   'K' n bytes      n keys
 //   'B' n2           a break arrives at platform call n2
 //   'C' n ms2        delay call n is cut after ms2 milliseconds
+//   'R' b n3         drive b % 26 has n3 bytes free, in whole units of ROOM_UNIT
 // Any other byte is skipped. A break needs the console whole to tell where
 // it arrived: with a console fault, 'B' and 'C' are ignored. Paths resolve against the current drive and
 // directory; a file's missing directories are made.
 Pc decode(const uint8_t* data, size_t size);
 
 const size_t MAX_FILE = 300000;
+
+// A drive's allocation unit, and the units n bytes take.
+const uint32_t ROOM_UNIT = 2048;
+inline uint32_t units_of(size_t n) { return static_cast<uint32_t>((n + ROOM_UNIT - 1) / ROOM_UNIT); }
 
 // Canonical key of a DOS path: false for an invalid drive, a ".." above the
 // root, or a wildcard. Empty components and "." are skipped.

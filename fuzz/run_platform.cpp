@@ -31,6 +31,9 @@ int next_handle = 5;
 int source_opens = 0;
 int delays = 0;
 size_t console_moved[3];  // bytes each standard handle took
+std::map<int, uint32_t> free_units;  // of the drives that say how much room they have
+
+int drive_of(const std::string& key) { return key[0] - 'A'; }
 
 // Where the run is: 0 before the copies, 1 and 2 in a copy (its source
 // opened), 4 at the key, 5 in the wait, 6 ending.
@@ -46,6 +49,7 @@ int phase_now() {
 //   w console write  k key read  d delay  b break test  e environment  v drive
 //   o open  r read  x write  c close  s size  m memory  p reset-flag word
 //   y commit  z far call  q end  t catch_breaks  l clrscr  h is_char_device
+//   u room_for
 void arrive() {
     Record& r = the_record;
     if (r.break_pending) return;
@@ -123,6 +127,8 @@ void begin_run(const Pc& pc) {
     source_opens = 0;
     delays = 0;
     for (size_t& n : console_moved) n = 0;
+    free_units.clear();
+    for (const auto& d : pc.room) free_units[d.first] = d.second / ROOM_UNIT;
 }
 
 const Pc& current_pc() { return the_pc; }
@@ -282,7 +288,10 @@ int file_open_write(const char* path) {
     if (old_tail != nullptr && it != the_record.nodes.end() && !it->second.bytes.empty()) {
         runpc::fired(old_tail);
     } else {
-        the_record.nodes[key].bytes.clear();
+        std::string& bytes = the_record.nodes[key].bytes;
+        auto room = runpc::free_units.find(runpc::drive_of(key));
+        if (room != runpc::free_units.end()) room->second += runpc::units_of(bytes.size());
+        bytes.clear();
     }
     the_record.opened_for_writing.push_back(key);
     int copy = static_cast<int>(the_record.copies.size()) - 1;
@@ -335,6 +344,16 @@ int32_t file_write(int handle, const void* buf, uint16_t n) {
         take = f->param > h->moved ? f->param - h->moved : 0;
         the_record.failure_returned = true;
     }
+    // A full disk takes what fits in its free units and falls short.
+    auto room = runpc::free_units.find(runpc::drive_of(h->key));
+    if (room != runpc::free_units.end()) {
+        size_t end = (static_cast<size_t>(runpc::units_of(bytes.size())) + room->second) * runpc::ROOM_UNIT;
+        if (h->pos + take > end) {
+            take = end > h->pos ? end - h->pos : 0;
+            the_record.failure_returned = true;
+            the_record.room_ran_out = true;
+        }
+    }
     f = runpc::fault(runpc::HELD_WRITE_LOST, h->key);
     size_t kept = take;
     if (f != nullptr && h->moved + take > f->param) {
@@ -343,7 +362,11 @@ int32_t file_write(int handle, const void* buf, uint16_t n) {
         h->held += take - kept;
     }
     // Over what is there: a file that kept its old tail keeps what lies beyond.
-    if (bytes.size() < h->pos + kept) bytes.resize(h->pos + kept);
+    if (bytes.size() < h->pos + kept) {
+        if (room != runpc::free_units.end())
+            room->second -= runpc::units_of(h->pos + kept) - runpc::units_of(bytes.size());
+        bytes.resize(h->pos + kept);
+    }
     if (kept > 0) memcpy(&bytes[h->pos], buf, kept);
     h->pos += kept;
     h->moved += take;
@@ -414,7 +437,20 @@ bool same_file(const char* a, const char* b) {
     return same;
 }
 
-bool room_for(const char*, int32_t) { return true; }
+bool room_for(const char* path, int32_t size) {
+    runpc::tick('u');
+    std::string key;
+    if (size < 0 || !runpc::lookup(path, key)) return true;  // cannot be told
+    auto room = runpc::free_units.find(runpc::drive_of(key));
+    if (room == runpc::free_units.end()) return true;
+    auto it = the_record.nodes.find(key);
+    uint32_t held = it != the_record.nodes.end() && it->second.kind == runpc::FILE_NODE
+                        ? runpc::units_of(it->second.bytes.size())
+                        : 0;
+    bool fits = runpc::units_of(static_cast<size_t>(size)) <= room->second + held;
+    if (!fits) the_record.room_refused = true;
+    return fits;
+}
 
 // As the DOS backend lends it: one block of at most 1 KiB at a time.
 const uint16_t MEMORY_BLOCK = 1024;

@@ -57,6 +57,8 @@ struct Record {
     int arrival_phase = -1;             // see phase_now() in run_platform.cpp
     char arrival_event = 0;
     bool lent = false;                  // the one block of work memory is out
+    bool room_ran_out = false;          // a write fell short on a full drive
+    bool room_refused = false;          // room_for said a file does not fit
     bool ended = false;                 // end_process
     bool restarted = false;             // far_call
     int status = -1;

@@ -6,6 +6,10 @@ need=()
 have_cmd() { command -v "$1" >/dev/null 2>&1; }
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 
+# "deps.sh demo": the demo builds and runs the Linux program alone.
+demo_only=
+if [ "${1:-}" = demo ]; then demo_only=1; shift; fi
+
 have_cmd cmake || need+=(cmake)
 have_cmd g++ || need+=(g++)
 have_cmd make || need+=(make)
@@ -29,6 +33,12 @@ for extra in "$@"; do
     dist) have_cmd mformat || need+=(mtools); have_cmd zip || need+=(zip); have_cmd unzip || need+=(unzip) ;;
   esac
 done
+
+if [ -n "$demo_only" ] && [ ${#need[@]} -gt 0 ]; then
+  kept=()
+  for pkg in "${need[@]}"; do case "$pkg" in cmake|g++|make) kept+=("$pkg") ;; esac; done
+  need=(${kept[@]+"${kept[@]}"})
+fi
 
 if [ ${#need[@]} -gt 0 ]; then
   if [ "$(id -u)" != 0 ]; then

@@ -2,9 +2,11 @@
 # Runs ZELKA.COM inside DOSBox on a copy of the sample PC (build/dosbox-pc).
 #   bash scripts/dosbox.sh [ARGS...]        default: WIN /DELAY=2000
 # With a display, DOSBox opens its window and runs ZELKA there; the restart
-# ends DOSBox. Without one, with HEADLESS=1, or when DOSBox cannot open its
-# window there, it runs headless and prints what ZELKA wrote, captured by the
-# test suite's runner.
+# ends DOSBox, or you type EXIT once ZELKA has ended; then the script prints
+# ZELKA's exit status and the resulting AUTOEXEC.BAT. Without one, with
+# HEADLESS=1, or when DOSBox cannot open its window there, it runs headless
+# and prints what ZELKA wrote, captured by the test suite's runner, its exit
+# status and the resulting AUTOEXEC.BAT.
 #
 #   KEYS=...     what ZELKA reads as its standard input, for /PROMPT: a key
 #                to go on (KEYS=y) or Escape to abort (KEYS=$'\e'). Headless
@@ -31,6 +33,7 @@ rm -rf "$root"
 mkdir -p "$root/tools"
 cp -r samples/pc/C "$root/C"
 cp "$build/ZELKA.COM" "$root/tools/ZELKA.COM"
+echo "C:\\AUTOEXEC.BAT before:"; sed 's/\r$//; s/^/    /' "$root/C/AUTOEXEC.BAT"
 
 # The command tail as DOS passes it: quotes around an argument with blanks.
 tail=""
@@ -53,10 +56,26 @@ if [ -n "${DISPLAY:-}" ] && [ -z "${HEADLESS:-}" ]; then
   else
     printf 'c:\nY:\\ZELKA.COM%s\n' "$tail" >> "$conf"
   fi
+  # The status, for the report once the window is closed: ZELKA ends with 0
+  # or 99; the batch language only tells "at least N". Each test has a file
+  # of its own, since DOSBox opens a line's redirection even when its IF fails.
+  printf '%s\n' 'IF ERRORLEVEL 100 ECHO 100 or more>Y:\ST1.TXT' \
+    'IF ERRORLEVEL 99 IF NOT ERRORLEVEL 100 ECHO 99>Y:\ST2.TXT' \
+    'IF ERRORLEVEL 1 IF NOT ERRORLEVEL 99 ECHO 1 to 98>Y:\ST3.TXT' \
+    'IF NOT ERRORLEVEL 1 ECHO 0>Y:\ST4.TXT' >> "$conf"
+  echo "--- ZELKA${tail} in DOSBox's window; when it has ended, type EXIT there to close it ---"
   # SDL would fall back to drawing DOSBox into this terminal (libcaca); the
   # X11 driver alone fails cleanly when the display cannot be opened.
   SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-x11} dosbox -conf "$conf" > "$root/window.log" 2>&1 || true
   if ! grep -q "Can't init SDL" "$root/window.log"; then
+    status=$(cat "$root"/tools/[Ss][Tt][1-4].[Tt][Xx][Tt] 2>/dev/null | tr -d '\r\n' || true)
+    if [ -n "$status" ]; then
+      echo "--- exit status $status ---"
+    else
+      grep -m1 'Reboot requested' "$root/window.log" | sed 's/^ */--- DOSBox: /; s/$/ ---/' ||
+        echo "--- no status recorded (DOSBox was closed before ZELKA ended) ---"
+    fi
+    echo "C:\\AUTOEXEC.BAT now:"; sed 's/\r$//; s/^/    /' "$root/C/AUTOEXEC.BAT"
     exit 0
   fi
   echo "DOSBox could not open its window on DISPLAY=$DISPLAY: running headless instead"
@@ -87,6 +106,6 @@ rc=$(ls "$root/tools" | grep -i '^R0\.RC$' || true)
 if [ -n "$rc" ]; then
   echo "--- exit status $(cut -d' ' -f1 "$root/tools/$rc") ---"
 else
-  grep -m1 'Reboot requested' "$root/dosbox.log" | sed 's/^/--- DOSBox: /; s/$/ ---/' || echo "--- no status recorded ---"
+  grep -m1 'Reboot requested' "$root/dosbox.log" | sed 's/^ */--- DOSBox: /; s/$/ ---/' || echo "--- no status recorded ---"
 fi
 echo "C:\\AUTOEXEC.BAT now:"; sed 's/\r$//; s/^/    /' "$root/C/AUTOEXEC.BAT"

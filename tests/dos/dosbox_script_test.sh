@@ -41,4 +41,47 @@ for keys in y $'\e' -; do
   has_line "$out" "--- exit status $expected ---" "$label"
 done
 
+# In DOSBox's window (on a display of our own): once the window is closed the
+# script reports the status and the AUTOEXEC.BAT left, as headless runs do,
+# for a run that ends with 99 (closed by typing EXIT, as a user does) and for
+# one that restarts the PC, which ends DOSBox.
+if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
+  xdir=$(mktemp -d)
+  Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$xdir/display" 2>/dev/null &
+  xvfb_pid=$!
+  for _ in $(seq 100); do [ -s "$xdir/display" ] && break; sleep 0.1; done
+  export DISPLAY=":$(head -1 "$xdir/display")"
+  for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+
+  HEADLESS= KEYS=$'\e' run DOS /NOBOOT /PROMPT /DELAY=0 > "$xdir/out" &
+  script_pid=$!
+  # ZELKA has ended once DOSBox wrote its status files; then EXIT is typed.
+  for _ in $(seq 300); do [ "$(ls "$build/dosbox-pc/tools" 2>/dev/null | grep -ci '^st[1-4]\.txt$')" = 4 ] && break; sleep 0.1; done
+  window=$(xdotool search --classname dosbox 2>/dev/null | head -n 1)
+  if [ -n "$window" ]; then
+    xdotool windowfocus --sync "$window" >/dev/null 2>&1
+    xdotool type --delay 50 exit
+    xdotool key Return
+  fi
+  for _ in $(seq 200); do kill -0 "$script_pid" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$script_pid" 2>/dev/null; then
+    bad "window: DOSBox still open after EXIT"
+    children=$(pgrep -P "$script_pid" || true)
+    [ -n "$children" ] && kill $children
+  fi
+  wait "$script_pid"
+  out=$(cat "$xdir/out")
+  has_line "$out" "--- exit status 99 ---" "window, Escape"
+  has_line "$out" "C:\\AUTOEXEC.BAT now:" "window, Escape"
+  has_line "$out" "    REM Plain DOS: mouse, disk cache, command-line tools." "window, Escape"
+
+  out=$(HEADLESS= run DOS /DELAY=0)
+  has_line "$out" "--- DOSBox: Reboot requested, quitting now. ---" "window, restart"
+  has_line "$out" "C:\\AUTOEXEC.BAT now:" "window, restart"
+  has_line "$out" "    REM Plain DOS: mouse, disk cache, command-line tools." "window, restart"
+  kill "$xvfb_pid"
+  wait "$xvfb_pid" 2>/dev/null
+  rm -rf "$xdir"
+fi
+
 exit $fail

@@ -1,8 +1,7 @@
 @ECHO OFF
-REM Plain DOS: mouse, disk cache, command-line tools.
+REM This PC as it came: its own startup files, before any pair was installed.
 PROMPT $P$G
-PATH C:\DOS;C:\UTIL
-SET TEMP=C:\TEMP
-LH C:\DOS\MOUSE.COM
-LH C:\DOS\SMARTDRV.EXE 2048
-LH C:\DOS\DOSKEY.COM
+PATH C:\DOS
+SET TEMP=C:\DOS
+C:\DOS\SMARTDRV.EXE
+C:\DOS\MOUSE.COM

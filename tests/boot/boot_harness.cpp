@@ -1,5 +1,6 @@
 #include "boot_harness.h"
 #include "cases.h"
+#include "dos_source.h"
 #include "test_files.h"
 
 #include <dirent.h>
@@ -28,9 +29,6 @@ using namespace testfiles;
 
 namespace {
 
-const long PARTITION_OFFSET = 63 * 512;
-
-
 bool on_path(const std::string& program) {
     const char* path = ::getenv("PATH");
     std::stringstream dirs(path ? path : "/usr/bin:/bin");
@@ -47,6 +45,9 @@ int run_command(const std::vector<std::string>& argv, std::string* output) {
     if (::pipe(pipefd) != 0) return -1;
     pid_t pid = ::fork();
     if (pid == 0) {
+        // Nothing it runs may take the test's own input (a prompt of mtools).
+        int null = ::open("/dev/null", O_RDONLY);
+        ::dup2(null, 0);
         ::dup2(pipefd[1], 1);
         ::dup2(pipefd[1], 2);
         ::close(pipefd[0]);
@@ -273,6 +274,7 @@ BootOutcome boot_qemu(const BootDisk& disk, const BootOptions& o) {
         ended = ::waitpid(pid, &status, WNOHANG) == pid;
     }
     if (!ended) {
+        if (o.screens) out.screens.push_back(text_screen(qmp));
         stop(pid);
         out.problem = "QEMU did not end within " + std::to_string(static_cast<int>(o.timeout_s)) + " s";
     } else if (!WIFEXITED(status)) {
@@ -292,16 +294,51 @@ BootOutcome boot_qemu(const BootDisk& disk, const BootOptions& o) {
 
 const int BOCHS_MOST_RESTARTS = 8;
 
+// The text screen from the log of Bochs's "xp /2000hx 0xb8000": lines of
+// "0x00000000000b8000 <bogus+       0>:" and eight words, each "0x" and four
+// digits, the character in the low byte.
+std::string bochs_screen(const std::string& log) {
+    std::string screen;
+    std::istringstream lines(log);
+    std::string l;
+    while (std::getline(lines, l) && screen.size() < 25 * 81) {
+        if (l.find("0x00000000000b8") != 0 && l.find("0x00000000000b9") != 0) continue;
+        size_t at = l.find(">:");
+        for (at = l.find("0x", at); at != std::string::npos; at = l.find("0x", at + 2)) {
+            unsigned char c = static_cast<unsigned char>(strtol(l.substr(at + 2, 4).c_str(), nullptr, 16) & 0xFF);
+            screen += c == 0 ? ' ' : static_cast<char>(c);
+            if (screen.size() % 81 == 80) screen += '\n';
+        }
+    }
+    return screen;
+}
+
+// The disk's geometry as its boot sector counts it. An ATA disk has at most
+// 16 heads: with more (255 is common), Bochs gets 16 and its BIOS translates
+// (LBA-assisted), which a DOS that reads by cylinder, head and sector may not
+// boot from; dos_starts then says so.
+std::string bochs_geometry(const DiskLayout& layout) {
+    if (layout.heads <= 16) {
+        return "cylinders=" + std::to_string(layout.cylinders) + ", heads=" + std::to_string(layout.heads) +
+               ", spt=" + std::to_string(layout.sectors) + ", translation=none";
+    }
+    return "cylinders=" + std::to_string(layout.image_bytes / (16LL * 63 * 512)) + ", heads=16, spt=63, translation=lba";
+}
+
 BootOutcome boot_bochs(const BootDisk& disk, const BootOptions& o) {
     BootOutcome out;
     const std::string dir = disk.folder();
+    const DiskLayout layout = read_layout(disk.image());
+    if (!layout.problem.empty()) {
+        out.problem = layout.problem;
+        return out;
+    }
     std::string conf =
         "megs: 16\n"
         "romimage: file=/usr/share/bochs/BIOS-bochs-latest\n"
         "vgaromimage: file=/usr/share/vgabios/vgabios.bin\n"
         "cpu: model=pentium, count=1, ips=10000000\n"
-        "ata0-master: type=disk, path=" + disk.image() +
-        ", mode=flat, cylinders=32, heads=16, spt=63, translation=none\n"
+        "ata0-master: type=disk, path=" + disk.image() + ", mode=flat, " + bochs_geometry(layout) + "\n"
         "boot: disk\n"
         "display_library: sdl2\n"
         "log: -\n"
@@ -312,12 +349,22 @@ BootOutcome boot_bochs(const BootDisk& disk, const BootOptions& o) {
         "speaker: enabled=0\nmouse: enabled=0\n";
     conf += o.empty_floppy ? "floppya: type=1_44, status=ejected\n" : "floppya: type=none\n";
     spit(dir + "/bochsrc", conf);
-    // FFFF:0000, linear FFFF0h: where every restart enters the BIOS.
+    // FFFF:0000, linear FFFF0h: where every restart enters the BIOS. To
+    // show the screen, the debugger prints it and ends at the first stop:
+    // a restart, or the break (SIGINT) when the time runs out.
     std::string rc = "lb 0xffff0\nc\n";
-    for (int i = 0; i < BOCHS_MOST_RESTARTS; ++i) rc += o.end_at_restart ? "xp /1hx 0x472\nq\n" : "xp /1hx 0x472\nc\n";
+    if (o.screens) {
+        rc += "xp /2000hx 0xb8000\nq\n";
+    } else {
+        for (int i = 0; i < BOCHS_MOST_RESTARTS; ++i) rc += o.end_at_restart ? "xp /1hx 0x472\nq\n" : "xp /1hx 0x472\nc\n";
+    }
     spit(dir + "/bochs.rc", rc);
     const double started = now_s();
     pid_t pid = spawn({"bochs", "-q", "-f", dir + "/bochsrc", "-rc", dir + "/bochs.rc"}, dir + "/bochs.log", dir);
+    if (pid < 0) {
+        out.problem = "cannot start Bochs";
+        return out;
+    }
     bool ended = false;
     int status = 0;
     while (!ended && now_s() - started < o.timeout_s) {
@@ -325,15 +372,25 @@ BootOutcome boot_bochs(const BootDisk& disk, const BootOptions& o) {
         if (!ended) ::usleep(10000);
     }
     out.seconds = now_s() - started;
-    if (!ended) {
-        stop(pid);
-        out.problem = "Bochs did not end within " + std::to_string(static_cast<int>(o.timeout_s)) + " s";
+    bool reaped = ended;
+    if (!ended && o.screens) {
+        ::kill(pid, SIGINT);
+        for (int i = 0; i < 300 && !reaped; ++i) {
+            reaped = ::waitpid(pid, &status, WNOHANG) == pid;
+            if (!reaped) ::usleep(10000);
+        }
     }
+    if (!reaped) stop(pid);
+    if (!ended) out.problem = "Bochs did not end within " + std::to_string(static_cast<int>(o.timeout_s)) + " s";
     out.log = slurp(dir + "/bochs.log");
     std::istringstream lines(out.log);
     std::string l;
     while (std::getline(lines, l)) {
         if (l.find("0x0000000000000472 <") == 0) out.reset_flags.push_back(parse_hex_word(l, ">:"));
+    }
+    if (o.screens) {
+        std::string screen = bochs_screen(out.log);
+        if (!screen.empty()) out.screens.push_back(screen);
     }
     out.powered_off = out.log.find("Shutdown port: shutdown requested") != std::string::npos ||
                       (o.end_at_restart && !out.reset_flags.empty());
@@ -346,7 +403,9 @@ BootOutcome boot_bochs(const BootDisk& disk, const BootOptions& o) {
 const char* emulator_name(Emulator e) { return e == Emulator::Qemu ? "QEMU" : "Bochs"; }
 
 std::string emulator_missing(Emulator e) {
-    std::string missing;
+    std::string missing = dos_missing();
+    if (missing.empty()) missing = dos_start_problem(e);
+    if (!missing.empty()) return " " + missing;
     for (const char* tool : {"mformat", "mcopy", "mmd", "mattrib", "mdir"}) {
         if (!on_path(tool)) missing += std::string(" ") + tool + " (mtools)";
     }
@@ -357,7 +416,7 @@ std::string emulator_missing(Emulator e) {
         if (::access("/usr/share/bochs/BIOS-bochs-latest", R_OK) != 0) missing += " bochsbios";
         if (::access("/usr/share/vgabios/vgabios.bin", R_OK) != 0) missing += " vgabios";
     }
-    return missing;
+    return missing.empty() ? missing : " not installed:" + missing;
 }
 
 BootDisk::BootDisk() {
@@ -413,7 +472,9 @@ std::string BootDisk::extract() {
     remove_tree(after_);
     make_dirs(after_);
     std::string output;
-    const std::string part = image_ + "@@" + std::to_string(PARTITION_OFFSET);
+    const DiskLayout layout = read_layout(image_);
+    if (!layout.problem.empty()) return layout.problem;
+    const std::string part = image_ + "@@" + std::to_string(layout.partition_offset);
     if (run_command({"env", "MTOOLS_SKIP_CHECK=1", "mcopy", "-s", "-n", "-m", "-i", part, "::/*", after_ + "/"}, &output) != 0)
         return "cannot read the disk back: " + output;
     return "";

@@ -1,5 +1,5 @@
-// Boots FreeDOS from a disk image in QEMU or Bochs and reads the results
-// back from the image: a real DOS kernel, a real BIOS and real restarts.
+// Boots DOS from a disk image in QEMU or Bochs and reads the results back
+// from the image: a real DOS kernel, a real BIOS and real restarts.
 #ifndef ZELKA_TESTS_BOOT_HARNESS_H
 #define ZELKA_TESTS_BOOT_HARNESS_H
 
@@ -10,8 +10,9 @@ enum class Emulator { Qemu, Bochs };
 
 const char* emulator_name(Emulator e);
 
-// What is missing to run an emulator ("" when it can run): its program or
-// the tools that make the disk image.
+// Why a boot cannot run on an emulator ("" when it can): its program or the
+// tools that make the disk image are not installed, there is no DOS to boot
+// (see dos_source.h), or that DOS does not start there.
 std::string emulator_missing(Emulator e);
 
 // A drive C: to boot from, laid out in a host folder first.
@@ -71,7 +72,10 @@ struct BootOptions {
     // the same for this many seconds, or once any screen has stayed the same
     // for five times as long (0: never).
     double settle_s = 0;
-    bool screens = false;         // QEMU only: keep the text screen at each restart and at the end
+    // Keep the text screen: QEMU at each restart, at the end and when the
+    // time runs out; Bochs where it stops (and ends): the first restart, or
+    // when the time runs out.
+    bool screens = false;
 };
 
 struct BootOutcome {

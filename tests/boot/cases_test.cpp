@@ -1,9 +1,9 @@
-// The shared end-to-end cases on FreeDOS: the same expected bytes as the
-// Linux build and DOSBox, with a real DOS kernel and FreeDOS's shell.
+// The shared end-to-end cases on a booted DOS: the same expected bytes as the
+// Linux build and DOSBox, with a real DOS kernel and its shell.
 //
-// FreeDOS's shell cannot send standard error into a file, so BOOTCAP.COM runs
-// each case with both output handles in one file. The cases that end by
-// themselves share one boot, where BOOTCAP lays out each case's drive C:,
+// No DOS's shell before 7 can send standard error into a file (nor can
+// FreeDOS's), so BOOTCAP.COM runs each case with both output handles in one
+// file. The cases that end by themselves share one boot, where BOOTCAP lays out each case's drive C:,
 // runs it, and copies what it left into C:\BOOT\A<n>; a case that restarts
 // the PC boots alone and ends at the restart.
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 #include "boot_harness.h"
 #include "boot_tools.h"
 #include "cases.h"
+#include "dos_source.h"
 
 void PrintTo(const RunCase* c, std::ostream* os) { *os << '"' << c->label << '"'; }
 
@@ -22,7 +23,6 @@ namespace {
 
 const int NO_RESTART = -1;
 const int FLAG_SENTINEL = 0x5A5A;  // what RUNCAP stores in the reset-flag word first
-const char KEEP[] = "KERNEL.SYS COMMAND.COM BOOT";
 // A case costs about 0.8 s of emulation: the cases that end by themselves
 // are shared out over this many boots, run at once.
 const size_t ENDING_BOOTS = 4;
@@ -71,8 +71,16 @@ void lay_out(CaseBoot& b) {
     BootDisk& disk = *b.disk;
     put_boot_tools(disk, "BOOT");
     for (size_t n = 0; n < b.cases.size(); ++n) put_case(disk, *b.cases[n], n);
-    const std::string batch = "@ECHO OFF\nC:\\BOOT\\BOOTCAP C:\\BOOT\\ZELKA.COM C:\\BOOT 0 " +
-                              std::to_string(b.cases.size()) + " " + KEEP + "\nC:\\BOOT\\POWEROFF\n";
+    // What no case touches: the DOS's own files and the tools.
+    std::string keep;
+    for (const std::string& name : dos_root_names()) keep += " " + name;
+    const std::string line = "C:\\BOOT\\BOOTCAP C:\\BOOT\\ZELKA.COM C:\\BOOT 0 " +
+                             std::to_string(b.cases.size()) + keep + " BOOT";
+    if (line.size() > 126) {
+        b.problem = "C:\\ holds too many names of its own for BOOTCAP's command line: " + line;
+        return;
+    }
+    const std::string batch = "@ECHO OFF\n" + line + "\nC:\\BOOT\\POWEROFF\n";
     disk.put_text("BOOT/CASES.BAT", batch);
     // The cases overwrite C:\AUTOEXEC.BAT: the shell goes on in CASES.BAT.
     disk.put_text("AUTOEXEC.BAT", "@C:\\BOOT\\CASES.BAT\n");
@@ -133,7 +141,7 @@ std::vector<const RunCase*> cases_where(bool restart_cases) {
 
 void check_case(Emulator e, const RunCase& c) {
     std::string missing = emulator_missing(e);
-    if (!missing.empty()) GTEST_SKIP() << "not installed:" << missing;
+    if (!missing.empty()) GTEST_SKIP() << "cannot boot:" << missing;
     const Runs& r = runs(e, restarts(c));
     const CaseBoot* b = nullptr;
     size_t n = 0;
@@ -146,6 +154,8 @@ void check_case(Emulator e, const RunCase& c) {
     ASSERT_NE(nullptr, b);
     ASSERT_EQ("", b->problem) << b->outcome.log;
     const BootDisk& disk = *b->disk;
+    // The cases' drives come and go around the DOS's own files.
+    for (const std::string& name : dos_root_names()) EXPECT_TRUE(disk.exists(name)) << "C:\\" << name << " is gone";
     const std::string base = "BOOT/R" + std::to_string(n);
     EXPECT_EQ(c.output, disk.read(base + ".OUT"));
     if (restarts(c)) {

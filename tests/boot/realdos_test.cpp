@@ -1,5 +1,5 @@
 // What only a real DOS kernel shows: read-only files, a disk that fills up,
-// critical errors and breaks, on FreeDOS booted in QEMU and Bochs.
+// critical errors and breaks, on DOS booted in QEMU and Bochs.
 //
 // Each test boots a disk whose C:\AUTOEXEC.BAT hands over to C:\BOOT\RUN.BAT
 // (ZELKA may overwrite AUTOEXEC.BAT), which runs ZELKA.COM once through
@@ -11,6 +11,7 @@
 #include "boot_harness.h"
 #include "boot_tools.h"
 #include "cases.h"
+#include "dos_source.h"
 
 inline void PrintTo(Emulator e, std::ostream* os) { *os << emulator_name(e); }
 
@@ -23,7 +24,6 @@ const std::string CONFIG = "C:\\CONFIG.SYS";
 const std::string OLD_CONFIG = "FILES=20\nBUFFERS=20\n";
 const std::string PAIR_BAT = "@ECHO OFF\nPROMPT $P$G\nPATH C:\\DOS\n";
 const std::string PAIR_SYS = "FILES=30\nBUFFERS=30\n";
-const int CLUSTER = 4096;
 
 struct ZelkaRun {
     bool finished = false;  // RUNCAP saw the program end
@@ -68,7 +68,7 @@ class RealDos : public ::testing::TestWithParam<Emulator> {
 protected:
     void SetUp() override {
         std::string missing = emulator_missing(GetParam());
-        if (!missing.empty()) GTEST_SKIP() << "not installed:" << missing;
+        if (!missing.empty()) GTEST_SKIP() << "cannot boot:" << missing;
     }
     // Boots, reads the disk back and returns ZELKA's run.
     ZelkaRun boot_and_read(BootDisk& disk, const BootOptions& options = BootOptions()) {
@@ -106,13 +106,14 @@ TEST_P(RealDos, AReadOnlyConfigSysStaysAsItWas) {
 
 // C: fills up in the middle of AUTOEXEC.BAT: a failed copy, not a short one.
 TEST_P(RealDos, ADiskThatFillsUpFailsTheCopy) {
+    const long CLUSTER = dos_cluster_bytes();
     BootDisk disk;
     lay_out(disk, {"BIG", "/NOBOOT", "/DELAY=0"}, OLD_CONFIG);
-    disk.put_bytes("ZELKA/BIG.BAT", sample_bytes(10 * CLUSTER, 3));
+    disk.put_bytes("ZELKA/BIG.BAT", sample_bytes(static_cast<size_t>(10 * CLUSTER), 3));
     disk.put_text("ZELKA/BIG.SYS", PAIR_SYS);
     // RUNCAP's files take a cluster each before ZELKA runs: they are made
     // that big beforehand, so that cutting them gives their clusters back.
-    for (const char* f : {"BOOT/R0.OUT", "BOOT/R0.RST", "BOOT/R0.RC"}) disk.put_bytes(f, std::string(CLUSTER, 'x'));
+    for (const char* f : {"BOOT/R0.OUT", "BOOT/R0.RST", "BOOT/R0.RC"}) disk.put_bytes(f, std::string(static_cast<size_t>(CLUSTER), 'x'));
     disk.leave_free(4 * CLUSTER);
     ZelkaRun r = boot_and_read(disk);
     ASSERT_TRUE(r.finished) << "no exit code recorded";
@@ -167,11 +168,12 @@ class CtrlC : public ::testing::TestWithParam<BreakCase> {};
 // DOS, with BREAK=ON, meets the Ctrl-C at the first call after the key; a
 // break never ends ZELKA there: before the copies it ends the run (nothing
 // changed), in a copy it waits until both are done, in the wait it calls the
-// restart off. Always 99, never DOS's own end of the program.
+// restart off. Always 99, never DOS's own end of the program. The output
+// may hold the "^C" line MS-DOS writes itself at a break, and nothing else.
 TEST_P(CtrlC, EndsTheRunWith99AtTheRightPoint) {
     const BreakCase& c = GetParam();
     std::string missing = emulator_missing(Emulator::Qemu);
-    if (!missing.empty()) GTEST_SKIP() << "not installed:" << missing;
+    if (!missing.empty()) GTEST_SKIP() << "cannot boot:" << missing;
     BootDisk disk;
     lay_out(disk, c.args, BREAK_CONFIG, "C:\\BOOT\\KEYWAIT " + c.keywait + "\n");
     // A marker in the middle of the second block the copy writes.
@@ -195,7 +197,7 @@ TEST_P(CtrlC, EndsTheRunWith99AtTheRightPoint) {
     std::string expected = c.output;
     size_t at = expected.find("<copies>");
     if (at != std::string::npos) expected.replace(at, 8, copies);
-    EXPECT_EQ(crlf(expected), r.output);
+    EXPECT_EQ(crlf(expected), without_dos_break_echo(r.output));
     EXPECT_EQ(crlf(c.installed ? bat : OLD_AUTOEXEC), disk.read("AUTOEXEC.BAT"));
     EXPECT_EQ(crlf(c.installed ? PAIR_SYS : BREAK_CONFIG), disk.read("CONFIG.SYS"));
     EXPECT_TRUE(o.reset_flags.empty()) << "the PC restarted";
@@ -218,13 +220,30 @@ std::string break_label(const ::testing::TestParamInfo<BreakCase>& info) {
 
 INSTANTIATE_TEST_SUITE_P(OnQemu, CtrlC, ::testing::ValuesIn(break_cases()), break_label);
 
+// The one "^C" line MS-DOS adds at a break comes out; nothing else does, so
+// that the comparison still fails on it.
+TEST(DosBreakEcho, ComesOutOnceAndNothingElseDoes) {
+    const struct {
+        const char* label;
+        std::string output, seen;
+    } cases[] = {
+        {"no echo", "A\r\nB\r\n", "A\r\nB\r\n"},
+        {"one echo between writes", "A\r\n^C\r\nB\r\n", "A\r\nB\r\n"},
+        {"one echo at the end", "A\r\n^C\r\n", "A\r\n"},
+        {"two echoes", "^C\r\nA\r\n^C\r\n", "^C\r\nA\r\n^C\r\n"},
+        {"no line end", "A\r\n^CB\r\n", "A\r\n^CB\r\n"},
+        {"a bare line feed", "A\r\n^C\nB\r\n", "A\r\n^C\nB\r\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.seen, without_dos_break_echo(c.output)) << c.label;
+}
+
 // At the /PROMPT question a Ctrl-C typed on the keyboard is a key like any
 // other: the run goes on. ZELKA reads the console itself here (RUNCAP would
 // put a file in its place), so only standard output and the exit code are
 // captured, by the shell.
 TEST(CtrlCOnQemu, AtThePromptIsAnOrdinaryKey) {
     std::string missing = emulator_missing(Emulator::Qemu);
-    if (!missing.empty()) GTEST_SKIP() << "not installed:" << missing;
+    if (!missing.empty()) GTEST_SKIP() << "cannot boot:" << missing;
     BootDisk disk;
     put_boot_tools(disk, "BOOT");
     disk.put_text("BOOT/RUN.BAT",

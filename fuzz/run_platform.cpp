@@ -468,7 +468,7 @@ void* mem_alloc(uint16_t n) {
         the_record.failure_returned = true;
         return nullptr;
     }
-    void* p = ::malloc(MEMORY_BLOCK);
+    void* p = ::malloc(n);  // no more than asked for, so that AddressSanitizer sees a write past it
     the_record.buffers.insert(p);
     the_record.lent = true;
     return p;

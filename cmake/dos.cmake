@@ -8,6 +8,7 @@
 if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   message(STATUS "ZELKA.COM skipped: it needs GNU g++ (found ${CMAKE_CXX_COMPILER_ID})")
   set(ZELKA_DOS_BUILT OFF)
+  set(ZELKA_DOS_NOT_BUILT ": it needs GNU g++ (found ${CMAKE_CXX_COMPILER_ID})")
   return()
 endif()
 

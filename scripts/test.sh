@@ -3,8 +3,11 @@
 # end-to-end tests, ZELKA.COM inside DOSBox and on FreeDOS booted in QEMU and
 # Bochs, the same host tests again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, and a bounded fuzz run.
-# Ends with one line over all three stages, "N passed, N failed", and a
-# non-zero status when anything failed.
+# Ends with one line over all three stages, "N passed, N failed, N skipped",
+# and a non-zero status when anything failed. Each skipped test is listed with
+# its reason, and so is each suite that the configuration left out (a missing
+# tool or compiler), counted as one skip. With ZELKA_NO_SKIPS=1 or CI=true
+# (CI has every tool) a skip or a left-out suite counts as a failure instead.
 #
 # A failing stage does not stop the later ones: each has its own build tree
 # and a bounded time, so a red run shows every stage's failures at once
@@ -17,23 +20,69 @@ bash scripts/deps.sh fuzz dist boot || exit 1
 jobs=$(nproc)
 passed=0
 failed=0
+skipped=0
+strict=0
+if [ "${ZELKA_NO_SKIPS:-}" = 1 ] || [ "${CI:-}" = true ]; then strict=1; fi
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 
-# Adds what CTest reported in log $1 ("97% tests passed, 3 tests failed out
-# of 104"); a run that reported nothing counts as one failure.
+# Counts one test, or one left-out suite, that did not run: "$1: $2".
+count_skip() {
+  if [ "$strict" = 1 ]; then
+    echo "skipped, a failure here: $1: $2"
+    failed=$((failed + 1))
+  else
+    echo "skipped: $1: $2"
+    skipped=$((skipped + 1))
+  fi
+}
+
+# Why a test skipped, from its output in CTest's log of tree $1: gtest's
+# line after "Skipped", else a script's "SKIPPED: why", else its last line.
+skip_reason() {
+  awk -v name="$2" '
+    /^[0-9]+\/[0-9]+ Testing: / { sub(/^[0-9]+\/[0-9]+ Testing: /, ""); current = $0; output = 0; next }
+    current != name { next }
+    /^Output:$/ { output = 1; next }
+    /^<end of output>$/ { current = ""; next }
+    !output || /^\[  SKIPPED \]/ || /^\[  PASSED  \]/ || /^\[==========\]/ || /^\[----------\]/ || /^-+$/ { next }
+    after_gtest && reason == "" && NF { reason = $0; next }
+    /: Skipped$/ { after_gtest = 1; next }
+    /^SKIPPED: / && reason == "" { reason = substr($0, 10); next }
+    NF { last = $0 }
+    END { print (reason != "" ? reason : (last != "" ? last : "no reason given")) }
+  ' "$1/Testing/Temporary/LastTest.log" 2>/dev/null || echo "no reason given"
+}
+
+# Adds what CTest reported in log $2 of tree $1 ("97% tests passed, 3 tests
+# failed out of 104", then "The following tests did not run:" and one line
+# per skipped test); a run that reported nothing counts as one failure.
 count_ctest() {
-  local line
-  line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$1" | tail -n 1)
+  local tree=$1 log=$2 line
+  line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
   if [ -z "$line" ]; then
     failed=$((failed + 1))
     return
   fi
-  local bad total
+  local bad total not_run=0 name
   bad=$(echo "$line" | sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/')
   total=$(echo "$line" | sed -E 's/.* failed out of ([0-9]+).*/\1/')
-  passed=$((passed + total - bad))
+  while read -r name; do
+    [ -n "$name" ] || continue
+    not_run=$((not_run + 1))
+    count_skip "$tree: $name" "$(skip_reason "$tree" "$name")"
+  done < <(sed -nE 's/^[[:space:]]*[0-9]+ - (.*) \((Skipped|Disabled)\)$/\1/p' "$log")
+  passed=$((passed + total - bad - not_run))
   failed=$((failed + bad))
+}
+
+# The suites that configuring tree $1 left out, one "suite: why" a line.
+count_dropped() {
+  local suite
+  [ -f "$1/dropped-suites.txt" ] || return 0
+  while IFS= read -r suite; do
+    [ -n "$suite" ] && count_skip "$1: suite ${suite%%: *}" "left out: ${suite#*: }"
+  done < "$1/dropped-suites.txt"
 }
 
 # Configures and builds tree $1 with the further cmake arguments, then runs its tests.
@@ -41,8 +90,9 @@ build_and_test() {
   local tree=$1
   shift
   if cmake -S . -B "$tree" "$@" >/dev/null && cmake --build "$tree" -j "$jobs"; then
+    count_dropped "$tree"
     ctest --test-dir "$tree" --output-on-failure -j "$jobs" | tee "$logs/$tree.log"
-    count_ctest "$logs/$tree.log"
+    count_ctest "$tree" "$logs/$tree.log"
   else
     echo "build of $tree FAILED"
     failed=$((failed + 1))
@@ -67,5 +117,5 @@ if [ "$fuzz_status" != 0 ] && [ "$fuzz_bad" = 0 ]; then
   failed=$((failed + 1))  # the fuzz build or run.sh itself failed
 fi
 
-echo "$passed passed, $failed failed"
+echo "$passed passed, $failed failed, $skipped skipped"
 [ "$failed" = 0 ]

@@ -44,6 +44,11 @@ int run_command(const std::vector<std::string>& argv, std::string* output) {
     int pipefd[2];
     if (::pipe(pipefd) != 0) return -1;
     pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(pipefd[0]);
+        ::close(pipefd[1]);
+        return -1;  // and no wait for some other child
+    }
     if (pid == 0) {
         // Nothing it runs may take the test's own input (a prompt of mtools).
         int null = ::open("/dev/null", O_RDONLY);
@@ -69,7 +74,8 @@ int run_command(const std::vector<std::string>& argv, std::string* output) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Starts a program with its output into a log file; returns its pid.
+// Starts a program with its output into a log file; returns its pid, or -1
+// when no process could be made (never 0: that is the child's own value).
 pid_t spawn(const std::vector<std::string>& argv, const std::string& log, const std::string& dir) {
     pid_t pid = ::fork();
     if (pid == 0) {
@@ -90,7 +96,10 @@ pid_t spawn(const std::vector<std::string>& argv, const std::string& log, const 
     return pid;
 }
 
+// Only a child of this harness: -1 or 0 would signal a whole process group or
+// every process the user may signal.
 void stop(pid_t pid) {
+    if (pid <= 0) return;
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
 }
@@ -212,6 +221,10 @@ BootOutcome boot_qemu(const BootDisk& disk, const BootOptions& o) {
     const double started = now_s();
     const double deadline = started + o.timeout_s;
     pid_t pid = spawn(argv, dir + "/qemu.log", dir);
+    if (pid <= 0) {
+        out.problem = "cannot start QEMU: fork failed";
+        return out;
+    }
     Qmp qmp;
     if (!qmp.connect(sock, started + 30)) {
         stop(pid);
@@ -361,8 +374,8 @@ BootOutcome boot_bochs(const BootDisk& disk, const BootOptions& o) {
     spit(dir + "/bochs.rc", rc);
     const double started = now_s();
     pid_t pid = spawn({"bochs", "-q", "-f", dir + "/bochsrc", "-rc", dir + "/bochs.rc"}, dir + "/bochs.log", dir);
-    if (pid < 0) {
-        out.problem = "cannot start Bochs";
+    if (pid <= 0) {
+        out.problem = "cannot start Bochs: fork failed";
         return out;
     }
     bool ended = false;

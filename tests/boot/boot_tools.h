@@ -6,7 +6,7 @@
 
 // ZELKA.COM, POWEROFF.COM (ends the emulator), MARKFLAG.COM (5A5Ah into the
 // reset-flag word), KEYWAIT.COM (holds a program at a write until a key is
-// pressed), RUNCAP.COM (runs a program with both output handles in
+// pressed), KEYPUT.COM (types Ctrl-C itself at a write), RUNCAP.COM (runs a program with both output handles in
 // one file) and BOOTCAP.COM (runs many cases, each on its own drive C:),
 // into C:\ or the directory dir of C:.
 void put_boot_tools(BootDisk& disk, const std::string& dir = "");

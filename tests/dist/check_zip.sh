@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The release zip: exactly the expected 8.3 upper-case paths, the program
-# inside identical to the built one, the licence with it, and a manual a DOS
-# screen shows as is.
-# Usage: check_zip.sh ZELKA.ZIP ZELKA.COM LICENSE
+# inside identical to the built one, the sample pairs identical to the
+# repository's, the licence with it, and a manual a DOS screen shows as is.
+# Usage: check_zip.sh ZELKA.ZIP ZELKA.COM LICENSE SAMPLES_DIR
 set -uo pipefail
 zip=$1
 com=$2
 license=$3
+samples=$4
 fail=0
 bad() { echo "FAIL: $*"; fail=1; }
 
@@ -27,6 +28,10 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 unzip -q "$zip" -d "$tmp"
 cmp -s "$tmp/BIN/ZELKA.COM" "$com" || bad "BIN/ZELKA.COM differs from $com"
+# The pairs go as they are: a line end or a byte changed would change a PC's start.
+for f in "$tmp"/SAMPLES/ZELKA/*; do
+  cmp -s "$f" "$samples/$(basename "$f")" || bad "SAMPLES/ZELKA/$(basename "$f") differs from $samples/$(basename "$f")"
+done
 
 cmp -s "$tmp/DOC/ZELKA/LICENSE.TXT" <(sed 's/$/\r/' "$license") ||
   bad "DOC/ZELKA/LICENSE.TXT is not $license with CR LF line ends"

@@ -41,22 +41,29 @@ for _ in $(seq 100); do [ -s "$root/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -1 "$root/display")"
 for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
 
-# DOSBox now and then cannot open a display that has just come up: try again.
+# DOSBox now and then cannot open a display that has just come up: it ends
+# at once, and is started again. Otherwise its window is there.
+window=""
 for _ in 1 2 3; do
   HOME="$root" SDL_AUDIODRIVER=dummy dosbox -conf "$root/dosbox.conf" >"$root/dosbox.log" 2>&1 &
   dosbox_pid=$!
-  sleep 0.5
-  grep -q "Couldn't open X11 display" "$root/dosbox.log" || break
+  for _ in $(seq 300); do
+    window=$(xdotool search --pid "$dosbox_pid" 2>/dev/null | tail -1)
+    [ -n "$window" ] && break
+    kill -0 "$dosbox_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -n "$window" ] && break
   wait "$dosbox_pid" 2>/dev/null
   dosbox_pid=""
 done
-[ -n "$dosbox_pid" ] || fail "DOSBox could not open the display"
-# Both copies done: ZELKA is in its 5-second wait.
+[ -n "$dosbox_pid" ] || fail "DOSBox could not open the display: $(cat "$root/dosbox.log")"
+[ -n "$window" ] || fail "no DOSBox window within 30 s"
+# Both copies done: ZELKA is at or in its 5-second wait (a key just before
+# it is a break after the copies, which ends the run alike; the time below
+# tells the wait cut short).
 for _ in $(seq 200); do cmp -s "$root/c/CONFIG.SYS" "$root/c/ZELKA/NEW.SYS" && break; sleep 0.1; done
 cmp -s "$root/c/CONFIG.SYS" "$root/c/ZELKA/NEW.SYS" || fail "the pair was not installed within 20 s"
-sleep 1
-window=$(xdotool search --pid "$dosbox_pid" 2>/dev/null | tail -1)
-[ -n "$window" ] || fail "no DOSBox window"
 xdotool windowactivate --sync "$window" >/dev/null 2>&1
 xdotool key ctrl+c
 # The key ends the wait at once, 4 s before its end.

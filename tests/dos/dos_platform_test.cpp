@@ -194,10 +194,12 @@ std::vector<DosCase> make_cases() {
                                                     -1)),
                      unchanged});
     }
-    // The file services on FAT images, where sizes come from the directory entry.
+    // The file services on FAT images, where sizes come from the directory
+    // entry, and devices there, where DOS's FAT code opens them.
     for (const char* image : {"floppy", "hdd"}) {
         for (size_t i = 0, n = c.size(); i < n; ++i) {
-            if (c[i].label != std::string("files") || !c[i].c_image.empty()) continue;
+            const std::string label = c[i].label;
+            if ((label != "files" && label != "a device as the pair") || !c[i].c_image.empty()) continue;
             DosCase files = c[i];
             files.c_image = image;
             c.push_back(files);

@@ -53,8 +53,12 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
   export DISPLAY=":$(head -1 "$xdir/display")"
   for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
 
+  # In a process group of its own (job control): the run and its DOSBox can
+  # be stopped together, by the pid of this fork alone.
+  set -m
   HEADLESS= KEYS=$'\e' run DOS /NOBOOT /PROMPT /DELAY=0 > "$xdir/out" &
   script_pid=$!
+  set +m
   # ZELKA has ended once DOSBox wrote its status files; then EXIT is typed.
   for _ in $(seq 300); do [ "$(ls "$build/dosbox-pc/tools" 2>/dev/null | grep -ci '^st[1-4]\.txt$')" = 4 ] && break; sleep 0.1; done
   window=$(xdotool search --classname dosbox 2>/dev/null | head -n 1)
@@ -66,8 +70,7 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
   for _ in $(seq 200); do kill -0 "$script_pid" 2>/dev/null || break; sleep 0.1; done
   if kill -0 "$script_pid" 2>/dev/null; then
     bad "window: DOSBox still open after EXIT"
-    children=$(pgrep -P "$script_pid" || true)
-    [ -n "$children" ] && kill $children
+    [ "$script_pid" -gt 0 ] && kill -- -"$script_pid"
   fi
   wait "$script_pid"
   out=$(cat "$xdir/out")

@@ -106,19 +106,40 @@ TEST(Breaks, BeforeTheFirstCopyTheRunEndsWithNothingTouched) {
     }
 }
 
+// Held in the announcement of each copy: before the first copy starts, and
+// after the first is done, before the second. Both copies are made either way.
 TEST(Breaks, DuringTheCopiesAreHeldUntilBothAreDone) {
-    for (int sig : SIGNALS) {
-        TempPc pc;
-        dos_pair(pc);
-        std::string output;
-        // Held in the announcement of the second copy, after the first one.
-        RunResult r = run_with_break_at_write(pc, expect::crlf(first_copy()).size(), sig, output);
-        EXPECT_EQ(99, r.status) << strsignal(sig);
-        EXPECT_EQ(expect::crlf(both_copies()), output) << strsignal(sig);
-        EXPECT_EQ(BAT, pc.read("AUTOEXEC.BAT")) << strsignal(sig);
-        EXPECT_EQ(SYS, pc.read("CONFIG.SYS")) << strsignal(sig);
-        EXPECT_EQ(-1, pc.reset_flag()) << strsignal(sig);  // and no restart
+    const std::string panel = expect::panel("Warm", "DOS", "C:\\ZELKA");
+    struct {
+        const char* label;
+        size_t room;  // what fits before the held write
+    } const cases[] = {
+        {"at the first copy's announcement", expect::crlf(panel).size() + 2},
+        {"at the second copy's announcement", expect::crlf(first_copy()).size() + 2},
+    };
+    for (const auto& c : cases) {
+        for (int sig : SIGNALS) {
+            TempPc pc;
+            dos_pair(pc);
+            std::string output;
+            RunResult r = run_with_break_at_write(pc, c.room, sig, output);
+            EXPECT_EQ(99, r.status) << c.label << ", " << strsignal(sig);
+            EXPECT_EQ(expect::crlf(both_copies()), output) << c.label << ", " << strsignal(sig);
+            EXPECT_EQ(BAT, pc.read("AUTOEXEC.BAT")) << c.label << ", " << strsignal(sig);
+            EXPECT_EQ(SYS, pc.read("CONFIG.SYS")) << c.label << ", " << strsignal(sig);
+            EXPECT_EQ(-1, pc.reset_flag()) << c.label << ", " << strsignal(sig);  // and no restart
+        }
     }
+}
+
+// True once the process sleeps in its wait.
+bool sleeping(pid_t pid) {
+    const std::string wchan = "/proc/" + std::to_string(pid) + "/wchan";
+    for (int i = 0; i < 5000; ++i) {
+        if (read_host_file(wchan).find("nanosleep") != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
 }
 
 TEST(Breaks, DuringTheWaitCancelTheRestart) {
@@ -128,19 +149,23 @@ TEST(Breaks, DuringTheWaitCancelTheRestart) {
         RunOptions o;
         o.args = {"DOS"};  // the default five seconds
         const std::string waiting = expect::crlf(both_copies() + expect::delay_line(5));
-        auto start = std::chrono::steady_clock::now();
+        // From the moment the process sleeps in its wait, not from its start.
+        std::chrono::steady_clock::time_point waiting_since;
         o.while_running = [&](pid_t pid) {
             for (int i = 0; i < 5000 && read_host_file(pc.folder() + "/stdout.txt") != waiting; ++i) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
+            EXPECT_TRUE(sleeping(pid)) << strsignal(sig);
+            waiting_since = std::chrono::steady_clock::now();
             ::kill(pid, sig);
         };
         RunResult r = run_zelka(pc, o);
-        double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - waiting_since).count();
         EXPECT_EQ(99, r.status) << strsignal(sig);
         EXPECT_EQ(waiting, r.output) << strsignal(sig);
         EXPECT_EQ(-1, pc.reset_flag()) << strsignal(sig);
-        EXPECT_LT(took, 4.0) << strsignal(sig);
+        // The break ends the wait at once, not after its five seconds.
+        EXPECT_LT(took, 1.0) << strsignal(sig);
     }
 }
 

@@ -34,7 +34,7 @@ TEST_P(SharedCase, WritesExactBytesAndLeavesTheDrive) {
     EXPECT_EQ(c.output, r.output);
     for (const PcFile& f : c.after) {
         EXPECT_TRUE(pc.exists(f.path)) << f.path;
-        EXPECT_TRUE(c.after.empty() || pc.read(f.path) == f.bytes) << f.path << " differs";
+        EXPECT_EQ(f.bytes, pc.read(f.path)) << f.path;
     }
     for (const std::string& p : c.absent) EXPECT_FALSE(pc.exists(p)) << p;
     EXPECT_EQ(c.reset_flag, pc.reset_flag());
@@ -211,16 +211,17 @@ TEST(Files, DestinationsThatCannotBeWritten) {
         void (*prepare)(const TempPc&);
         std::string output;
         int status;
+        const char* config_after;  // nullptr: still the device it was
     } const cases[] = {
         {"CONFIG.SYS on a full disk",
          [](const TempPc& pc) { ::symlink("/dev/full", pc.host_path("CONFIG.SYS").c_str()); },
-         expect::copy_fail("C:\\ZELKA\\DOS.SYS", "C:\\CONFIG.SYS", "CONFIG.SYS", -1), 99},
+         expect::copy_fail("C:\\ZELKA\\DOS.SYS", "C:\\CONFIG.SYS", "CONFIG.SYS", -1), 99, nullptr},
         {"CONFIG.SYS is read-only",
          [](const TempPc& pc) {
              pc.write("CONFIG.SYS", "FILES=10\r\n");
              ::chmod(pc.host_path("CONFIG.SYS").c_str(), 0444);
          },
-         expect::copy_fail("C:\\ZELKA\\DOS.SYS", "C:\\CONFIG.SYS", "CONFIG.SYS", -1), 99},
+         expect::copy_fail("C:\\ZELKA\\DOS.SYS", "C:\\CONFIG.SYS", "CONFIG.SYS", -1), 99, "FILES=10\r\n"},
     };
     for (const auto& c : cases) {
         TempPc pc;
@@ -234,6 +235,13 @@ TEST(Files, DestinationsThatCannotBeWritten) {
                             expect::copy_ok("C:\\ZELKA\\DOS.BAT", "C:\\AUTOEXEC.BAT", static_cast<long>(BAT.size()));
         EXPECT_EQ(expect::crlf(first + c.output), r.output) << c.label;
         EXPECT_EQ(BAT, pc.read("AUTOEXEC.BAT")) << c.label;
+        if (c.config_after != nullptr) {
+            EXPECT_EQ(c.config_after, pc.read("CONFIG.SYS")) << c.label;
+        } else {
+            char target[64] = {};
+            EXPECT_LT(0, ::readlink(pc.host_path("CONFIG.SYS").c_str(), target, sizeof target - 1)) << c.label;
+            EXPECT_STREQ("/dev/full", target) << c.label;
+        }
     }
 }
 
@@ -289,17 +297,6 @@ TEST(Files, SourcesThatAreNoFilesFailAtOnce) {
         EXPECT_EQ(c.autoexec_after, pc.read("AUTOEXEC.BAT")) << c.label;
         EXPECT_EQ("FILES=10\r\n", pc.read("CONFIG.SYS")) << c.label;
     }
-}
-
-TEST(Files, ReadOnlyFileKeepsItsContent) {
-    TempPc pc;
-    dos_pair(pc);
-    pc.write("CONFIG.SYS", "FILES=10\r\n");
-    ::chmod(pc.host_path("CONFIG.SYS").c_str(), 0444);
-    RunOptions o;
-    o.args = {"DOS", "/NOBOOT", "/DELAY=0"};
-    run_zelka(pc, o);
-    EXPECT_EQ("FILES=10\r\n", pc.read("CONFIG.SYS"));
 }
 
 TEST(Drives, NamesMatchWithoutRegardToCase) {

@@ -6,6 +6,7 @@
 #include <iconv.h>
 #include <poll.h>
 #include <pty.h>
+#include <utmp.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -84,6 +85,10 @@ RedirectedRun run_on_terminal(const TempPc& pc, const TerminalOptions& o) {
     if (o.stdout_to == Stdout::PIPE && ::pipe(pipefd) != 0) return RedirectedRun();
     int master = -1;
     pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid < 0) {
+        ADD_FAILURE() << "forkpty failed, no process to run the program in";
+        return RedirectedRun();
+    }
     if (pid == 0) {
         termios t;
         ::tcgetattr(0, &t);
@@ -188,63 +193,77 @@ TEST(Terminal, KeysAtTheConfirmation) {
     }
 }
 
-// The one child of a process, once it has one.
-pid_t child_of(pid_t parent) {
-    const std::string children =
-        "/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children";
-    for (int i = 0; i < 2000; ++i) {
-        const std::string list = read_host_file(children);
-        if (!list.empty()) return static_cast<pid_t>(std::stol(list));
-        ::usleep(1000);
-    }
-    return -1;
+// The terminal's settings, field by field, for a readable comparison.
+std::string settings_of(int fd) {
+    termios t;
+    if (::tcgetattr(fd, &t) != 0) return "(no settings)";
+    std::string s = "iflag=" + std::to_string(t.c_iflag) + " oflag=" + std::to_string(t.c_oflag) +
+                    " cflag=" + std::to_string(t.c_cflag) + " lflag=" + std::to_string(t.c_lflag) + " cc=";
+    for (cc_t c : t.c_cc) s += std::to_string(c) + ",";
+    return s;
+}
+
+// Whatever the terminal still holds for its reader, without waiting.
+void drain_screen(int master, std::string& screen) {
+    pollfd p = {master, POLLIN, 0};
+    char buf[4096];
+    ssize_t n;
+    while (::poll(&p, 1, 0) > 0 && (n = ::read(master, buf, sizeof buf)) > 0) screen.append(buf, static_cast<size_t>(n));
 }
 
 TEST(Terminal, TerminalSettingsAreRestored) {
     struct {
         const char* label;
         int sig;  // 0: a key answers the question
-        const char* status;
+        int status;
     } const cases[] = {
-        {"a key", 0, "status=0"},
-        {"SIGTERM at the question", SIGTERM, "status=99"},
-        {"SIGHUP at the question", SIGHUP, "status=99"},
-        {"SIGINT at the question", SIGINT, "status=99"},
+        {"a key", 0, 0},
+        {"SIGTERM at the question", SIGTERM, 99},
+        {"SIGHUP at the question", SIGHUP, 99},
+        {"SIGINT at the question", SIGINT, 99},
     };
     for (const auto& c : cases) {
         TempPc pc;
         pc.write("ZELKA/DOS.BAT", BAT);
         pc.write("ZELKA/DOS.SYS", SYS);
-        int master = -1;
-        pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+        int master = -1, slave = -1;
+        ASSERT_EQ(0, ::openpty(&master, &slave, nullptr, nullptr, nullptr)) << c.label;
+        // The test keeps the terminal open, to read its settings once the run is over.
+        const std::string before = settings_of(slave);
+        // The signal goes to this child alone: the program runs in it, no shell in between.
+        pid_t pid = ::fork();
         if (pid == 0) {
+            ::close(master);
+            if (::login_tty(::dup(slave)) != 0) ::_exit(125);
+            ::close(slave);
+            ::dup2(::open("/dev/null", O_WRONLY), 1);
             if (::chdir(pc.host_path("").c_str()) != 0) ::_exit(126);
             ::setenv("ZELKA_PC", pc.folder().c_str(), 1);
-            std::string cmd = std::string("stty -g; ") + ZELKA_BINARY +
-                              " DOS /NOBOOT /PROMPT /DELAY=0 >/dev/null; echo status=$?; stty -g";
-            ::execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+            ::execl(ZELKA_BINARY, ZELKA_BINARY, "DOS", "/NOBOOT", "/PROMPT", "/DELAY=0",
+                    static_cast<char*>(nullptr));
             ::_exit(127);
         }
-        std::string screen;
-        read_screen(master, screen, "\n");
+        if (pid <= 0) {
+            ::close(master);
+            ::close(slave);
+            FAIL() << c.label << ": fork failed, no process to run the program in";
+        }
         wait_for_key_read(master);
         if (c.sig == 0) {
             ASSERT_EQ(1, ::write(master, "k", 1));
         } else {
-            ::kill(child_of(pid), c.sig);
+            ::kill(pid, c.sig);
         }
-        read_screen(master, screen, "");
-        ::waitpid(pid, nullptr, 0);
+        int wstatus = 0;
+        ::waitpid(pid, &wstatus, 0);
+        std::string screen;
+        drain_screen(master, screen);
+        EXPECT_EQ(c.status, WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1) << c.label;
+        EXPECT_EQ(before, settings_of(slave)) << c.label;
+        // The screen cleared, and nothing else on the terminal (the panel went to the file).
+        EXPECT_EQ(CLEAR_SCREEN, screen) << c.label;
         ::close(master);
-        // stty -g, then the cleared screen, the status and stty -g once more.
-        size_t mid = screen.find('\n');
-        ASSERT_NE(std::string::npos, mid) << c.label;
-        std::string before = screen.substr(0, mid);
-        while (!before.empty() && before.back() == '\r') before.pop_back();
-        std::string expected = CLEAR_SCREEN + std::string(c.status) + "\r\n" + before;
-        std::string after = screen.substr(mid + 1);
-        while (!after.empty() && (after.back() == '\n' || after.back() == '\r')) after.pop_back();
-        EXPECT_EQ(expected, after) << c.label;
+        ::close(slave);
     }
 }
 

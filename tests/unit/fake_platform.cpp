@@ -1,5 +1,6 @@
 #include "fake_platform.h"
 
+#include <stdio.h>
 #include <stdlib.h>
 
 #include "platform.h"
@@ -59,15 +60,17 @@ int32_t write_handle(int handle, const void* bytes, uint16_t n) {
     uint16_t take = n;
     if (room > 0 && room < n) take = static_cast<uint16_t>(room);
     if (room > 0) c.fail_after[handle] -= take;
+    state().calls.push_back("write " + std::to_string(handle));
     c.writes[handle].push_back(std::string(static_cast<const char*>(bytes), take));
     return take;
 }
 
 bool is_char_device(int handle) { return state().console.char_device[handle]; }
 
-void clrscr() {}
+void clrscr() { state().calls.push_back("clrscr"); }
 
 int getch() {
+    state().calls.push_back("getch");
     std::vector<int>& k = state().keys;
     if (k.empty()) return 27;
     int c = k.front();
@@ -76,11 +79,19 @@ int getch() {
 }
 
 bool delay(uint16_t ms) {
-    state().delays.push_back(ms);
+    fake::State& s = state();
+    s.calls.push_back("delay " + std::to_string(ms));
+    s.delays.push_back(ms);
+    if (s.break_in_delay >= 0 && static_cast<int>(s.delays.size()) - 1 == s.break_in_delay) {
+        s.break_after_calls = s.break_calls + 1;  // pending from now on
+    }
     return !break_pending();
 }
 
-void catch_breaks() { state().breaks_caught = true; }
+void catch_breaks() {
+    state().calls.push_back("catch_breaks");
+    state().breaks_caught = true;
+}
 
 bool break_pending() {
     fake::State& s = state();
@@ -114,6 +125,7 @@ int file_open_read(const char* path) {
 int file_open_write(const char* path) {
     fake::State& s = state();
     std::string k = fake::key(path);
+    s.calls.push_back("open_write " + k);
     if (s.faults.open_write_fails) return -1;
     s.files[k].clear();
     ++s.open_handles;
@@ -157,6 +169,7 @@ bool file_close(int handle) {
     auto it = fake::open_files.find(handle);
     if (it == fake::open_files.end()) return false;
     bool writing = it->second.writing;
+    if (writing) state().calls.push_back("close");
     fake::open_files.erase(it);
     --state().open_handles;
     return !(writing && state().faults.close_fails);
@@ -185,14 +198,42 @@ void mem_free(void* p) {
     ::free(p);
 }
 
+namespace {
+
+std::string far_text(FarPtr at) {
+    char text[16];
+    ::snprintf(text, sizeof text, "%04X:%04X", at.seg, at.off);
+    return text;
+}
+
+}  // namespace
+
 void far_poke_word(FarPtr at, uint16_t value) {
+    char word[8];
+    ::snprintf(word, sizeof word, "%04X", value);
+    state().calls.push_back("poke " + far_text(at) + "=" + word);
     state().poked[static_cast<unsigned>(at.seg) << 16 | at.off] = value;
 }
 
-void commit_disks() { state().committed = true; }
+void commit_disks() {
+    state().calls.push_back("commit");
+    state().committed = true;
+}
 
-void far_call(FarPtr) { ::abort(); }
+void far_call(FarPtr at) {
+    fake::State& s = state();
+    s.calls.push_back("far_call " + far_text(at));
+    s.restarted = true;
+    if (s.ending == nullptr) ::abort();
+    ::longjmp(*s.ending, 1);
+}
 
-void end_process(int) { ::abort(); }
+void end_process(int status) {
+    fake::State& s = state();
+    s.calls.push_back("end " + std::to_string(status));
+    s.status = status;
+    if (s.ending == nullptr) ::abort();
+    ::longjmp(*s.ending, 1);
+}
 
 }  // namespace zelka

@@ -3,6 +3,8 @@
 #ifndef ZELKA_TESTS_FAKE_PLATFORM_H
 #define ZELKA_TESTS_FAKE_PLATFORM_H
 
+#include <setjmp.h>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -44,6 +46,15 @@ struct State {
     int open_handles = 0;
     int buffers_held = 0;
     std::map<unsigned, unsigned> poked;  // seg<<16|off -> value
+    int break_in_delay = -1;  // a break arrives during this delay call (0: the first); -1 never
+    // The machine's calls in their order: "catch_breaks", "clrscr",
+    // "write 1", "open_write C:\AUTOEXEC.BAT", "close", "getch", "delay 5000",
+    // "poke 0040:0072=1234", "commit", "far_call FFFF:0000", "end 99".
+    std::vector<std::string> calls;
+    int status = -1;       // end_process's status; -1 while running
+    bool restarted = false;  // far_call reached
+    // Armed, end_process and far_call jump here instead of ending the test.
+    jmp_buf* ending = nullptr;
 };
 
 // A fresh state before every test.

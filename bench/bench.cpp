@@ -1,11 +1,12 @@
 // Whole-process timings of ZELKA, each against its goal: the Linux build
-// against a one-process C floor and against two `cp --reflink=never` calls
-// making the same copies, its /DELAY= waits against the request with and
+// against a raw floor (no C library, bench/rawfloor.c), a one-process C floor
+// and two `cp --reflink=never` calls making the same copies, with standard
+// output to /dev/null and to a pipe, its /DELAY= waits against the request with and
 // without CPU load, and ZELKA.COM inside DOSBox against a floor .COM, timed
 // by the BIOS tick count, with its size and int 21h calls.
 //
-//   zelka_bench --zelka BIN --floor BIN [--com ZELKA.COM --benchrun BENCHRUN.COM
-//               --dosfloor FLOOR.COM] [--short]
+//   zelka_bench --zelka BIN --floor BIN --rawfloor BIN [--com ZELKA.COM --benchrun BENCHRUN.COM
+//               --dosfloor FLOOR.COM] [--short] [--small]
 //
 // Programs alternate (A B A B ...) so that a slow spell of the machine falls
 // on both; each figure is min, median and max, and a ratio is the median of
@@ -87,15 +88,36 @@ std::string random_bytes(size_t size, unsigned seed) {
     return bytes;
 }
 
-// Starts a program with all three standard handles on /dev/null.
-pid_t start(const std::vector<std::string>& args) {
+// Where a program's standard output goes: /dev/null is a character device
+// (the program writes to it as to a console), a pipe is not.
+enum class Out { NUL, PIPE };
+
+const char* out_name(Out o) { return o == Out::NUL ? "stdout to /dev/null" : "stdout to a pipe"; }
+
+struct Child {
+    pid_t pid;
+    int pipe_in;  // the reading end of its standard output, or -1
+};
+
+// Starts a program with standard input and error on /dev/null and standard
+// output on /dev/null or on a pipe that finish() drains once the program has
+// ended: its output fits the pipe, and no reader waits to be woken by each
+// write, which would time the reader's waking with the program.
+Child start(const std::vector<std::string>& args, Out out = Out::NUL) {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    int fds[2] = {-1, -1};
+    if (out == Out::PIPE && pipe2(fds, O_CLOEXEC) != 0) {
+        perror("pipe2");
+        exit(2);
+    }
+    if (out == Out::PIPE) fcntl(fds[0], F_SETPIPE_SZ, 1 << 20);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (out == Out::PIPE) posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    else posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid;
     if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
@@ -103,20 +125,27 @@ pid_t start(const std::vector<std::string>& args) {
         exit(2);
     }
     posix_spawn_file_actions_destroy(&actions);
-    return pid;
+    if (fds[1] >= 0) close(fds[1]);
+    return {pid, fds[0]};
 }
 
-int finish(pid_t pid) {
+int finish(Child c) {
     int status = 0;
-    waitpid(pid, &status, 0);
+    waitpid(c.pid, &status, 0);
+    if (c.pipe_in >= 0) {
+        char buf[4096];
+        while (read(c.pipe_in, buf, sizeof buf) > 0) {
+        }
+        close(c.pipe_in);
+    }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 // Milliseconds from start to end of the given programs run one after another.
-double timed(const std::vector<std::vector<std::string>>& commands) {
+double timed(const std::vector<std::vector<std::string>>& commands, Out out = Out::NUL) {
     double t = now_ms();
     for (const auto& c : commands) {
-        int status = finish(start(c));
+        int status = finish(start(c, out));
         if (status != 0) {
             fprintf(stderr, "%s ended with status %d\n", c[0].c_str(), status);
             exit(2);
@@ -150,13 +179,14 @@ struct Pc {
 };
 
 struct Options {
-    std::string zelka, floor, com, benchrun, dosfloor;
+    std::string zelka, floor, rawfloor, com, benchrun, dosfloor;
     bool short_run = false;
+    bool small_only = false;  // the small pairs alone, for trying a change
 };
 
 void print_spread(const char* label, const std::vector<double>& ms) {
     Spread s = spread(ms);
-    printf("  %-24s min %9.3f  median %9.3f  max %9.3f ms\n", label, s.min, s.median, s.max);
+    printf("  %-26s min %9.3f  median %9.3f  max %9.3f ms\n", label, s.min, s.median, s.max);
 }
 
 // The median of the ratios of side-by-side runs against a goal (none when
@@ -166,52 +196,72 @@ bool print_ratio(const char* label, const std::vector<double>& a, const std::vec
     for (size_t i = 0; i < a.size(); ++i) r.push_back(a[i] / b[i]);
     double m = median(r);
     if (goal < 0) {
-        printf("  %-24s median of pair ratios %.3f  (no goal)\n", label, m);
+        printf("  %-26s median of pair ratios %.3f  (no goal)\n", label, m);
         return true;
     }
     bool met = m <= goal;
-    printf("  %-24s median of pair ratios %.3f  (goal <= %.2f: %s)\n", label, m, goal, verdict(met));
+    printf("  %-26s median of pair ratios %.3f  (goal <= %.2f: %s)\n", label, m, goal, verdict(met));
     return met;
 }
 
 struct PairResult {
-    double floor_ratio, cp_ratio;
+    double raw_ratio[2], floor_ratio[2], cp_ratio[2];  // by Out
 };
 
-// ZELKA DOS /NOBOOT /DELAY=0, the floor and two cp calls, in turn. Over
-// existing startup files (as on a PC in use: each run cuts and rewrites them),
-// or with them removed before every run (new files).
+struct PairGoals {
+    double raw, floor, cp;  // negative: none
+};
+
+// ZELKA DOS /NOBOOT /DELAY=0, the two floors and two cp calls, in turn, with
+// standard output to /dev/null and to a pipe in alternate rounds. Over
+// existing startup files (as on a PC in use: each run cuts and rewrites
+// them), or with them removed before every run (new files).
 PairResult bench_pair(const Pc& pc, const Options& o, const char* title, const std::string& bat,
-                      const std::string& sys, bool fresh, int rounds, double floor_goal, double cp_goal,
-                      bool& met) {
+                      const std::string& sys, bool fresh, int rounds, PairGoals goals, bool& met) {
     const std::string src_bat = pc.c + "/ZELKA/DOS.BAT", src_sys = pc.c + "/ZELKA/DOS.SYS";
     const std::string dst_bat = pc.c + "/AUTOEXEC.BAT", dst_sys = pc.c + "/CONFIG.SYS";
     write_file(src_bat, bat);
     write_file(src_sys, sys);
-    std::vector<double> z, f, cp;
+    std::vector<double> z[2], f[2], raw[2], cp[2];
     pc.remove_copies();
-    for (int i = 0; i < rounds; ++i) {
+    for (int i = 0; i < 2 * rounds; ++i) {
+        const int m = i % 2;
+        const Out out = m == 0 ? Out::NUL : Out::PIPE;
         if (fresh) pc.remove_copies();
-        z.push_back(timed({{o.zelka, "DOS", "/NOBOOT", "/DELAY=0"}}));
+        z[m].push_back(timed({{o.zelka, "DOS", "/NOBOOT", "/DELAY=0"}}, out));
         if (slurp(dst_bat) != bat || slurp(dst_sys) != sys) {
             fprintf(stderr, "zelka did not make the copies\n");
             exit(2);
         }
         if (fresh) pc.remove_copies();
-        f.push_back(timed({{o.floor, src_bat, dst_bat, src_sys, dst_sys}}));
+        raw[m].push_back(timed({{o.rawfloor, src_bat, dst_bat, src_sys, dst_sys}}, out));
         if (fresh) pc.remove_copies();
-        cp.push_back(timed({{"cp", "--reflink=never", src_bat, dst_bat}, {"cp", "--reflink=never", src_sys, dst_sys}}));
+        f[m].push_back(timed({{o.floor, src_bat, dst_bat, src_sys, dst_sys}}, out));
+        if (fresh) pc.remove_copies();
+        cp[m].push_back(
+            timed({{"cp", "--reflink=never", src_bat, dst_bat}, {"cp", "--reflink=never", src_sys, dst_sys}}, out));
     }
-    printf("%s, %s: %zu + %zu bytes, %d rounds\n", title, fresh ? "new files" : "over the existing files",
-           bat.size(), sys.size(), rounds);
-    print_spread("zelka", z);
-    print_spread("C floor (one process)", f);
-    print_spread("2 x cp --reflink=never", cp);
-    std::vector<double> r1, r2;
-    met = print_ratio("zelka / C floor", z, f, floor_goal) && met;
-    met = print_ratio("zelka / 2 x cp", z, cp, cp_goal) && met;
-    for (size_t i = 0; i < z.size(); ++i) r1.push_back(z[i] / f[i]), r2.push_back(z[i] / cp[i]);
-    return {median(r1), median(r2)};
+    PairResult result;
+    for (int m = 0; m < 2; ++m) {
+        printf("%s, %s, %s: %zu + %zu bytes, %d rounds\n", title, fresh ? "new files" : "over the existing files",
+               out_name(m == 0 ? Out::NUL : Out::PIPE), bat.size(), sys.size(), rounds);
+        print_spread("zelka", z[m]);
+        print_spread("raw floor (no C library)", raw[m]);
+        print_spread("C floor (glibc, dynamic)", f[m]);
+        print_spread("2 x cp --reflink=never", cp[m]);
+        met = print_ratio("zelka / raw floor", z[m], raw[m], goals.raw) && met;
+        met = print_ratio("zelka / C floor", z[m], f[m], goals.floor) && met;
+        met = print_ratio("zelka / 2 x cp", z[m], cp[m], goals.cp) && met;
+        print_ratio("C floor / raw floor", f[m], raw[m], -1);
+        std::vector<double> r1, r2, r3;
+        for (size_t i = 0; i < z[m].size(); ++i) {
+            r1.push_back(z[m][i] / raw[m][i]), r2.push_back(z[m][i] / f[m][i]), r3.push_back(z[m][i] / cp[m][i]);
+        }
+        result.raw_ratio[m] = median(r1);
+        result.floor_ratio[m] = median(r2);
+        result.cp_ratio[m] = median(r3);
+    }
+    return result;
 }
 
 // Busy processes on every processor while it lives.
@@ -236,17 +286,52 @@ struct CpuLoad {
 
 struct Wait {
     int ms, rounds;
+    bool together;  // the rounds run side by side (they sleep, not compute)
 };
+
+// Milliseconds each of `rounds` copies of the command takes, all started at
+// once, each on a simulated PC of its own (they would copy over each other's
+// files), made like `like`.
+std::vector<double> timed_together(const std::vector<std::string>& command, int rounds, const Pc& like) {
+    std::vector<std::unique_ptr<Pc>> pcs;
+    for (int r = 0; r < rounds; ++r) {
+        pcs.emplace_back(new Pc);
+        for (const char* f : {"/ZELKA/DOS.BAT", "/ZELKA/DOS.SYS"}) write_file(pcs.back()->c + f, slurp(like.c + f));
+    }
+    const std::string own = getenv("ZELKA_PC");
+    std::vector<pid_t> pids;
+    std::vector<double> began, took(static_cast<size_t>(rounds), 0);
+    for (int r = 0; r < rounds; ++r) {
+        setenv("ZELKA_PC", pcs[static_cast<size_t>(r)]->folder.c_str(), 1);
+        began.push_back(now_ms());
+        pids.push_back(start(command).pid);
+    }
+    setenv("ZELKA_PC", own.c_str(), 1);
+    for (int left = rounds; left > 0; --left) {
+        int status = 0;
+        pid_t pid = waitpid(-1, &status, 0);
+        double t = now_ms();
+        for (size_t i = 0; i < pids.size(); ++i) {
+            if (pids[i] == pid) took[i] = t - began[i];
+        }
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            fprintf(stderr, "%s ended with status %d\n", command[0].c_str(), status);
+            exit(2);
+        }
+    }
+    return took;
+}
 
 // Each round runs /DELAY=0 and then /DELAY=ms on the same simulated PC: the
 // wait's error is what a /DELAY=ms run takes beyond the request and beyond
 // the median /DELAY=0 run of the same conditions (the process's own start,
-// copies and end), all rounds of all waits pooled.
+// copies and end), all rounds of all waits pooled. The 65535 ms rounds run
+// side by side, seven sequential ones would take eight minutes.
 bool bench_waits(const Pc& pc, const Options& o, std::vector<double>& median_errors) {
     write_file(pc.c + "/ZELKA/DOS.BAT", startup_text(2048, "REM "));
     write_file(pc.c + "/ZELKA/DOS.SYS", startup_text(1434, "DEVICE="));
-    std::vector<Wait> waits = {{999, 5}, {1500, 5}, {5000, 3}, {65535, 1}};
-    if (o.short_run) waits = {{999, 3}, {1500, 3}, {5000, 1}};
+    std::vector<Wait> waits = {{999, 7, false}, {1500, 7, false}, {5000, 7, false}, {65535, 7, true}};
+    if (o.short_run) waits = {{999, 3, false}, {1500, 3, false}, {5000, 1, false}};
     bool met = true;
     for (int loaded = 0; loaded < 2; ++loaded) {
         std::unique_ptr<CpuLoad> load(loaded ? new CpuLoad : nullptr);
@@ -254,14 +339,21 @@ bool bench_waits(const Pc& pc, const Options& o, std::vector<double>& median_err
         std::vector<double> base;
         std::vector<std::vector<double>> over(waits.size());
         for (size_t w = 0; w < waits.size(); ++w) {
+            const std::vector<std::string> cmd = {o.zelka, "DOS", "/NOBOOT", "/DELAY=" + std::to_string(waits[w].ms)};
+            if (waits[w].together) {
+                base.push_back(timed({{o.zelka, "DOS", "/NOBOOT", "/DELAY=0"}}));
+                std::vector<double> t = timed_together(cmd, waits[w].rounds, pc);
+                for (double ms : t) over[w].push_back(ms - waits[w].ms);
+                continue;
+            }
             for (int r = 0; r < waits[w].rounds; ++r) {
                 base.push_back(timed({{o.zelka, "DOS", "/NOBOOT", "/DELAY=0"}}));
-                over[w].push_back(timed({{o.zelka, "DOS", "/NOBOOT", "/DELAY=" + std::to_string(waits[w].ms)}}) -
-                                  waits[w].ms);
+                over[w].push_back(timed({cmd}) - waits[w].ms);
             }
         }
         const double b = median(base);
-        printf("waits, ZELKA DOS /NOBOOT /DELAY=ms, %s; a /DELAY=0 run takes %.3f ms (median of %zu):\n",
+        printf("waits, ZELKA DOS /NOBOOT /DELAY=ms, stdout to /dev/null, %s; a /DELAY=0 run takes %.3f ms"
+               " (median of %zu):\n",
                loaded ? "every processor busy" : "idle machine", b, base.size());
         for (size_t w = 0; w < waits.size(); ++w) {
             Spread s = spread(over[w]);
@@ -269,9 +361,10 @@ bool bench_waits(const Pc& pc, const Options& o, std::vector<double>& median_err
             bool ok = std::abs(e) <= 2.0;
             met = met && ok;
             median_errors.push_back(e);
-            printf("  /DELAY=%-5d %d runs  run - request: min %7.3f median %7.3f max %7.3f ms;"
+            printf("  /DELAY=%-5d %d runs%s  run - request: min %7.3f median %7.3f max %7.3f ms;"
                    " wait error median %+.3f ms  (goal within 2 ms: %s)\n",
-                   waits[w].ms, waits[w].rounds, s.min, s.median, s.max, e, verdict(ok));
+                   waits[w].ms, waits[w].rounds, waits[w].together ? " side by side" : "", s.min, s.median, s.max,
+                   e, verdict(ok));
         }
     }
     return met;
@@ -412,18 +505,20 @@ int main(int argc, char** argv) {
         };
         if (a == "--zelka") value(o.zelka);
         else if (a == "--floor") value(o.floor);
+        else if (a == "--rawfloor") value(o.rawfloor);
         else if (a == "--com") value(o.com);
         else if (a == "--benchrun") value(o.benchrun);
         else if (a == "--dosfloor") value(o.dosfloor);
         else if (a == "--short") o.short_run = true;
+        else if (a == "--small") o.small_only = true;
         else {
-            fprintf(stderr, "usage: %s --zelka BIN --floor BIN [--com ZELKA.COM --benchrun COM --dosfloor COM] [--short]\n",
+            fprintf(stderr, "usage: %s --zelka BIN --floor BIN --rawfloor BIN [--com ZELKA.COM --benchrun COM --dosfloor COM] [--short] [--small]\n",
                     argv[0]);
             return 2;
         }
     }
-    if (o.zelka.empty() || o.floor.empty()) {
-        fprintf(stderr, "%s: --zelka and --floor are needed\n", argv[0]);
+    if (o.zelka.empty() || o.floor.empty() || o.rawfloor.empty()) {
+        fprintf(stderr, "%s: --zelka, --floor and --rawfloor are needed\n", argv[0]);
         return 2;
     }
 
@@ -435,11 +530,13 @@ int main(int argc, char** argv) {
     bool met = true;
     const std::string bat = startup_text(2048, "REM "), sys = startup_text(1434, "DEVICE=");
     const int small_rounds = o.short_run ? 21 : 41;
-    PairResult small = bench_pair(pc, o, "small pair", bat, sys, false, small_rounds, 1.3, 1.0, met);
-    PairResult small_new = bench_pair(pc, o, "small pair", bat, sys, true, small_rounds, 1.3, 1.0, met);
+    const PairGoals small_goals = {1.5, 1.3, 1.0}, large_goals = {-1, 1.05, 1.05};
+    PairResult small = bench_pair(pc, o, "small pair", bat, sys, false, small_rounds, small_goals, met);
+    PairResult small_new = bench_pair(pc, o, "small pair", bat, sys, true, small_rounds, small_goals, met);
+    if (o.small_only) return 0;
     const size_t big = 64u << 20;
     PairResult large = bench_pair(pc, o, "64 MiB pair", random_bytes(big, 1), random_bytes(big, 2), true,
-                                  o.short_run ? 3 : 7, 1.05, 1.05, met);
+                                  o.short_run ? 7 : 31, large_goals, met);
     pc.remove_copies();
     std::vector<double> wait_errors;
     met = bench_waits(pc, o, wait_errors) && met;
@@ -464,10 +561,16 @@ int main(int argc, char** argv) {
         printf("ZELKA.COM          not built\n");
     }
 
-    printf("\nsummary: small pair %.2f x the C floor over existing files, %.2f as new files (goal <= 1.3);"
-           "\n         64 MiB pair %.3f x two cp --reflink=never (goal <= 1.05);"
+    printf("\nsummary (stdout to /dev/null | to a pipe):"
+           "\n         small pair over existing files %.2f | %.2f x the raw floor (goal <= 1.5),"
+           " %.2f | %.2f x the C floor (goal <= 1.3);"
+           "\n         small pair as new files      %.2f | %.2f x the raw floor (goal <= 1.5),"
+           " %.2f | %.2f x the C floor (goal <= 1.3);"
+           "\n         64 MiB pair %.3f | %.3f x two cp --reflink=never (goal <= 1.05), %.3f | %.3f x the raw floor;"
            "\n         wait error medians, idle then loaded (goal within 2 ms):",
-           small.floor_ratio, small_new.floor_ratio, large.cp_ratio);
+           small.raw_ratio[0], small.raw_ratio[1], small.floor_ratio[0], small.floor_ratio[1],
+           small_new.raw_ratio[0], small_new.raw_ratio[1], small_new.floor_ratio[0], small_new.floor_ratio[1],
+           large.cp_ratio[0], large.cp_ratio[1], large.raw_ratio[0], large.raw_ratio[1]);
     for (double e : wait_errors) printf(" %+.2f", e);
     printf(" ms;\n         ZELKA.COM %ld bytes (goal <= 8192), %ld int 21h calls on a small pair,"
            " help screen %.1f ms at cycles=3000\n",

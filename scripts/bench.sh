@@ -1,20 +1,22 @@
 #!/usr/bin/env bash
 # Whole-process timings of build/zelka and build/ZELKA.COM, each printed
-# beside its goal: against a one-process C floor and two cp calls, the
-# /DELAY= waits with and without CPU load, and inside DOSBox against a floor
-# .COM (ZELKA.COM's size, int 21h calls and help screen too). Not part of the
-# tests; it never fails on a missed goal. About 4 minutes, most of it the
-# 65535 ms waits; --short leaves those out and takes fewer rounds.
+# beside its goal: against a raw floor without a C library, a one-process C
+# floor and two cp calls, standard output to /dev/null and to a pipe; the
+# /DELAY= waits with and without CPU load; inside DOSBox against a floor .COM
+# (ZELKA.COM's size, int 21h calls and help screen too); and instruction
+# counts on FreeDOS in Bochs (bench/dos/icount.sh). Not part of the tests;
+# it never fails on a missed goal. About 5 minutes, most of it the waits;
+# --short leaves the longest out and takes fewer rounds.
 #
 #   bash scripts/bench.sh [--short]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 cmake -S . -B build >/dev/null
-cmake --build build --target zelka -j "$(nproc)" >/dev/null
-cmake --build build --target zelka_com -j "$(nproc)" >/dev/null 2>&1 || true
+cmake --build build --target zelka -j 4 >/dev/null
+cmake --build build --target zelka_com -j 4 >/dev/null 2>&1 || true
 cmake -S . -B build-bench -DZELKA_BENCH=ON -DZELKA_TESTS=OFF -DZELKA_DOS=OFF >/dev/null
-cmake --build build-bench --target zelka_bench zelka_floor -j "$(nproc)" >/dev/null
+cmake --build build-bench --target zelka_bench zelka_floor zelka_rawfloor -j 4 >/dev/null
 
 dos=()
 if [ -f build/ZELKA.COM ] && command -v nasm >/dev/null; then
@@ -25,5 +27,15 @@ if [ -f build/ZELKA.COM ] && command -v nasm >/dev/null; then
 fi
 com=()
 [ -f build/ZELKA.COM ] && com=(--com "$PWD/build/ZELKA.COM")
+echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) processors"
 build-bench/zelka_bench --zelka "$PWD/build/zelka" --floor "$PWD/build-bench/zelka_floor" \
+  --rawfloor "$PWD/build-bench/zelka_rawfloor" \
   "${com[@]}" "${dos[@]}" "$@"
+
+rounds=5
+for a in "$@"; do [ "$a" = --short ] && rounds=3; done
+if [ -f build/ZELKA.COM ]; then
+  echo
+  bash bench/dos/icount.sh build/ZELKA.COM build/zelka "$rounds"
+fi
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"

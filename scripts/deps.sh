@@ -15,6 +15,8 @@ have_cmd g++ || need+=(g++)
 have_cmd make || need+=(make)
 have_pkg libgtest-dev || need+=(libgtest-dev)
 have_pkg libgmock-dev || need+=(libgmock-dev)
+# The Linux build links statically against musl (static glibc without it).
+have_pkg musl-tools || need+=(musl-tools)
 have_cmd dosbox || need+=(dosbox)
 # The DOSBox tests: FAT images as drive C:, a key typed into DOSBox's window.
 have_cmd mformat || need+=(mtools)
@@ -23,7 +25,7 @@ have_cmd xdotool || need+=(xdotool)
 for extra in "$@"; do
   case "$extra" in
     fuzz) have_cmd clang++ || need+=(clang); have_pkg libclang-rt-14-dev || need+=(libclang-rt-14-dev) ;;
-    bench) have_cmd nasm || need+=(nasm) ;;
+    bench) have_cmd nasm || need+=(nasm); have_cmd strace || need+=(strace) ;;
     screenshot) have_cmd Xvfb || need+=(xvfb); have_cmd xdotool || need+=(xdotool)
       have_cmd import || need+=(imagemagick) ;;
     boot) have_cmd qemu-system-i386 || need+=(qemu-system-x86); have_cmd bochs || need+=(bochs)

@@ -2,19 +2,70 @@
 ; C:\ZELKA\DOS.BAT to C:\AUTOEXEC.BAT and C:\ZELKA\DOS.SYS to C:\CONFIG.SYS,
 ; opened, read in 1 KiB pieces, written, closed; no messages, no checks
 ; beyond the carry flag. Exit code 0, or 1 when a call failed.
-; Assembled with nasm -f bin.
+; Assembled with nasm -f bin. Defines make the other floors of the
+; instruction counts (bench/dos/icount.sh):
+;   -DPAIR='BIG'       the pair C:\ZELKA\BIG.BAT and BIG.SYS instead
+;   -DWRITES=file      also ZELKA's console output: the screen cleared through
+;                      the BIOS, then the writes of the file's macros
+;                      writes_before, writes_between and writes_after (the
+;                      same calls with the same bytes as ZELKA's, before,
+;                      between and after the copies; writes_data holds the
+;                      bytes)
+;   -DNOCOPY           no copies (the help screen)
+;   -DEXIT=n           the exit code on success
         org     100h
 
+%ifndef PAIR
+%define PAIR 'DOS'
+%endif
+%ifndef EXIT
+%define EXIT 0
+%endif
+
+%ifdef WRITES
+%defstr WRITES_FILE WRITES
+%include WRITES_FILE
+; One write of n bytes at the label to a standard handle.
+%macro  write 3
+        mov     bx, %1
+        mov     dx, %2
+        mov     cx, %3
+        mov     ah, 40h                 ; int 21h AH=40h: write to a handle
+        int     21h
+%endmacro
+%else
+%define writes_before
+%define writes_between
+%define writes_after
+%define writes_data
+%endif
+
 start:
+%ifdef WRITES
+        mov     ax, 0600h               ; int 10h AH=06h: blank the 80 x 25 screen
+        mov     bh, 07h
+        xor     cx, cx
+        mov     dx, 184Fh
+        int     10h
+        mov     ah, 02h                 ; int 10h AH=02h: cursor to the top left
+        xor     bh, bh
+        xor     dx, dx
+        int     10h
+%endif
+        writes_before
+%ifndef NOCOPY
         mov     si, bat_source
         mov     di, bat_dest
         call    copy
         jc      fail
+        writes_between
         mov     si, sys_source
         mov     di, sys_dest
         call    copy
         jc      fail
-        mov     ax, 4C00h               ; int 21h AH=4Ch: end, code 0
+        writes_after
+%endif
+        mov     ax, 4C00h | EXIT        ; int 21h AH=4Ch: end
         int     21h
 fail:   mov     ax, 4C01h
         int     21h
@@ -56,10 +107,12 @@ copy:
         int     21h
 .ret:   ret
 
-bat_source      db      'C:\ZELKA\DOS.BAT', 0
+bat_source      db      'C:\ZELKA\', PAIR, '.BAT', 0
 bat_dest        db      'C:\AUTOEXEC.BAT', 0
-sys_source      db      'C:\ZELKA\DOS.SYS', 0
+sys_source      db      'C:\ZELKA\', PAIR, '.SYS', 0
 sys_dest        db      'C:\CONFIG.SYS', 0
+
+        writes_data
 
 section .bss
 source          resw    1

@@ -57,12 +57,14 @@ _start:
     int     $0x21                   // int 21h AH=4Ch: exit code 99
 
 .Lmemory_ok:
-    // Zero the BSS.
+    // Zero the BSS by words (both its ends are 4-aligned): half the
+    // iterations of bytes.
     mov     $__bss_start, %di
     mov     $__bss_end, %cx
     sub     %di, %cx
-    xor     %al, %al
-    rep stosb
+    shr     $1, %cx
+    xor     %ax, %ax
+    rep stosw
 
     // A 386 is present: 32-bit code may run from here on, on a stack whose
     // upper half is 0.

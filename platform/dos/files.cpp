@@ -88,17 +88,38 @@ int32_t file_size(const char* path) {
     return size <= 0x7FFFFFFFu ? static_cast<int32_t>(size) : -1;
 }
 
+namespace {
+
+// The first byte of the last part of a path as a lower-case letter; 0 when
+// it is no letter.
+char first_letter_of_last_part(const char* path) {
+    const char* part = path;
+    while (char c = *path++) {
+        if (c == '\\' || c == '/' || c == ':') part = path;
+    }
+    unsigned char c = static_cast<unsigned char>(*part | 0x20);
+    return static_cast<unsigned char>(c - 'a') < 26 ? static_cast<char>(c) : 0;
+}
+
+}  // namespace
+
+// Two names are one file only when their last parts are one directory
+// entry's name, which they cannot be when they begin with different letters (DOS cuts a long name at its end, never at its start): only
+// otherwise is the DOS asked for both canonical names, each a walk of the
+// directories.
 bool same_file(const char* a, const char* b) {
     // Static, not on the stack: once the copy code is inlined, a frame past
     // 127 bytes makes every access to its locals four bytes longer.
     static char name_a[CANONICAL_BUFFER];
     static char name_b[CANONICAL_BUFFER];
+    const char first_a = first_letter_of_last_part(a), first_b = first_letter_of_last_part(b);
+    if (first_a != 0 && first_b != 0 && first_a != first_b) return false;
     if (dos::canonical_name(a, name_a).failed || dos::canonical_name(b, name_b).failed) return false;
-    name_a[CANONICAL_BUFFER - 1] = 0;
-    name_b[CANONICAL_BUFFER - 1] = 0;
-    size_t n = strlen(name_a);
-    return n == strlen(name_b) && memcmp(name_a, name_b, n) == 0 &&
-           is_plain_file(dos::attributes(a));
+    for (uint16_t i = 0; i < CANONICAL_BUFFER; ++i) {
+        if (name_a[i] != name_b[i]) return false;
+        if (name_a[i] == 0) break;
+    }
+    return is_plain_file(dos::attributes(a));
 }
 
 bool room_for(const char*, int32_t) { return true; }

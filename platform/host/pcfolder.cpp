@@ -1,11 +1,14 @@
 #include "pcfolder.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace zelka {
@@ -40,13 +43,14 @@ Position find_position() {
     Position pos;
     pos.drive = 2;  // C:\ unless the working directory lies on a drive
     pos.dir[0] = 0;
-    char here[HOST_PATH], cwd[HOST_PATH], pc[HOST_PATH];
+    // realpath writes up to PATH_MAX bytes.
+    char here[PATH_MAX], cwd[PATH_MAX], pc[PATH_MAX];
     if (::getcwd(here, sizeof here) == nullptr || ::realpath(here, cwd) == nullptr ||
         ::realpath(pc_folder(), pc) == nullptr) {
         return pos;
     }
     for (int drive = 0; drive < 26; ++drive) {
-        char folder[HOST_PATH], root[HOST_PATH];
+        char folder[HOST_PATH], root[PATH_MAX];
         if (!drive_folder(drive, folder) || ::realpath(folder, root) == nullptr) continue;
         size_t n = strlen(root);
         if (strncmp(cwd, root, n) != 0 || (cwd[n] != 0 && cwd[n] != '/')) continue;
@@ -91,6 +95,87 @@ bool add_parts(const char* text, Part* parts, size_t& count) {
     }
 }
 
+// The entries of the folder read last, for the names a run looks up there
+// that are missing as written (a new AUTOEXEC.BAT, then CONFIG.SYS): read
+// once per run with getdents64 into one static buffer, no DIR stream and
+// its allocation. A folder whose names do not fit is read on every miss.
+const size_t LISTING_BYTES = 16 * 1024;
+struct Listing {
+    char folder[HOST_PATH];
+    alignas(8) char dents[4096];  // getdents64's records, here and not on the stack
+    char names[LISTING_BYTES];    // each name with its terminator, one after another
+    size_t used;
+    bool valid;
+};
+Listing listing;
+
+struct linux_dirent64_head {
+    uint64_t ino;
+    int64_t off;
+    unsigned short reclen;
+    unsigned char type;
+    char name[1];
+};
+
+// Reads the folder's names into the listing; false when it cannot be read
+// or its names do not fit (the listing is then invalid).
+bool read_listing(const char* folder) {
+    listing.valid = false;
+    listing.used = 0;
+    int fd = ::open(folder, O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return false;
+    char* const buf = listing.dents;
+    bool fits = true;
+    long n;
+    while (fits && (n = ::syscall(SYS_getdents64, fd, buf, sizeof listing.dents)) > 0) {
+        for (long at = 0; at < n;) {
+            const linux_dirent64_head* e = reinterpret_cast<const linux_dirent64_head*>(buf + at);
+            size_t len = strlen(e->name) + 1;
+            if (listing.used + len > LISTING_BYTES) {
+                fits = false;
+                break;
+            }
+            memcpy(listing.names + listing.used, e->name, len);
+            listing.used += len;
+            at += e->reclen;
+        }
+    }
+    ::close(fd);
+    if (!fits || n < 0 || strlen(folder) + 1 > HOST_PATH) return false;
+    memcpy(listing.folder, folder, strlen(folder) + 1);
+    listing.valid = true;
+    return true;
+}
+
+// The entry named `name` without regard to case, the exact name first,
+// among the names of a DIR stream; "" when there is none.
+void find_in_stream(const char* folder, const char* name, size_t len, char* found) {
+    found[0] = 0;
+    DIR* dir = ::opendir(folder);
+    if (dir == nullptr) return;
+    while (dirent* e = ::readdir(dir)) {
+        if (strcmp(name, e->d_name) == 0) {
+            found[0] = 0;
+            break;
+        }
+        if (found[0] == 0 && ::strcasecmp(name, e->d_name) == 0) memcpy(found, e->d_name, len + 1);
+    }
+    ::closedir(dir);
+}
+
+// The same, among the listing's names.
+void find_in_listing(const char* name, size_t len, char* found) {
+    found[0] = 0;
+    for (size_t at = 0; at < listing.used; at += strlen(listing.names + at) + 1) {
+        const char* e = listing.names + at;
+        if (strcmp(name, e) == 0) {
+            found[0] = 0;
+            return;
+        }
+        if (found[0] == 0 && ::strcasecmp(name, e) == 0) memcpy(found, e, len + 1);
+    }
+}
+
 // Appends "/" and the entry of the folder in path that is named `part`
 // without regard to case, the exact name first; the name as written when
 // there is none. An exact name costs one lstat; only a miss reads the folder.
@@ -100,19 +185,14 @@ bool append_entry(char* path, size_t& len, const Part& part) {
     struct stat st;
     if (::lstat(path, &st) == 0 || part.len > NAME_MAX) return true;
     path[folder_len] = 0;
-    DIR* dir = ::opendir(path);
-    path[folder_len] = '/';
-    if (dir == nullptr) return true;
     const char* name = path + folder_len + 1;
-    char found[NAME_MAX + 1] = "";
-    while (dirent* e = ::readdir(dir)) {
-        if (strcmp(name, e->d_name) == 0) {
-            found[0] = 0;
-            break;
-        }
-        if (found[0] == 0 && ::strcasecmp(name, e->d_name) == 0) memcpy(found, e->d_name, part.len + 1);
+    char found[NAME_MAX + 1];
+    if ((listing.valid && strcmp(listing.folder, path) == 0) || read_listing(path)) {
+        find_in_listing(name, part.len, found);
+    } else {
+        find_in_stream(path, name, part.len, found);
     }
-    ::closedir(dir);
+    path[folder_len] = '/';
     // Names equal but for case have the same length.
     if (found[0] != 0) memcpy(path + folder_len + 1, found, part.len);
     return true;
@@ -220,6 +300,21 @@ bool map_dos_path(const char* dospath, char* hostpath) {
     }
     remember(dospath, hostpath);
     return true;
+}
+
+void note_created(const char* hostpath) {
+    if (!listing.valid) return;
+    const char* slash = strrchr(hostpath, '/');
+    if (slash == nullptr) return;
+    size_t folder_len = static_cast<size_t>(slash - hostpath);
+    if (strlen(listing.folder) != folder_len || memcmp(listing.folder, hostpath, folder_len) != 0) return;
+    size_t len = strlen(slash + 1) + 1;
+    if (listing.used + len > LISTING_BYTES) {
+        listing.valid = false;
+        return;
+    }
+    memcpy(listing.names + listing.used, slash + 1, len);
+    listing.used += len;
 }
 
 }  // namespace host

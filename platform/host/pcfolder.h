@@ -9,8 +9,10 @@
 namespace zelka {
 namespace host {
 
-// Room for any host path the backend builds, terminator included.
-const size_t HOST_PATH = PATH_MAX;
+// Room for any host path the backend builds, terminator included: the PC
+// folder and a DOS path of at most 255 bytes fit many times over, and every
+// buffer of this size on the stack is a page the process touches.
+const size_t HOST_PATH = 1024;
 
 // The PC folder: $ZELKA_PC, or ~/.zelka-pc when that is unset. Empty when
 // it does not fit HOST_PATH.
@@ -26,7 +28,7 @@ bool drive_folder(int drive, char* folder);
 // directory queries make.
 struct Position {
     int drive;
-    char dir[HOST_PATH];
+    char dir[PATH_MAX];
 };
 const Position& current_position();
 
@@ -35,6 +37,11 @@ const Position& current_position();
 // name first; a missing one keeps the name as written. Fails for an invalid
 // drive, a ".." above the root, or a host path too long for the buffer.
 bool map_dos_path(const char* dospath, char* hostpath);
+
+// Tells the mapping that the file at hostpath, one it mapped, was just
+// created: a folder is read once per run, and its entries read before then
+// lack the new one.
+void note_created(const char* hostpath);
 
 }  // namespace host
 }  // namespace zelka

@@ -4,8 +4,6 @@
 // translation: a redirected stream gets the bytes unchanged.
 #include "screen.h"
 
-#include <langinfo.h>
-#include <locale.h>
 #include <stdlib.h>
 #include <strings.h>
 #include <string.h>
@@ -40,17 +38,12 @@ bool names_utf8(const char* charset) {
     return strcasecmp(charset, "UTF-8") == 0 || strcasecmp(charset, "UTF8") == 0;
 }
 
-// The locale's character set as setlocale(LC_CTYPE, "") would choose it,
-// asked of a locale object so that the process's own locale stays "C". A
-// locale that is named but not installed (LANG=en_US.UTF-8 on a bare
-// system) still says what the terminal speaks: then its name decides.
+// The character set the locale variables name, the first one set of
+// LC_ALL, LC_CTYPE and LANG deciding ("C.UTF-8", "en_US.utf8"). Taken from
+// the name alone, not from an installed locale: a named locale that is not
+// installed still says what the terminal speaks, and loading one would cost
+// a static program more than the rest of its run.
 bool locale_is_utf8() {
-    locale_t loc = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
-    if (loc != static_cast<locale_t>(0)) {
-        bool utf8 = names_utf8(::nl_langinfo_l(CODESET, loc));
-        ::freelocale(loc);
-        return utf8;
-    }
     static const char* const VARIABLES[] = {"LC_ALL", "LC_CTYPE", "LANG"};
     const char* name = nullptr;
     for (const char* var : VARIABLES) {
@@ -73,8 +66,9 @@ bool locale_is_utf8() {
 
 bool shows_cp437_as_utf8(int fd) {
     static signed char decided[3] = {-1, -1, -1};
-    if (fd < 0 || fd > 2) return ::isatty(fd) && locale_is_utf8();
-    if (decided[fd] < 0) decided[fd] = ::isatty(fd) && locale_is_utf8() ? 1 : 0;
+    // The names first: they cost no system call.
+    if (fd < 0 || fd > 2) return locale_is_utf8() && ::isatty(fd);
+    if (decided[fd] < 0) decided[fd] = locale_is_utf8() && ::isatty(fd) ? 1 : 0;
     return decided[fd] == 1;
 }
 

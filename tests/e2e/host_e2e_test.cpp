@@ -299,18 +299,35 @@ TEST(Files, SourcesThatAreNoFilesFailAtOnce) {
     }
 }
 
+// A destination that exists under another case is replaced, whichever of
+// the two it is: the folder is read once per run, at the first name missing
+// as written, and that reading answers the second.
 TEST(Drives, NamesMatchWithoutRegardToCase) {
-    TempPc pc;
-    pc.write("zelka/Dos.Bat", BAT);
-    pc.write("zelka/dos.sys", SYS);
-    pc.write("autoexec.bat", "old\r\n");
-    RunOptions o;
-    o.args = {"DOS", "/NOBOOT", "/DELAY=0"};
-    RunResult r = run_zelka(pc, o);
-    EXPECT_EQ(0, r.status);
-    EXPECT_EQ(BAT, pc.read("autoexec.bat"));
-    EXPECT_FALSE(pc.exists("AUTOEXEC.BAT"));  // the existing file is replaced, not a second one made
-    EXPECT_EQ(SYS, pc.read("CONFIG.SYS"));
+    struct {
+        const char* label;
+        const char* bat;  // the name AUTOEXEC.BAT has on the drive, or null
+        const char* sys;
+    } const cases[] = {
+        {"only AUTOEXEC.BAT, in lower case", "autoexec.bat", nullptr},
+        {"only CONFIG.SYS, in lower case", nullptr, "config.sys"},
+        {"both, in mixed case", "Autoexec.Bat", "config.SYS"},
+    };
+    for (const auto& c : cases) {
+        TempPc pc;
+        pc.write("zelka/Dos.Bat", BAT);
+        pc.write("zelka/dos.sys", SYS);
+        if (c.bat != nullptr) pc.write(c.bat, "old\r\n");
+        if (c.sys != nullptr) pc.write(c.sys, "FILES=10\r\n");
+        RunOptions o;
+        o.args = {"DOS", "/NOBOOT", "/DELAY=0"};
+        RunResult r = run_zelka(pc, o);
+        EXPECT_EQ(0, r.status) << c.label;
+        EXPECT_EQ(BAT, pc.read(c.bat != nullptr ? c.bat : "AUTOEXEC.BAT")) << c.label;
+        EXPECT_EQ(SYS, pc.read(c.sys != nullptr ? c.sys : "CONFIG.SYS")) << c.label;
+        // The existing file is replaced, not a second one made.
+        EXPECT_EQ(c.bat == nullptr, pc.exists("AUTOEXEC.BAT")) << c.label;
+        EXPECT_EQ(c.sys == nullptr, pc.exists("CONFIG.SYS")) << c.label;
+    }
 }
 
 TEST(Drives, OtherDriveHoldsThePairs) {

@@ -26,8 +26,9 @@ set(ZELKA_DOS_PLATFORM_SOURCES
   ${ZELKA_DOS_DIR}/crt0.S
   ${ZELKA_DOS_DIR}/startup.cpp
   ${ZELKA_DOS_DIR}/console.cpp
-  ${ZELKA_DOS_DIR}/timer.cpp
+  ${ZELKA_DOS_DIR}/timer.S
   ${ZELKA_DOS_DIR}/files.cpp
+  ${ZELKA_DOS_DIR}/room.cpp
   ${ZELKA_DOS_DIR}/memory.cpp
   ${ZELKA_DOS_DIR}/machine.cpp
   ${ZELKA_DOS_DIR}/breaks.cpp

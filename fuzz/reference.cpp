@@ -194,15 +194,16 @@ long copy_result(const runpc::Pc& pc, int n, const std::string& source, const st
     auto d = pc.nodes.find(dkey);
     if (d != pc.nodes.end() && (d->second.kind != runpc::FILE_NODE || d->second.read_only)) return -1;
     if (has_fault(pc, runpc::OPEN_WRITE_FAILS, dkey)) return -1;
+    // A drive too full for the new file keeps the old one: the room is asked
+    // before the cut.
+    const uint32_t held = d != pc.nodes.end() ? runpc::units_of(d->second.bytes.size()) : 0;
+    if (free_units >= 0 && runpc::units_of(size) > free_units + held) return -1;
+    if (free_units >= 0) free_units += static_cast<long>(held) - static_cast<long>(runpc::units_of(size));
     untouched = false;
     // A file system that ignores the cut keeps the old tail: its directory
     // entry shows a size the copy did not write.
     const bool tail_left = has_fault(pc, runpc::OLD_TAIL_KEPT, dkey) && d != pc.nodes.end() &&
                            d->second.bytes.size() > size;
-    // A drive too full for the new file: the writes fall short.
-    const uint32_t held = d != pc.nodes.end() ? runpc::units_of(d->second.bytes.size()) : 0;
-    if (free_units >= 0 && runpc::units_of(size) > free_units + held) return -1;
-    if (free_units >= 0) free_units += static_cast<long>(held) - static_cast<long>(runpc::units_of(size));
     if (read_fails || tail_left || fires_within(pc, runpc::WRITE_FAILS_AFTER, dkey, size) ||
         fires_within(pc, runpc::WRITE_SHORT_AFTER, dkey, size) ||
         fires_within(pc, runpc::HELD_WRITE_LOST, dkey, size) || has_fault(pc, runpc::CLOSE_FAILS, dkey) ||

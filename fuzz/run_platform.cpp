@@ -408,8 +408,12 @@ int32_t file_size(const char* path) {
         if (h.second.key == key && h.second.writing) runpc::misuse("size of a file still open: " + key);
     }
     int32_t size = static_cast<int32_t>(it->second.bytes.size());
+    // A source open for reading is sized only for room_for: the fault is a
+    // destination's directory entry once written, a source's size is true.
+    bool reading = false;
+    for (const auto& h : runpc::handles) reading = reading || (h.second.key == key && !h.second.writing);
     const runpc::Fault* f = runpc::fault(runpc::SIZE_WRONG, key);
-    if (f != nullptr) {
+    if (f != nullptr && !reading) {
         runpc::fired(f);
         int off = static_cast<int>(f->param % 7) - 3;
         the_record.failure_returned = true;

@@ -22,6 +22,10 @@ have_cmd dosbox || need+=(dosbox)
 have_cmd mformat || need+=(mtools)
 have_cmd Xvfb || need+=(xvfb)
 have_cmd xdotool || need+=(xdotool)
+# DOSBox-X (the dosboxx tests) runs under Node; its npm package is below.
+have_cmd node || need+=(nodejs)
+have_cmd npm || need+=(npm)
+have_cmd nasm || need+=(nasm)  # SCRDUMP.COM, 8086 code for the DOSBox-X tests
 for extra in "$@"; do
   case "$extra" in
     fuzz) have_cmd clang++ || need+=(clang); have_pkg libclang-rt-14-dev || need+=(libclang-rt-14-dev) ;;
@@ -51,4 +55,18 @@ if [ ${#need[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   apt-get install -y -qq "${need[@]}" >/dev/null
+fi
+
+# DOSBox-X for the dosboxx tests: the npm package "emulators" at the version
+# pinned in tests/dosboxx/package-lock.json, into a cache folder outside git
+# (ZELKA_DOSBOXX_MODULES, default .cache/dosboxx). Without the registry the
+# dosboxx tests are skipped, so a failed install only warns.
+dosboxx_lock="$(dirname "$0")/../tests/dosboxx/package-lock.json"
+dosboxx_dir=${ZELKA_DOSBOXX_MODULES:-"$(cd "$(dirname "$0")/.." && pwd)/.cache/dosboxx"}
+if ! cmp -s "$dosboxx_lock" "$dosboxx_dir/package-lock.json" || [ ! -f "$dosboxx_dir/node_modules/emulators/dist/wdosbox-x.wasm" ]; then
+  echo "installing: DOSBox-X (npm emulators) into $dosboxx_dir"
+  mkdir -p "$dosboxx_dir"
+  cp "$(dirname "$dosboxx_lock")/package.json" "$dosboxx_lock" "$dosboxx_dir/"
+  (cd "$dosboxx_dir" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error >/dev/null) ||
+    echo "warning: DOSBox-X could not be installed into $dosboxx_dir; the dosboxx tests will be skipped" >&2
 fi

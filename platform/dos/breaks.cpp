@@ -1,5 +1,5 @@
 // Breaks and critical errors of the DOS backend: the handlers of breaks.S
-// for the run, and the test for a Ctrl-C waiting in the keyboard buffer.
+// for the run.
 #include "breaks.h"
 
 #include "dosapi.h"
@@ -8,6 +8,10 @@
 extern "C" void zelka_on_break();
 extern "C" void zelka_on_critical_error();
 extern "C" volatile uint8_t zelka_break_flag;
+// The int 1Bh vector catch_breaks() replaced (0 before): the int 24h handler
+// puts it back itself before an answer that ends the program.
+extern "C" uint32_t zelka_saved_ctrl_break;
+uint32_t zelka_saved_ctrl_break;
 
 namespace zelka {
 
@@ -16,10 +20,6 @@ namespace {
 const uint8_t INT_CTRL_BREAK = 0x1B;  // called by the BIOS keyboard handler
 const uint8_t INT_CTRL_C = 0x23;
 const uint8_t INT_CRITICAL_ERROR = 0x24;
-const uint8_t KEY_CTRL_C = 3;
-const uint16_t KEY_CTRL_BREAK = 0;  // the word the BIOS stores for Ctrl-Break
-
-uint32_t saved_ctrl_break;  // 0 until catch_breaks
 
 uint32_t own_vector(void (*handler)()) {
     return static_cast<uint32_t>(dos::own_segment()) << 16 |
@@ -31,27 +31,18 @@ uint32_t own_vector(void (*handler)()) {
 // DOS keeps int 23h and int 24h in the PSP and puts them back itself when
 // the process ends; int 1Bh is left to the program.
 void catch_breaks() {
-    saved_ctrl_break = dos::get_vector(INT_CTRL_BREAK);
+    zelka_saved_ctrl_break = dos::get_vector(INT_CTRL_BREAK);
     dos::set_vector(INT_CTRL_BREAK, own_vector(zelka_on_break));
     dos::set_vector(INT_CTRL_C, own_vector(zelka_on_break));
     dos::set_vector(INT_CRITICAL_ERROR, own_vector(zelka_on_critical_error));
 }
 
+// The saved vector stays: a critical error while DOS closes the files at
+// the end may still need it.
 void release_breaks() {
-    if (saved_ctrl_break != 0) dos::set_vector(INT_CTRL_BREAK, saved_ctrl_break);
-    saved_ctrl_break = 0;
+    if (zelka_saved_ctrl_break != 0) dos::set_vector(INT_CTRL_BREAK, zelka_saved_ctrl_break);
 }
 
-// DOS looks for Ctrl-C only at its own calls, and not at all with BREAK
-// OFF: a wait that makes none looks at the keyboard buffer itself.
-bool break_pending() {
-    uint16_t key;
-    if (zelka_break_flag == 0 && dos::peek_key(&key) &&
-        ((key & 0xFF) == KEY_CTRL_C || key == KEY_CTRL_BREAK)) {
-        dos::take_key();
-        zelka_break_flag = 1;
-    }
-    return zelka_break_flag != 0;
-}
+// break_pending() is in breaks.S.
 
 }  // namespace zelka

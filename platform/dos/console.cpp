@@ -3,6 +3,8 @@
 #include "dosapi.h"
 #include "platform.h"
 
+extern "C" volatile uint8_t zelka_break_flag;  // set by the break handlers
+
 namespace zelka {
 
 namespace {
@@ -69,7 +71,11 @@ int getch() {
         dos::Result status = dos::input_status(STDIN_HANDLE);
         if (status.failed || status.ax == 0) return KEY_ESCAPE;
     }
-    return dos::read_key();
+    // AH=07h makes no break test, so Ctrl-C typed as the answer is a key;
+    // a break noted before or while it waits (Ctrl-Break) is the end.
+    if (zelka_break_flag != 0) return KEY_ESCAPE;
+    uint8_t key = dos::read_key();
+    return zelka_break_flag != 0 ? KEY_ESCAPE : key;
 }
 
 }  // namespace zelka

@@ -73,9 +73,153 @@ zelka_386_code:
     cli
     movl    $__stack_top, %esp
     sti
+
+    // The environment block (entries, the empty entry, then the count word
+    // and the program's path of DOS 3 and later) is copied behind the
+    // stack, read at most 32 KB far; SI counts its bytes, BX those of the
+    // entries.
+    movw    (0x2C), %dx
+    xorw    %si, %si
+    xorw    %bx, %bx
+    testw   %dx, %dx
+    jz      .Lenv_sized
+    pushw   %ds
+    movw    %dx, %ds
+.Lenv_entry:
+    cmpw    $0x8000, %si
+    jae     .Lenv_entries
+    cmpb    $0, (%si)
+    je      .Lenv_entries
+    call    .Lskip_string
+    jmp     .Lenv_entry
+.Lenv_entries:
+    movw    %si, %bx
+    incw    %si
+    cmpw    $0, (%si)
+    je      .Lenv_counted
+    incw    %si
+    incw    %si
+    call    .Lskip_string
+.Lenv_counted:
+    popw    %ds
+.Lenv_sized:
+    // Our memory must hold it and a terminator; the rest goes back to DOS.
+    leaw    __environment_copy + 1 + 15(%si), %ax
+    shrw    $4, %ax
+    movw    %cs, %cx
+    negw    %cx
+    addw    (2), %cx
+    cmpw    %cx, %ax
+    jbe     .Lenv_fits
+    mov     $no_memory_text, %dx
+    mov     $no_memory_size, %cx
+    jmp     .Lfail
+.Lenv_fits:
+    movw    %si, %cx
+    xorw    %si, %si
+    movw    $__environment_copy, %di
+    pushw   %ds
+    movw    %dx, %ds
+    rep movsb
+    popw    %ds
+    movb    $0, (%di)               // a terminator even for a block cut short
+    pushw   %bx
+    movw    %ax, %bx
+    movb    $0x4A, %ah
+    int     $0x21                   // int 21h AH=4Ah: resize our block to BX paragraphs
+    popw    %bx
+    addw    $__environment_copy, %bx
+    movw    %bx, zelka_environment_end
+    // argv[0]: the program's path, or "" (the terminator) when there is none.
+    addw    $3, %bx
+    cmpw    %bx, %di
+    ja      1f
+    movw    %di, %bx
+1:  movw    %bx, zelka_arg_vector
+
+    // The command tail, up to its CR and at most 127 bytes: blanks and tabs
+    // separate words, double quotes group blanks into a word and are
+    // dropped; at most 64 words. argv[argc] stays 0 from the BSS.
+    movzbw  (0x80), %cx
+    cmpw    $127, %cx
+    jbe     1f
+    movw    $127, %cx
+1:  movw    $0x81, %di
+    movw    %di, %dx
+    addw    %cx, %dx                // the end of the tail
+    jcxz    1f
+    movb    $13, %al
+    repne scasb
+    jne     1f
+    leaw    -1(%di), %dx
+1:  movw    $0x81, %si
+    movw    $zelka_arg_text, %di
+    movw    $zelka_arg_vector + 4, %bx
+.Ltail_gap:
+    cmpw    %dx, %si
+    jae     .Ltail_done
+    lodsb
+    call    .Lis_blank
+    je      .Ltail_gap
+    decw    %si
+    cmpw    $zelka_arg_vector + 4 * 65, %bx
+    jae     .Ltail_done
+    movw    %di, (%bx)
+    addw    $4, %bx
+    xorb    %ah, %ah                // not quoted
+.Ltail_char:
+    cmpw    %dx, %si
+    jae     .Ltail_word_end
+    lodsb
+    cmpb    $'"', %al
+    jne     1f
+    xorb    $1, %ah
+    jmp     .Ltail_char
+1:  testb   %ah, %ah
+    jnz     2f
+    call    .Lis_blank
+    je      .Ltail_word_end
+2:  stosb
+    jmp     .Ltail_char
+.Ltail_word_end:
+    movb    $0, %al
+    stosb
+    jmp     .Ltail_gap
+.Ltail_done:
+    movw    %bx, %ax
+    subw    $zelka_arg_vector, %ax
+    shrw    $2, %ax
+    movzwl  %ax, %eax               // argc
     xorl    %ebp, %ebp
-    calll   zelka_dos_start
+    calll   zelka_dos_main
     hlt
+
+// SI past the zero-ended string at DS:SI, reading no further than 32 KB.
+.Lskip_string:
+    cmpw    $0x8000, %si
+    jae     1f
+    lodsb
+    testb   %al, %al
+    jnz     .Lskip_string
+    ret
+1:  incw    %si
+    ret
+
+// ZF set for a blank or a tab in AL.
+.Lis_blank:
+    cmpb    $' ', %al
+    je      1f
+    cmpb    $'\t', %al
+1:  ret
+
+    .bss
+    .globl  zelka_arg_vector, zelka_arg_text, zelka_environment_end
+zelka_arg_vector:       .fill 66, 4, 0   // argv: 32-bit pointers
+zelka_arg_text:         .fill 129, 1, 0
+    .balign 4
+zelka_environment_end:  .long 0          // after the last entry's terminator
+
+    .section .text.start, "ax"
 
 old_cpu_text:
     .ascii  "This program needs an 80386 or later processor.\r\n"

@@ -237,6 +237,8 @@ inline void far_copy_in(void* dst, uint16_t seg, uint16_t off, uint16_t n) {
 // The program segment prefix: the .COM image begins 100h bytes into it.
 const uint16_t PSP_MEMORY_TOP = 0x02;  // first segment beyond our memory
 const uint16_t PSP_ENVIRONMENT = 0x2C;
+const uint16_t PSP_HANDLE_COUNT = 0x32;  // word: entries of the handle table
+const uint16_t PSP_HANDLE_TABLE = 0x34;  // far pointer to it: offset, segment
 const uint16_t PSP_TAIL_LENGTH = 0x80;
 const uint16_t PSP_TAIL = 0x81;
 

@@ -122,6 +122,4 @@ bool same_file(const char* a, const char* b) {
     return is_plain_file(dos::attributes(a));
 }
 
-bool room_for(const char*, int32_t) { return true; }
-
 }  // namespace zelka

@@ -9,11 +9,18 @@ void far_poke_word(FarPtr at, uint16_t value) {
                      : : "r"(at.seg), "r"(value), "r"(static_cast<uint32_t>(at.off)) : "memory");
 }
 
-// Handles 1 and 2 may be a redirected log: their directory entries must
-// show what was written. Devices and DOS before 3.3 just fail the commit.
+// Every open handle of the process may be a file the caller keeps open (a
+// redirected log on 1 and 2, a batch's or a parent's file on others): their
+// directory entries must show what was written. The handle table is named
+// by the PSP (count at 32h, far pointer at 34h; FFh marks a closed entry).
+// Devices and DOS before 3.3 just fail the commit.
 void commit_disks() {
-    dos::commit(STDOUT_HANDLE);
-    dos::commit(STDERR_HANDLE);
+    uint16_t count = dos::psp_word(dos::PSP_HANDLE_COUNT);
+    uint16_t table = dos::psp_word(dos::PSP_HANDLE_TABLE);
+    uint16_t table_seg = dos::psp_word(dos::PSP_HANDLE_TABLE + 2);
+    for (uint16_t h = 0; h < count; ++h) {
+        if (dos::far_peek_byte(table_seg, static_cast<uint16_t>(table + h)) != 0xFF) dos::commit(h);
+    }
     dos::flush_buffers();
 }
 

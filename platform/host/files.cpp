@@ -272,8 +272,6 @@ bool same_file(const char* a, const char* b) {
     return ids[0].exists && ids[1].exists && ids[0].dev == ids[1].dev && ids[0].ino == ids[1].ino;
 }
 
-bool room_for(const char*, int32_t) { return true; }
-
 // Work memory from a few static blocks of the largest size asked for:
 // musl's malloc maps and unmaps a page for every copy buffer. Under the
 // sanitizers, malloc, so that they see each block's bounds.

@@ -194,6 +194,21 @@ std::vector<DosCase> make_cases() {
                                                     -1)),
                      unchanged});
     }
+    // A 1.44 MB floppy (2,847 clusters of 512 bytes) filled up to about 40 KB
+    // free: a 100 KB pair file does not fit, and AUTOEXEC.BAT stays whole.
+    // (DOSBox's FAT driver does not free an existing file's clusters when it
+    // creates it anew, so a file that fits only in them fails here anyway.)
+    const std::string big = sample_bytes(102400, 11);
+    DosCase no_room = {"a pair file too big for the disk", "ZELKA.COM", " BIG /NOBOOT /DELAY=0", {}, "",
+                       {{"ZELKA/BIG.BAT", big}, {"ZELKA/BIG.SYS", DOS_SYS}, {"AUTOEXEC.BAT", OLD_AUTOEXEC},
+                        {"CONFIG.SYS", OLD_CONFIG}, {"FILLER.BIN", std::string(1311744, 'f')}},
+                       99,
+                       expect::crlf(expect::panel("NoBoot", "BIG", "C:\\ZELKA") +
+                                    expect::copy_fail("C:\\ZELKA\\BIG.BAT", "C:\\AUTOEXEC.BAT", "AUTOEXEC.BAT", -1)),
+                       unchanged};
+    no_room.c_image = "floppy";
+    c.push_back(no_room);
+
     // The file services on FAT images, where sizes come from the directory
     // entry, and devices there, where DOS's FAT code opens them.
     for (const char* image : {"floppy", "hdd"}) {
@@ -304,6 +319,25 @@ TEST(PlatformTiming, WaitsTheRequestedTime) {
     }
 }
 
+// RUNWITH /FAST sets the timer to 1 kHz around PLATCHK, keeping the BIOS at
+// 18.2 ticks a second: the wait still takes its time.
+TEST(PlatformTiming, HoldsWhenTheTimerRunsFast) {
+#ifndef HAVE_RUNWITH
+    GTEST_SKIP() << "nasm is missing: no RUNWITH.COM (bash scripts/deps.sh boot)";
+#endif
+    DosRun r;
+    r.program = "RUNWITH.COM";
+    r.tail = " /FAST Y:\\PLATCHK.COM DELAY 5000";
+    DosBoxBatch b({r});
+    DosBoxBatch::run_together({&b});
+    ASSERT_EQ("", b.problem()) << b.log();
+    ASSERT_TRUE(b.outcome(0).finished) << b.log();
+    int ticks = std::atoi(b.outcome(0).output.c_str());
+    EXPECT_EQ(std::to_string(ticks) + "\r\n", b.outcome(0).output);
+    EXPECT_GE(ticks, 90);
+    EXPECT_LE(ticks, 92);
+}
+
 // ---- Long waits in ZELKA itself ------------------------------------------
 
 const char ILLEGAL_READ[] = "Illegal read";
@@ -405,6 +439,32 @@ TEST(Breaks, AreCaughtHeldAndUndone) {
     EXPECT_TRUE(b.read(11, "CONFIG.SYS") == OLD_CONFIG);
     EXPECT_EQ(installed("C:\\ZELKA", "DOS", 5), b.outcome(12).output);
     EXPECT_EQ(0, b.outcome(12).status);
+}
+
+// A Ctrl-C or Ctrl-Break typed after other keys is a break; the other keys
+// stay in their order. A pending break ends the wait for a key, while a
+// Ctrl-C read as the key is none. Where DOS allows Fail, the critical-error handler
+// fails the call; where it does not, DOS would end the program: int 1Bh is
+// back first, the answer is Abort, and a break is noted should DOS go on.
+TEST(Breaks, BehindOtherKeysAndWhereDosRefusesFail) {
+    std::vector<DosRun> runs;
+    for (const char* tail : {" BEHIND", " CRITICALS", " GETCH"}) {
+        DosRun r;
+        r.program = "PLATCHK.COM";
+        r.tail = tail;
+        r.input = "y\x03z";  // for GETCH: a key, Ctrl-C, and one left after the break
+        runs.push_back(r);
+    }
+    DosBoxBatch b(runs);
+    DosBoxBatch::run_together({&b});
+    ASSERT_EQ("", b.problem()) << b.log();
+    for (size_t i = 0; i < b.size(); ++i) ASSERT_TRUE(b.outcome(i).finished) << "run " << i << ":\n" << b.log();
+    EXPECT_EQ(crlf_lines({"pending: yes", "left 2D78 1579 2C7A"}), b.outcome(0).output);
+    EXPECT_EQ(crlf_lines({"0038 answer 3 int 1Bh ours not pending", "0008 answer 3 int 1Bh ours not pending",
+                          "0030 answer 2 int 1Bh back pending", "0010 answer 2 int 1Bh back pending",
+                          "0020 answer 2 int 1Bh back pending", "0000 answer 2 int 1Bh back pending"}),
+              b.outcome(1).output);
+    EXPECT_EQ("121 3 27\r\n", b.outcome(2).output) << "getch: a key, Ctrl-C as a key, then the break";
 }
 
 // ---- The image -----------------------------------------------------------

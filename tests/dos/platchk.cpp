@@ -11,7 +11,14 @@
 //                    the BIOS stores for Ctrl-Break, INT1B, INT23), then what
 //                    break_pending() and a 5-second delay() say
 //   STUFF            stores Ctrl-C in the BIOS keyboard buffer, for the next program
+//   BEHIND           catch_breaks(), then x, Ctrl-C, y, Ctrl-Break, z stored in
+//                    the BIOS keyboard buffer: break_pending() and the keys left
+//   GETCH            catch_breaks(), two getch(), a break (int 1Bh), one more
+//                    getch(): the three codes
 //   CRITICAL         the answer of the int 24h handler
+//   CRITICALS        for each set of answers DOS allows: the handler's answer,
+//                    whether int 1Bh is back as before catch_breaks(), and
+//                    whether a break is pending
 //   SCREEN           fills the screen, clears it, reports what is left
 //   HEAP             allocations until the pool is used up, and after freeing
 //   DRIVES           current drive and directories, valid and not
@@ -25,6 +32,8 @@
 namespace zelka {
 void exit(int status) { end_process(status); }
 }  // namespace zelka
+
+extern "C" volatile uint8_t zelka_break_flag;
 
 using namespace zelka;
 
@@ -171,6 +180,54 @@ void check_critical() {
     line();
 }
 
+void check_behind() {
+    catch_breaks();
+    const uint16_t keys[] = {0x2D78, 0x2E03, 0x1579, 0x0000, 0x2C7A};
+    for (uint16_t key : keys) store_key(key);
+    report("pending", break_pending());
+    put("left");
+    uint16_t key;
+    while (dos::peek_key(&key)) {
+        put(" ");
+        put_hex(key);
+        dos::take_key();
+    }
+    line();
+}
+
+// A pending break ends the wait for a key (27), a Ctrl-C read is a key.
+void check_getch() {
+    catch_breaks();
+    put_number(getch());
+    put(" ");
+    put_number(getch());
+    __asm__ volatile("int $0x1B" : : : "memory");
+    put(" ");
+    put_number(getch());
+    line();
+}
+
+// AH bit 3: Fail allowed, bit 4: Retry, bit 5: Ignore; bit 0: a write.
+void check_criticals() {
+    const uint32_t before = dos::get_vector(0x1B);
+    const uint8_t answers[] = {0x38, 0x08, 0x30, 0x10, 0x20, 0x00};
+    for (uint8_t allowed : answers) {
+        catch_breaks();
+        zelka_break_flag = 0;
+        uint16_t ax;
+        __asm__ volatile("push %%ebp\n\tint $0x24\n\tpop %%ebp"
+                         : "=a"(ax) : "a"(static_cast<uint16_t>((allowed | 1) << 8 | 2)), "D"(0) : "memory");
+        put_hex(allowed);
+        put(" answer ");
+        put_number(ax & 0xFF);
+        put(dos::get_vector(0x1B) == before ? " int 1Bh back" : " int 1Bh ours");
+        put(break_pending() ? " pending" : " not pending");
+        line();
+        dos::set_vector(0x1B, before);
+        zelka_break_flag = 0;
+    }
+}
+
 void check_screen() {
     const uint16_t video = 0xB800;
     uint16_t columns = dos::far_peek_word(0x40, 0x4A);
@@ -305,6 +362,9 @@ int main(int argc, char** argv) {
     else if (same(what, "BREAK") && argc > 2) check_break(argv[2]);
     else if (same(what, "STUFF")) store_key(0x2E03);
     else if (same(what, "CRITICAL")) check_critical();
+    else if (same(what, "CRITICALS")) check_criticals();
+    else if (same(what, "BEHIND")) check_behind();
+    else if (same(what, "GETCH")) check_getch();
     else if (same(what, "SCREEN")) check_screen();
     else if (same(what, "HEAP")) check_heap();
     else if (same(what, "DRIVES")) check_drives();

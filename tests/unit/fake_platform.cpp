@@ -185,7 +185,14 @@ bool same_file(const char* a, const char* b) {
     return fake::key(a) == fake::key(b) && state().files.count(fake::key(a)) != 0;
 }
 
-bool room_for(const char*, int32_t) { return true; }
+// Byte-exact room: the file now at path counts as free.
+bool room_for(const char* path, int32_t size) {
+    fake::State& s = state();
+    if (s.faults.free_room < 0 || size < 0) return true;
+    auto it = s.files.find(fake::key(path));
+    long old = it == s.files.end() ? 0 : static_cast<long>(it->second.size());
+    return size <= s.faults.free_room + old;
+}
 
 void* mem_alloc(uint16_t n) {
     if (state().faults.alloc_fails) return nullptr;

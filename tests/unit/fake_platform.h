@@ -27,6 +27,7 @@ struct FileFaults {
     long read_fails_after = -1;    // bytes delivered, then -1
     bool close_fails = false;      // for files opened for writing
     long size_differs_by = 0;      // added to what file_size reports
+    long free_room = -1;           // bytes free on the drive besides the old file's; -1 no limit
 };
 
 struct State {

@@ -60,6 +60,35 @@ TEST_F(Fcopy, FailuresReportMinusOne) {
     }
 }
 
+// The room is asked for the source's size, with the old file's room free:
+// a disk one byte too full keeps the old file whole.
+TEST_F(Fcopy, ADriveWithoutRoomKeepsTheOldFile) {
+    struct {
+        long free_room;
+        int32_t result;
+        std::string dest_after;
+    } const cases[] = {
+        {4996, -1, "old"},          // 4996 + 3 < 5000
+        {4997, 5000, bytes(5000)},  // fits only with the old file's 3 bytes
+        {0, -1, "old"},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        pc().files[SRC] = bytes(5000);
+        pc().files[DST] = "old";
+        pc().faults.free_room = c.free_room;
+        EXPECT_EQ(c.result, zelka::fcopy(DST, SRC)) << c.free_room;
+        EXPECT_EQ(c.dest_after, pc().files[DST]) << c.free_room;
+        EXPECT_EQ(0, pc().open_handles) << c.free_room;
+        EXPECT_EQ(0, pc().buffers_held) << c.free_room;
+    }
+    SetUp();  // a new file has no room of its own
+    pc().files[SRC] = bytes(10);
+    pc().faults.free_room = 9;
+    EXPECT_EQ(-1, zelka::fcopy(DST, SRC));
+    EXPECT_EQ(0u, pc().files.count(DST));
+}
+
 TEST_F(Fcopy, MissingSourceCreatesNoDestination) {
     EXPECT_EQ(-1, zelka::fcopy(DST, SRC));
     EXPECT_EQ(0u, pc().files.count(DST));

@@ -1,0 +1,40 @@
+// The room a new file needs on its drive, asked before a startup file is cut.
+#include "platform.h"
+
+namespace zelka {
+
+namespace {
+
+struct DriveSpace {
+    uint16_t sectors_per_cluster;  // FFFFh: invalid drive
+    uint16_t free_clusters;
+    uint16_t bytes_per_sector;
+};
+
+// int 21h AH=36h: free space of drive DL (0 = current, 1 = A:); DX comes
+// back as the total clusters.
+DriveSpace drive_space(uint8_t drive_number) {
+    uint16_t ax, bx, cx;
+    uint32_t dx = drive_number;
+    __asm__ volatile("int $0x21" : "=a"(ax), "=b"(bx), "=c"(cx), "+d"(dx)
+                     : "a"(0x3600) : "memory");
+    return {ax, bx, cx};
+}
+
+}  // namespace
+
+// The clusters of the file at path come free when it is cut, so they count.
+// A drive DOS cannot size (a network drive, a CD) is left to the writes.
+bool room_for(const char* path, int32_t size) {
+    uint8_t drive = 0;
+    if (path[0] != 0 && path[1] == ':') drive = static_cast<uint8_t>((path[0] | 0x20) - 'a' + 1);
+    DriveSpace space = drive_space(drive);
+    uint32_t cluster = static_cast<uint32_t>(space.sectors_per_cluster) * space.bytes_per_sector;
+    if (size < 0 || space.sectors_per_cluster == 0xFFFF || cluster == 0) return true;
+    int32_t old = file_size(path);
+    uint32_t free = space.free_clusters;
+    if (old > 0) free += (static_cast<uint32_t>(old) + cluster - 1) / cluster;
+    return (static_cast<uint32_t>(size) + cluster - 1) / cluster <= free;
+}
+
+}  // namespace zelka

@@ -1,0 +1,263 @@
+// What a user's machine can do to a run, on DOS booted in QEMU (and Bochs
+// where it works): a disk too full for the new file, keys typed
+// ahead of a break, Ctrl-Break at the question, a timer that runs a
+// thousand times a second, a file another program holds open across the
+// restart, and a critical error the DOS allows no Fail for.
+//
+// As in realdos_test.cpp, C:\AUTOEXEC.BAT hands over to C:\BOOT\RUN.BAT,
+// which runs ZELKA.COM (mostly through RUNCAP.COM, both output handles into
+// C:\BOOT\R0.OUT) and powers off.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "boot_harness.h"
+#include "boot_tools.h"
+#include "cases.h"
+#include "dos_source.h"
+
+inline void PrintTo(Emulator e, std::ostream* os) { *os << emulator_name(e); }
+
+namespace {
+
+using namespace expect;
+
+const std::string AUTOEXEC = "C:\\AUTOEXEC.BAT";
+const std::string CONFIG = "C:\\CONFIG.SYS";
+const std::string OLD_CONFIG = "FILES=20\nBUFFERS=20\n";
+const std::string HAND_OVER = "@C:\\BOOT\\RUN.BAT\n";
+const std::string PAIR_BAT = "@ECHO OFF\nPROMPT $P$G\nPATH C:\\DOS\n";
+const std::string PAIR_SYS = "FILES=30\nBUFFERS=30\n";
+const std::string RUN_ZELKA = "C:\\BOOT\\RUNCAP C:\\BOOT\\ZELKA.COM C:\\BOOT\\R0\n";
+
+struct ZelkaRun {
+    bool finished = false;  // RUNCAP saw the program end
+    int status = -1;
+    std::string output;
+};
+
+// The tools in C:\BOOT, ZELKA's arguments for RUNCAP, and RUN.BAT: `before`
+// ahead of `run` (ZELKA through RUNCAP unless told otherwise).
+void lay_out(BootDisk& disk, const std::string& tail, const std::string& before = "",
+             const std::string& run = RUN_ZELKA) {
+    put_boot_tools(disk, "BOOT");
+    disk.put_bytes("BOOT/R0.TL", tail);
+    disk.put_bytes("BOOT/R0.ENV", "");
+    disk.put_bytes("BOOT/R0.IN", "");
+    disk.put_text("BOOT/RUN.BAT", "@ECHO OFF\n" + before + run + "C:\\BOOT\\POWEROFF\n");
+    disk.put_text("AUTOEXEC.BAT", HAND_OVER);
+    disk.put_text("CONFIG.SYS", OLD_CONFIG);
+}
+
+ZelkaRun run_of(const BootDisk& disk) {
+    ZelkaRun r;
+    r.output = disk.read("BOOT/R0.OUT");
+    std::istringstream rc(disk.read("BOOT/R0.RC"));
+    r.finished = static_cast<bool>(rc >> r.status);
+    return r;
+}
+
+std::string copies(const std::string& name, const std::string& bat) {
+    return copy_ok("C:\\ZELKA\\" + name + ".BAT", AUTOEXEC, static_cast<long>(crlf(bat).size())) +
+           copy_ok("C:\\ZELKA\\" + name + ".SYS", CONFIG, static_cast<long>(crlf(PAIR_SYS).size()));
+}
+
+// A batch file of `clusters` clusters that hands over to RUN.BAT first.
+std::string old_autoexec(long clusters) {
+    std::string text = HAND_OVER;
+    while (crlf(text).size() + 80 <= static_cast<size_t>(clusters * dos_cluster_bytes())) {
+        text += "REM " + std::string(74, '-') + "\n";
+    }
+    return text;
+}
+
+// Boots once (a restart ends the emulator), reads the disk back.
+BootOutcome boot_once(Emulator e, BootDisk& disk, BootOptions options = BootOptions()) {
+    std::string problem = disk.build();
+    if (!problem.empty()) ADD_FAILURE() << problem;
+    options.end_at_restart = true;
+    BootOutcome o = boot(e, disk, options);
+    if (!o.problem.empty()) ADD_FAILURE() << o.problem << "\n" << o.log;
+    problem = disk.extract();
+    if (!problem.empty()) ADD_FAILURE() << problem;
+    return o;
+}
+
+class Safety : public ::testing::TestWithParam<Emulator> {
+protected:
+    void SetUp() override {
+        std::string missing = emulator_missing(GetParam());
+        if (!missing.empty()) GTEST_SKIP() << "cannot boot:" << missing;
+    }
+};
+
+// ---- A disk too full for the new file -----------------------------------
+
+struct RoomCase {
+    const char* label;
+    int old_clusters;  // of the AUTOEXEC.BAT being replaced
+    int new_clusters;  // of the pair's batch file
+    bool fits;
+};
+
+// 4 clusters free: 10 new ones fit over an old file of 6, not over one of 2.
+// The old file stays whole when they do not.
+TEST_P(Safety, ACopyThatDoesNotFitLeavesTheOldFileWhole) {
+    const RoomCase cases[] = {
+        {"too big", 2, 10, false},
+        {"fits in the old file's clusters", 6, 10, true},
+    };
+    const long CLUSTER = dos_cluster_bytes();
+    for (const RoomCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        BootDisk disk;
+        lay_out(disk, " BIG /NOBOOT /DELAY=0");
+        std::string old = old_autoexec(c.old_clusters);
+        disk.put_text("AUTOEXEC.BAT", old);
+        std::string bat = sample_bytes(static_cast<size_t>(c.new_clusters * CLUSTER), 7);
+        disk.put_bytes("ZELKA/BIG.BAT", bat);
+        disk.put_text("ZELKA/BIG.SYS", PAIR_SYS);
+        // RUNCAP's files take a cluster each before ZELKA runs: made that
+        // big beforehand, cutting them gives their clusters back.
+        for (const char* f : {"BOOT/R0.OUT", "BOOT/R0.RST", "BOOT/R0.RC"}) {
+            disk.put_bytes(f, std::string(static_cast<size_t>(CLUSTER), 'x'));
+        }
+        disk.leave_free(4 * CLUSTER);
+        BootOutcome o = boot_once(GetParam(), disk);
+        EXPECT_TRUE(o.reset_flags.empty()) << "the PC restarted";
+        ZelkaRun r = run_of(disk);
+        ASSERT_TRUE(r.finished) << "no exit code recorded";
+        if (c.fits) {
+            EXPECT_EQ(0, r.status);
+            EXPECT_EQ(crlf(panel("NoBoot", "BIG", "C:\\ZELKA") +
+                           copy_ok("C:\\ZELKA\\BIG.BAT", AUTOEXEC, static_cast<long>(bat.size())) +
+                           copy_ok("C:\\ZELKA\\BIG.SYS", CONFIG, static_cast<long>(crlf(PAIR_SYS).size())) +
+                           delay_line(0)),
+                      r.output);
+            EXPECT_TRUE(bat == disk.read("AUTOEXEC.BAT")) << "AUTOEXEC.BAT is not the pair's";
+            EXPECT_EQ(crlf(PAIR_SYS), disk.read("CONFIG.SYS"));
+        } else {
+            EXPECT_EQ(99, r.status);
+            EXPECT_EQ(crlf(panel("NoBoot", "BIG", "C:\\ZELKA") +
+                           copy_fail("C:\\ZELKA\\BIG.BAT", AUTOEXEC, "AUTOEXEC.BAT", -1)),
+                      r.output);
+            EXPECT_TRUE(crlf(old) == disk.read("AUTOEXEC.BAT")) << "AUTOEXEC.BAT was touched";
+            EXPECT_EQ(crlf(OLD_CONFIG), disk.read("CONFIG.SYS"));
+        }
+    }
+}
+
+// ---- A timer that runs a thousand times a second -------------------------
+
+// RUNWITH /FAST sets channel 0 to 1 kHz, keeping the BIOS at 18.2 ticks a
+// second, and writes the ticks the run took to C:\BOOT\TICKS.OUT: 5 s are
+// 91 ticks, and the run around the wait takes a few more.
+TEST_P(Safety, TheWaitHoldsWhenTheTimerRunsFast) {
+    BootDisk disk;
+    lay_out(disk, " DOS /NOBOOT /DELAY=5000", "", "C:\\BOOT\\RUNWITH /FAST C:\\BOOT\\RUNCAP.COM C:\\BOOT\\ZELKA.COM C:\\BOOT\\R0\n");
+    disk.put_text("ZELKA/DOS.BAT", PAIR_BAT);
+    disk.put_text("ZELKA/DOS.SYS", PAIR_SYS);
+    BootOutcome o = boot_once(GetParam(), disk);
+    EXPECT_TRUE(o.reset_flags.empty()) << "the PC restarted";
+    ZelkaRun r = run_of(disk);
+    ASSERT_TRUE(r.finished) << "no exit code recorded";
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ(crlf(panel("NoBoot", "DOS", "C:\\ZELKA") + copies("DOS", PAIR_BAT) + delay_line(5)), r.output);
+    const std::string said = disk.read("BOOT/TICKS.OUT");
+    int ticks = std::atoi(said.c_str());
+    EXPECT_EQ(std::to_string(ticks) + "\r\n", said);
+    EXPECT_GE(ticks, 90);
+    EXPECT_LE(ticks, 97);
+}
+
+// ---- A file another program holds open across the restart ----------------
+
+// RUNWITH /HOLD writes 600 bytes to C:\BOOT\HELD.DAT and keeps it open
+// while ZELKA runs and restarts the PC: its directory entry must say so.
+TEST_P(Safety, AFileHeldOpenByTheCallerIsCommittedBeforeTheRestart) {
+    BootDisk disk;
+    lay_out(disk, "", "", "C:\\BOOT\\RUNWITH /HOLD C:\\BOOT\\ZELKA.COM DOS /DELAY=0\n");
+    disk.put_text("ZELKA/DOS.BAT", PAIR_BAT);
+    disk.put_text("ZELKA/DOS.SYS", PAIR_SYS);
+    BootOutcome o = boot_once(GetParam(), disk);
+    EXPECT_EQ(std::vector<int>{0x1234}, o.reset_flags);
+    EXPECT_EQ(crlf(PAIR_BAT), disk.read("AUTOEXEC.BAT"));
+    ASSERT_TRUE(disk.exists("BOOT/HELD.DAT"));
+    EXPECT_EQ(600u, disk.read("BOOT/HELD.DAT").size());
+}
+
+// ---- A critical error where the DOS allows no Fail -----------------------
+
+// FreeDOS allows Fail for the disk errors a test can cause, so NOFAIL.COM
+// plays a DOS that does not: at ZELKA's first write it calls ZELKA's int 24h
+// handler with Fail not allowed, and ends ZELKA as such a DOS does for Fail
+// or Abort. int 1Bh must then be as it was before ZELKA (VEC1B.COM writes it
+// down before and after), and nothing was copied.
+TEST_P(Safety, WhereDosAllowsNoFailInt1BhIsPutBack) {
+    BootDisk disk;
+    lay_out(disk, "", "C:\\BOOT\\VEC1B\nC:\\BOOT\\NOFAIL\n",
+            "C:\\BOOT\\ZELKA.COM DOS /NOBOOT /DELAY=0\nC:\\BOOT\\VEC1B\n");
+    disk.put_text("ZELKA/DOS.BAT", PAIR_BAT);
+    disk.put_text("ZELKA/DOS.SYS", PAIR_SYS);
+    BootOutcome o = boot_once(GetParam(), disk);
+    EXPECT_TRUE(o.reset_flags.empty()) << "the PC restarted";
+    std::string vectors = disk.read("BOOT/VEC.OUT");
+    ASSERT_EQ(22u, vectors.size()) << vectors;
+    EXPECT_EQ(vectors.substr(0, 11), vectors.substr(11)) << "int 1Bh before and after ZELKA";
+    EXPECT_EQ(crlf(HAND_OVER), disk.read("AUTOEXEC.BAT"));
+    EXPECT_EQ(crlf(OLD_CONFIG), disk.read("CONFIG.SYS"));
+}
+
+std::string emulator_label(const ::testing::TestParamInfo<Emulator>& info) { return emulator_name(info.param); }
+
+INSTANTIATE_TEST_SUITE_P(On, Safety, ::testing::Values(Emulator::Qemu, Emulator::Bochs), emulator_label);
+
+// ---- Keys through QEMU's monitor -----------------------------------------
+
+// Space, then Ctrl-C, a second into an 8-second wait (BREAK OFF, so DOS
+// never looks): the Ctrl-C behind the space cancels the restart.
+TEST(SafetyOnQemu, CtrlCBehindAnotherKeyCancelsTheRestart) {
+    std::string missing = emulator_missing(Emulator::Qemu);
+    if (!missing.empty()) GTEST_SKIP() << "cannot boot:" << missing;
+    BootDisk disk;
+    lay_out(disk, " DOS /DELAY=8000", "C:\\BOOT\\KEYWAIT /GO Delay Time\n");
+    disk.put_text("ZELKA/DOS.BAT", PAIR_BAT);
+    disk.put_text("ZELKA/DOS.SYS", PAIR_SYS);
+    BootOptions options;
+    options.keys.push_back({"KEYWAIT", "spc", 1.0});
+    options.keys.push_back({"KEYWAIT", "ctrl-c", 0.3});
+    BootOutcome o = boot_once(Emulator::Qemu, disk, options);
+    EXPECT_TRUE(o.reset_flags.empty()) << "the PC restarted";
+    ZelkaRun r = run_of(disk);
+    ASSERT_TRUE(r.finished) << "no exit code recorded";
+    EXPECT_EQ(99, r.status);
+    EXPECT_EQ(crlf(panel("Warm", "DOS", "C:\\ZELKA") + copies("DOS", PAIR_BAT) + delay_line(8)),
+              without_dos_break_echo(r.output));
+    EXPECT_EQ(crlf(PAIR_BAT), disk.read("AUTOEXEC.BAT"));
+}
+
+// Ctrl-Break while the /PROMPT question waits ends the run with 99 at once,
+// before the delay line. ZELKA reads the console itself here (RUNCAP would
+// put a file in its place), so the shell captures standard output and the
+// exit code.
+TEST(SafetyOnQemu, CtrlBreakAtThePromptEndsTheRun) {
+    std::string missing = emulator_missing(Emulator::Qemu);
+    if (!missing.empty()) GTEST_SKIP() << "cannot boot:" << missing;
+    BootDisk disk;
+    lay_out(disk, "", "C:\\BOOT\\KEYWAIT /GO ABORT BOOT\n",
+            "C:\\BOOT\\ZELKA.COM DOS /NOBOOT /PROMPT /DELAY=3000 > C:\\BOOT\\R0.OUT\n"
+            "IF ERRORLEVEL 100 GOTO OTHER\nIF ERRORLEVEL 99 GOTO FAILED\n"
+            ":OTHER\nECHO other> C:\\BOOT\\R0.RC\nGOTO END\n"
+            ":FAILED\nECHO 99> C:\\BOOT\\R0.RC\n:END\n");
+    disk.put_text("ZELKA/DOS.BAT", PAIR_BAT);
+    disk.put_text("ZELKA/DOS.SYS", PAIR_SYS);
+    BootOptions options;
+    options.keys.push_back({"KEYWAIT", "ctrl-pause", 0.5});
+    BootOutcome o = boot_once(Emulator::Qemu, disk, options);
+    EXPECT_TRUE(o.reset_flags.empty()) << "the PC restarted";
+    EXPECT_EQ("99\r\n", disk.read("BOOT/R0.RC")) << "the exit code";
+    EXPECT_EQ(crlf(panel("NoBoot", "DOS", "C:\\ZELKA") + copies("DOS", PAIR_BAT) + prompt()),
+              without_dos_break_echo(disk.read("BOOT/R0.OUT")));
+}
+
+}  // namespace

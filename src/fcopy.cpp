@@ -48,7 +48,6 @@ int32_t fcopy(const char* dest, const char* source) {
     int out = -1;
     if (!itself) {
         // A disk too full for the new file keeps the old one: asked before the cut.
-        // A disk too full for the new file keeps the old one: asked before the cut.
         if (first == dest && room_for(dest, file_size(source))) out = file_open_write(dest);
         if (out < 0) {
             mem_free(buffer);

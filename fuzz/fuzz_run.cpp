@@ -76,7 +76,9 @@ void check_completed_lines(const runpc::Pc& pc, const Record& r) {
 }
 
 // The notice of a restart, as the console shows it.
-std::string notice_of(const ref::Run& want) { return want.settings.type == 2 ? "WARM Booting\r\n" : "\r\nCOLD Booting\r\n"; }
+std::string notice_of(const ref::Run& want) {
+    return want.settings.type == 2 ? "WARM Booting\r\n" : "\r\nCOLD Booting\r\n";
+}
 
 // (1) The status, the restart, the reset-flag word, and the order of the
 // screen, the notice, the commit and the far call.

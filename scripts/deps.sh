@@ -60,10 +60,11 @@ fi
 # DOSBox-X for the dosboxx tests: the npm package "emulators" at the version
 # pinned in tests/dosboxx/package-lock.json, into a cache folder outside git
 # (ZELKA_DOSBOXX_MODULES, default .cache/dosboxx). Without the registry the
-# dosboxx tests are skipped, so a failed install only warns.
+# dosboxx tests are skipped, so a failed install only warns. The demo needs none of it.
 dosboxx_lock="$(dirname "$0")/../tests/dosboxx/package-lock.json"
 dosboxx_dir=${ZELKA_DOSBOXX_MODULES:-"$(cd "$(dirname "$0")/.." && pwd)/.cache/dosboxx"}
-if ! cmp -s "$dosboxx_lock" "$dosboxx_dir/package-lock.json" || [ ! -f "$dosboxx_dir/node_modules/emulators/dist/wdosbox-x.wasm" ]; then
+if [ -z "$demo_only" ] && { ! cmp -s "$dosboxx_lock" "$dosboxx_dir/package-lock.json" ||
+  [ ! -f "$dosboxx_dir/node_modules/emulators/dist/wdosbox-x.wasm" ]; }; then
   echo "installing: DOSBox-X (npm emulators) into $dosboxx_dir"
   mkdir -p "$dosboxx_dir"
   cp "$(dirname "$dosboxx_lock")/package.json" "$dosboxx_lock" "$dosboxx_dir/"

@@ -85,7 +85,7 @@ class GuestCtrlC : public ::testing::TestWithParam<GuestBreak> {};
 TEST_P(GuestCtrlC, EndsTheRunWith99AtTheRightPoint) {
     const GuestBreak& c = GetParam();
     std::string missing = emulator_missing(Emulator::Bochs);
-    if (!missing.empty()) GTEST_SKIP() << "not installed:" << missing;
+    if (!missing.empty()) GTEST_SKIP() << "cannot boot:" << missing;
     BootDisk disk;
     std::string args;
     for (const std::string& a : c.args) args += " " + a;
@@ -137,7 +137,7 @@ class DevicePair : public ::testing::TestWithParam<Emulator> {};
 // AUTOEXEC.BAT is opened, and both startup files stay as they were.
 TEST_P(DevicePair, FailsTheCopyBeforeAnythingIsWritten) {
     std::string missing = emulator_missing(GetParam());
-    if (!missing.empty()) GTEST_SKIP() << "not installed:" << missing;
+    if (!missing.empty()) GTEST_SKIP() << "cannot boot:" << missing;
     const std::vector<std::string> devices = {"NUL", "PRN", "LPT1", "CON", "AUX"};
     std::vector<std::string> tails;
     for (const std::string& d : devices) tails.push_back(" " + d + " /NOBOOT /DELAY=0");

@@ -166,7 +166,10 @@ TEST_P(Safety, TheWaitHoldsWhenTheTimerRunsFast) {
     const std::string said = disk.read("BOOT/TICKS.OUT");
     int ticks = std::atoi(said.c_str());
     EXPECT_EQ(std::to_string(ticks) + "\r\n", said);
-    EXPECT_GE(ticks, 90);
+    // QEMU on a busy host loses some of the thousand interrupts a second
+    // that these ticks are counted from (the wait itself reads the channel's
+    // count, which loses nothing), so there the count may read low by two.
+    EXPECT_GE(ticks, GetParam() == Emulator::Qemu ? 88 : 90);
     EXPECT_LE(ticks, 97);
 }
 

@@ -31,7 +31,7 @@ if(ZELKA_FUZZ)
 
   # The whole run's PC, and the program's main under another name, since
   # libFuzzer has the process's own.
-  add_library(zelka_fuzz_run_platform OBJECT ${ZELKA_FUZZ_DIR}/run_platform.cpp)
+  add_library(zelka_fuzz_run_platform OBJECT ${ZELKA_FUZZ_DIR}/run_platform.cpp ${ZELKA_FUZZ_DIR}/run_feedback.cpp)
   target_include_directories(zelka_fuzz_run_platform PUBLIC fuzz src platform)
   target_compile_options(zelka_fuzz_run_platform PRIVATE -Wall -Wextra ${ZELKA_FUZZ_SANITIZERS})
   add_library(zelka_fuzz_main OBJECT ${ZELKA_MAIN_SOURCE})

@@ -11,6 +11,7 @@
 
 #include "fuzz_check.h"
 #include "reference.h"
+#include "run_feedback.h"
 #include "run_model.h"
 #include "run_platform.h"
 
@@ -45,16 +46,6 @@ bool same_node(const std::map<std::string, Node>& a, const std::map<std::string,
            x->second.read_only == y->second.read_only;
 }
 
-// Initial bytes of a source path, if it names a file.
-bool source_bytes(const runpc::Pc& pc, const std::string& path, std::string& bytes) {
-    std::string key;
-    if (!runpc::resolve(pc, path, key)) return false;
-    auto it = pc.nodes.find(key);
-    if (it == pc.nodes.end() || it->second.kind != runpc::FILE_NODE) return false;
-    bytes = it->second.bytes;
-    return true;
-}
-
 // A copy the file calls show as complete: the source read to its end and
 // the destination written whole and closed, or found to be the source itself.
 bool complete(const runpc::Pc& pc, const Record& r, const runpc::SeenCopy& c, const std::string& dest) {
@@ -66,58 +57,68 @@ bool complete(const runpc::Pc& pc, const Record& r, const runpc::SeenCopy& c, co
     return (written || itself) && now->second.bytes == src->second.bytes && !src->second.bytes.empty();
 }
 
-// (2) Every "Copy Completed" line tells the truth about its destination.
+// (2) Every "Copy Completed" line tells the truth about its copy, as the
+// model saw that copy (the announced paths are the program's words, and a
+// path may hold any byte, a newline too).
 void check_completed_lines(const runpc::Pc& pc, const Record& r) {
     const std::string done = "\r\nCopy Completed.  Copied ";
-    for (size_t at = r.console.find(done); at != std::string::npos; at = r.console.find(done, at + 1)) {
-        size_t line = r.console.rfind("\r\nCopy file ", at);
-        FUZZ_CHECK(line != std::string::npos);
-        std::string announce = r.console.substr(line + 12, at - line - 12);
-        size_t to = announce.rfind(" to file ");
-        FUZZ_CHECK(to != std::string::npos);
-        std::string source = announce.substr(0, to), dest = announce.substr(to + 9);
+    size_t k = 0;
+    for (size_t at = r.console.find(done); at != std::string::npos; at = r.console.find(done, at + 1), ++k) {
         size_t end = r.console.find(" bytes.\r\n", at);
+        if (end == std::string::npos && pc.console_faults()) break;  // the line was cut
         FUZZ_CHECK(end != std::string::npos);
         long count = atol(r.console.substr(at + done.size(), end - at - done.size()).c_str());
-        std::string want, dkey;
-        FUZZ_CHECK(source_bytes(pc, source, want));
-        FUZZ_CHECK(runpc::resolve(pc, dest, dkey));
-        auto now = r.nodes.find(dkey);
-        FUZZ_CHECK(now != r.nodes.end() && now->second.bytes == want);
-        FUZZ_CHECK(count == static_cast<long>(want.size()));
+        FUZZ_CHECK(k < 2 && k < r.copies.size());
+        const runpc::SeenCopy& c = r.copies[k];
+        FUZZ_CHECK(complete(pc, r, c, DESTS[k]));
+        FUZZ_CHECK(count == static_cast<long>(pc.nodes.at(c.source).bytes.size()));
     }
 }
 
-// (1) The status, the restart and the reset-flag word.
+// The notice of a restart, as the console shows it.
+std::string notice_of(const ref::Run& want) {
+    return want.settings.type == 2 ? "WARM Booting\r\n" : "\r\nCOLD Booting\r\n";
+}
+
+// (1) The status, the restart, the reset-flag word, and the order of the
+// screen, the notice, the commit and the far call.
 void check_ending(const runpc::Pc& pc, const Record& r, const ref::Run& want) {
-    FUZZ_CHECK(r.ended != r.restarted);
     FUZZ_CHECK(r.breaks_caught_first);
+    // The screen is blank before the first byte.
+    FUZZ_CHECK(r.console_at_clear == 0);
     bool both_done = r.copies.size() == 2 && complete(pc, r, r.copies[0], DESTS[0]) &&
                      complete(pc, r, r.copies[1], DESTS[1]);
     bool aborted = (r.arrival.happened && !r.arrival.ending) ||
                    (!r.keys_returned.empty() && r.keys_returned[0] == 27);
     if (r.restarted || (r.ended && r.status == 0)) {
         FUZZ_CHECK(both_done);
-        FUZZ_CHECK(!r.failure_returned && !aborted && r.err.empty());
+        FUZZ_CHECK(!r.failure_returned && !aborted && !r.err_offered);
     }
     if (r.ended && r.status == 0) FUZZ_CHECK(want.settings.type == 0 && r.pokes.empty());
     if (r.ended) {
         FUZZ_CHECK(r.status == 0 || r.status == 99);
         FUZZ_CHECK(r.pokes.empty());
-        if (r.status == 99) FUZZ_CHECK(r.failure_returned || aborted || !r.err.empty());
-        if (r.failure_returned || aborted || !r.err.empty()) FUZZ_CHECK(r.status == 99);
+        if (r.status == 99) FUZZ_CHECK(r.failure_returned || aborted || r.err_offered);
+        if (r.failure_returned || aborted || r.err_offered) FUZZ_CHECK(r.status == 99);
     }
     if (r.restarted) {
         FUZZ_CHECK(want.settings.type != 0);
         FUZZ_CHECK(r.pokes.size() == 1);
         const runpc::Poke& p = r.pokes[0];
         FUZZ_CHECK(p.seg == 0x40 && p.off == 0x72 && p.value == (want.settings.type == 2 ? 0x1234u : 0u));
-        // Only the notice and the commit between the reset-flag word and the far call.
-        size_t poke = r.events.find('p');
-        FUZZ_CHECK(poke != std::string::npos);
-        std::string after = r.events.substr(poke + 1);
-        FUZZ_CHECK(after.find_first_not_of("why") == after.size() - 1 && after.back() == 'z');
-        FUZZ_CHECK(after.find('y') != std::string::npos);
+        // The reset-flag word, then the notice and nothing else, then the
+        // commit of all of it, then the far call.
+        FUZZ_CHECK(r.console_at_poke >= 0);
+        const std::string after = r.console.substr(static_cast<size_t>(r.console_at_poke));
+        const std::string notice = notice_of(want);
+        if (pc.console_faults()) {
+            FUZZ_CHECK(notice.compare(0, after.size(), after) == 0);
+        } else {
+            FUZZ_CHECK(after == notice);
+        }
+        FUZZ_CHECK(r.committed_before_far_call);
+        FUZZ_CHECK(r.console_at_commit == static_cast<long>(r.console.size()));
+        FUZZ_CHECK(r.events.rfind('y') > r.events.find('p'));
     }
     if (want.wait_ms >= 0 && !r.arrival.happened) {
         FUZZ_CHECK(r.waited_ms == want.wait_ms);
@@ -136,6 +137,22 @@ void check_files(const runpc::Pc& pc, const Record& r, const ref::Run& want) {
         if (!want.dest_untouched[i]) continue;
         FUZZ_CHECK(same_node(pc.nodes, r.nodes, DESTS[i]));
         for (const std::string& k : r.opened_for_writing) FUZZ_CHECK(k != DESTS[i]);
+    }
+    // A source's bytes are never lost, whatever the same-file test says: a
+    // source is a startup file only when it is copied onto itself.
+    for (const runpc::SeenCopy& c : r.copies) FUZZ_CHECK(same_node(pc.nodes, r.nodes, c.source));
+}
+
+// (6) With a standard stream failing or falling short: each stream a prefix
+// of its bytes in the reference, in the reference's order.
+void check_cut_console(const Record& r, const ref::Run& want) {
+    FUZZ_CHECK(want.out.compare(0, r.out.size(), r.out) == 0 && r.out.size() <= want.out.size());
+    FUZZ_CHECK(want.err.compare(0, r.err.size(), r.err) == 0 && r.err.size() <= want.err.size());
+    size_t at = 0;
+    for (char c : r.console) {
+        at = want.console.find(c, at);
+        FUZZ_CHECK(at != std::string::npos);
+        ++at;
     }
 }
 
@@ -184,16 +201,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 r.events.c_str(), r.waited_ms);
         show_difference(r.console, want.console);
     }
+    runpc::feed_back(pc, r, want);
+    if (getenv("ZELKA_FUZZ_COUNTERS") != nullptr) runpc::show_feedback();
     check_ending(pc, r, want);
     check_completed_lines(pc, r);
     check_files(pc, r, want);
 
-    // (5) The console, byte for byte, and how the run ended.
-    if (r.console != want.console) show_difference(r.console, want.console);
-    FUZZ_CHECK(r.console == want.console);
-    FUZZ_CHECK(r.out == want.out && r.err == want.err);
-    FUZZ_CHECK(r.restarted == want.restarts);
-    if (!want.restarts) FUZZ_CHECK(r.status == want.status);
+    // (5) The console, byte for byte, and how the run ended: the same
+    // status and files when a standard stream fails.
+    if (want.foretold) {
+        if (pc.console_faults()) {
+            check_cut_console(r, want);
+        } else {
+            if (r.console != want.console) show_difference(r.console, want.console);
+            FUZZ_CHECK(r.console == want.console);
+            FUZZ_CHECK(r.out == want.out && r.err == want.err);
+        }
+        FUZZ_CHECK(r.restarted == want.restarts);
+        if (!want.restarts) FUZZ_CHECK(r.status == want.status);
+    }
 
     for (char* a : args.argv) ::free(a);
     for (void* b : r.buffers) ::free(b);

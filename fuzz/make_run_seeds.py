@@ -8,7 +8,8 @@ OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus", "run")
 
 FILE, DIR, DEVICE, READ_ONLY = 0, 1, 2, 3
 (OPEN_READ_FAILS, OPEN_WRITE_FAILS, READ_FAILS_AT, WRITE_FAILS_AFTER, WRITE_SHORT_AFTER, CLOSE_FAILS,
- HELD_WRITE_LOST, READER_CLOSE_FAILS, SIZE_WRONG, ALLOC_FAILS) = range(1, 11)
+ HELD_WRITE_LOST, READER_CLOSE_FAILS, SIZE_WRONG, ALLOC_FAILS, READ_FAILS_AT_END, SAME_FILE_MISSED,
+ OLD_TAIL_KEPT, OUT_FAILS_AFTER, OUT_SHORT_AFTER, ERR_FAILS_AFTER, ERR_SHORT_AFTER) = range(1, 18)
 
 
 def text(s):
@@ -23,6 +24,7 @@ def device_out(): return b"O"
 def keys(ks): return b"K" + bytes([len(ks)]) + bytes(ks)
 def brk(call): return b"B" + struct.pack("<H", call)
 def cut(n, ms): return b"C" + bytes([n]) + struct.pack("<H", ms)
+def room(drive, free): return b"R" + bytes([drive]) + struct.pack("<I", free)[:3]
 
 
 def file(path, size, kind=FILE, seed=1):
@@ -122,20 +124,51 @@ seeds = {
     "no_buffer_first": NOBOOT + pair() + OLD + fault(ALLOC_FAILS, 1),
     "no_buffer_second": NOBOOT + pair() + OLD + fault(ALLOC_FAILS, 2),
     "break_at_start": NOBOOT + pair() + OLD + brk(1),
-    "break_after_panel": NOBOOT + pair() + OLD + brk(12),
-    "break_during_copy": NOBOOT + pair(bat=5000) + OLD + brk(30),
+    "break_after_panel": NOBOOT + pair() + OLD + brk(15),
+    "break_during_copy": NOBOOT + pair(bat=5000) + OLD + brk(20),
     "break_at_the_first_check": NOBOOT + pair() + OLD + brk(7),
-    "break_during_second_copy": NOBOOT + pair(sys=5000) + OLD + brk(35),
-    "break_at_the_check_after_the_copies": NOBOOT + pair() + OLD + brk(32),
-    "break_at_prompt": args("DOS", "/NOBOOT", "/PROMPT", "/DELAY=0") + pair() + OLD + keys([ord("y")]) + brk(34),
-    "break_at_the_second_key": args("DOS", "/NOBOOT", "/PROMPT", "/DELAY=0") + pair() + OLD + keys([0, 59]) + brk(35),
+    "break_during_second_copy": NOBOOT + pair(sys=5000) + OLD + brk(33),
+    "break_at_the_check_after_the_copies": NOBOOT + pair() + OLD + brk(38),
+    "break_at_prompt": args("DOS", "/NOBOOT", "/PROMPT", "/DELAY=0") + pair() + OLD + keys([ord("y")]) + brk(40),
+    "break_at_the_second_key": args("DOS", "/NOBOOT", "/PROMPT", "/DELAY=0") + pair() + OLD + keys([0, 59]) + brk(41),
     "break_in_the_wait": args("DOS", "/DELAY=5000") + pair() + OLD + cut(1, 1200),
     "break_in_the_second_wait": args("DOS", "/COLD", "/DELAY=100000") + pair() + OLD + cut(2, 10),
-    "break_at_the_delay_line": args("DOS", "/DELAY=0") + pair() + OLD + brk(33),
-    "break_at_the_last_check": args("DOS", "/DELAY=0") + pair() + OLD + brk(34),
-    "break_at_the_restart": args("DOS", "/DELAY=0") + pair() + OLD + brk(35),
-    "break_at_the_last_check_of_noboot": NOBOOT + pair() + OLD + brk(34),
-    "break_as_noboot_ends": NOBOOT + pair() + OLD + brk(35),
+    "break_at_the_delay_line": args("DOS", "/DELAY=0") + pair() + OLD + brk(39),
+    "break_at_the_last_check": args("DOS", "/DELAY=0") + pair() + OLD + brk(40),
+    "break_at_the_restart": args("DOS", "/DELAY=0") + pair() + OLD + brk(41),
+    "break_at_the_last_check_of_noboot": NOBOOT + pair() + OLD + brk(40),
+    "break_as_noboot_ends": NOBOOT + pair() + OLD + brk(41),
+    # A newline in the directory: the announced paths hold it as CR LF.
+    "bootdir_with_a_newline": NOBOOT + env("C:\\P\nQ") + pair(where="C:\\P\nQ") + OLD,
+    "same_file_missed": args("AUTOEXEC", "/BOOTDIR=C:\\", "/NOBOOT", "/DELAY=0") + file("C:\\AUTOEXEC.BAT", 212)
+                        + file("C:\\AUTOEXEC.SYS", 40) + file("C:\\CONFIG.SYS", 10)
+                        + fault(SAME_FILE_MISSED, 0, "C:\\AUTOEXEC.BAT"),
+    "same_file_missed_on_a_plain_copy": NOBOOT + pair() + OLD + fault(SAME_FILE_MISSED, 0, "C:\\CONFIG.SYS"),
+    "read_fails_at_the_end_of_whole_blocks": NOBOOT + pair(bat=2048) + OLD
+                                             + fault(READ_FAILS_AT_END, 0, "C:\\ZELKA\\DOS.BAT"),
+    "read_fails_at_the_end_of_a_short_block": NOBOOT + pair(sys=2047) + OLD
+                                              + fault(READ_FAILS_AT_END, 0, "C:\\ZELKA\\DOS.SYS"),
+    "same_file_read_fails_at_the_end": args("AUTOEXEC", "/BOOTDIR=C:\\", "/NOBOOT", "/DELAY=0")
+                                       + file("C:\\AUTOEXEC.BAT", 1024) + file("C:\\AUTOEXEC.SYS", 4)
+                                       + fault(READ_FAILS_AT_END, 0, "C:\\AUTOEXEC.BAT"),
+    "old_tail_kept": NOBOOT + pair(sys=300) + file("C:\\AUTOEXEC.BAT", 43) + file("C:\\CONFIG.SYS", 2000)
+                     + fault(OLD_TAIL_KEPT, 0, "C:\\CONFIG.SYS"),
+    "old_tail_shorter": args("DOS", "/DELAY=0") + pair() + OLD + fault(OLD_TAIL_KEPT, 0, "C:\\AUTOEXEC.BAT"),
+    "log_full_after_the_panel": NOBOOT + pair() + OLD + fault(OUT_FAILS_AFTER, 150),
+    "log_full_in_the_panel": NOBOOT + pair() + OLD + fault(OUT_FAILS_AFTER, 40),
+    "log_short_in_the_copies": args("DOS", "/DELAY=0") + pair() + OLD + fault(OUT_SHORT_AFTER, 200),
+    "log_full_at_once": args("DOS", "/COLD", "/DELAY=0") + pair() + OLD + fault(OUT_FAILS_AFTER, 0),
+    "console_short_on_a_device": NOBOOT + pair() + OLD + device_out() + fault(OUT_SHORT_AFTER, 181),
+    "errors_fail": NOBOOT + pair() + fault(ERR_FAILS_AFTER, 30) + fault(OUT_SHORT_AFTER, 190),
+    "errors_short": args("DOS", "/FAST") + fault(ERR_SHORT_AFTER, 10),
+    "help_lost": fault(ERR_FAILS_AFTER, 0),
+    # Drive C: with little room, in units of 2048 bytes.
+    "no_room_for_config": NOBOOT + pair(sys=7000) + OLD + room(2, 4096),
+    "room_just_enough": args("DOS", "/DELAY=0") + pair(sys=6144) + OLD + room(2, 4096),
+    "room_of_the_old_file": NOBOOT + pair(bat=3000) + file("C:\\AUTOEXEC.BAT", 4000, seed=9)
+                            + file("C:\\CONFIG.SYS", 10, seed=8) + room(2, 0),
+    "full_disk": NOBOOT + pair() + room(2, 2047),
+    "room_on_another_drive": NOBOOT + pair() + OLD + drives(1) + room(3, 0),
 }
 
 os.makedirs(OUT, exist_ok=True)

@@ -162,11 +162,15 @@ bool fires_within(const runpc::Pc& pc, int kind, const std::string& key, size_t 
     return has_fault(pc, kind, key, &at) && size > at;
 }
 
+const size_t READ_SIZE = 1024;  // every read of a copy asks for this much
+
 // The result of copying source over dest (n = 1 or 2), with whether the
-// destination was left as it was.
+// destination was left as it was, and whether it can be foretold at all.
+// free_units is the room of the destination's drive, -1 when it does not say.
 long copy_result(const runpc::Pc& pc, int n, const std::string& source, const std::string& dest,
-                 bool& untouched) {
+                 bool& untouched, bool& foretold, long& free_units) {
     untouched = true;
+    foretold = true;
     std::string skey, dkey;
     if (!runpc::resolve(pc, source, skey) || runpc::is_device_name(skey)) return -1;
     auto s = pc.nodes.find(skey);
@@ -176,15 +180,31 @@ long copy_result(const runpc::Pc& pc, int n, const std::string& source, const st
         if (f.kind == runpc::ALLOC_FAILS && f.param == static_cast<uint32_t>(n)) return -1;
     }
     const size_t size = s->second.bytes.size();
-    const bool read_fails = fires_within(pc, runpc::READ_FAILS_AT, skey, size);
+    // The read after the last whole block delivers nothing; only a file of
+    // whole blocks has one.
+    const bool read_fails = fires_within(pc, runpc::READ_FAILS_AT, skey, size) ||
+                            (has_fault(pc, runpc::READ_FAILS_AT_END, skey) && size % READ_SIZE == 0);
     runpc::resolve(pc, dest, dkey);
+    if (has_fault(pc, runpc::SAME_FILE_MISSED, skey) || has_fault(pc, runpc::SAME_FILE_MISSED, dkey)) {
+        foretold = false;
+        return -1;
+    }
     if (dkey == skey) return read_fails ? -1 : static_cast<long>(size);  // read through, left alone
 
     auto d = pc.nodes.find(dkey);
     if (d != pc.nodes.end() && (d->second.kind != runpc::FILE_NODE || d->second.read_only)) return -1;
     if (has_fault(pc, runpc::OPEN_WRITE_FAILS, dkey)) return -1;
+    // A drive too full for the new file keeps the old one: the room is asked
+    // before the cut.
+    const uint32_t held = d != pc.nodes.end() ? runpc::units_of(d->second.bytes.size()) : 0;
+    if (free_units >= 0 && runpc::units_of(size) > free_units + held) return -1;
+    if (free_units >= 0) free_units += static_cast<long>(held) - static_cast<long>(runpc::units_of(size));
     untouched = false;
-    if (read_fails || fires_within(pc, runpc::WRITE_FAILS_AFTER, dkey, size) ||
+    // A file system that ignores the cut keeps the old tail: its directory
+    // entry shows a size the copy did not write.
+    const bool tail_left = has_fault(pc, runpc::OLD_TAIL_KEPT, dkey) && d != pc.nodes.end() &&
+                           d->second.bytes.size() > size;
+    if (read_fails || tail_left || fires_within(pc, runpc::WRITE_FAILS_AFTER, dkey, size) ||
         fires_within(pc, runpc::WRITE_SHORT_AFTER, dkey, size) ||
         fires_within(pc, runpc::HELD_WRITE_LOST, dkey, size) || has_fault(pc, runpc::CLOSE_FAILS, dkey) ||
         has_fault(pc, runpc::SIZE_WRONG, dkey)) {
@@ -232,14 +252,23 @@ Run whole_run(const runpc::Pc& pc, const runpc::Arrival& arrival) {
         if (dir_fits) dir += '\\';
     }
     const char* const extensions[2] = {".BAT", ".SYS"};
+    auto room = pc.room.find(2);  // both destinations are on C:
+    long free_units = room != pc.room.end() ? static_cast<long>(room->second / runpc::ROOM_UNIT) : -1;
     for (int i = 0; i < 2; ++i) {
         const std::string full = dir + s.name + extensions[i];
         const std::string shown = full.substr(0, TEXT_MAX);
         const std::string announce = "\nCopy file " + shown + " to file " + DESTS[i] + "\n";
         say(false, announce);
-        bool untouched = true;
-        long count = dir_fits && full.size() <= TEXT_MAX ? copy_result(pc, i + 1, shown, DESTS[i], untouched) : -1;
+        bool untouched = true, foretold = true;
+        long count = dir_fits && full.size() <= TEXT_MAX
+                         ? copy_result(pc, i + 1, shown, DESTS[i], untouched, foretold, free_units)
+                         : -1;
         run.dest_untouched[i] = untouched;
+        if (!foretold) {
+            run.foretold = false;
+            for (int j = i; j < 2; ++j) run.dest_untouched[j] = false;
+            return stop(99);
+        }
         if (count > 0) {
             say(false, expect::copy_ok(shown, DESTS[i], count).substr(announce.size()));
         } else {

@@ -61,6 +61,10 @@ struct Run {
     // Per destination (0 AUTOEXEC.BAT, 1 CONFIG.SYS): it must be as before,
     // its copy never attempted or failed before the destination was opened.
     bool dest_untouched[2] = {true, true};
+    // A copy whose files the same-file test cannot tell apart (their canonical
+    // name cannot be had) may stop there or go on: from it on, the console,
+    // the status and the files of the two startup files are not foretold.
+    bool foretold = true;
 };
 
 // The run on pc, given where a break arrived (if it did).

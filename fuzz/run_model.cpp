@@ -174,6 +174,11 @@ Pc decode(const uint8_t* data, size_t size) {
                 for (unsigned i = 0; i < n && r.more(); ++i) pc.keys.push_back(static_cast<int>(r.byte()));
                 break;
             }
+            case 'R': {
+                int drive = static_cast<int>(r.byte() % 26);
+                pc.room[drive] = r.number(3);
+                break;
+            }
             case 'B': pc.break_at_call = static_cast<long>(r.number(2)); break;
             case 'C':
                 pc.cut_delay = static_cast<int>(r.byte());
@@ -201,8 +206,12 @@ Pc decode(const uint8_t* data, size_t size) {
         }
         Fault f{static_cast<int>(l.kind % FAULT_KINDS), l.number, ""};
         if (f.kind == 0) continue;
-        if (f.kind != ALLOC_FAILS && !resolve(pc, l.path, f.key)) continue;
+        if (!has_no_path(f.kind) && !resolve(pc, l.path, f.key)) continue;
         pc.faults.push_back(f);
+    }
+    if (pc.console_faults()) {
+        pc.break_at_call = -1;
+        pc.cut_delay = -1;
     }
     return pc;
 }

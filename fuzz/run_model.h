@@ -24,7 +24,8 @@ struct Node {
 };
 
 // What a fault does to the file it is bound to (or, for ALLOC_FAILS, to the
-// transfer buffer of the copy numbered param).
+// transfer buffer of the copy numbered param; for the console kinds, to a
+// standard handle, no path).
 enum FaultKind {
     OPEN_READ_FAILS = 1,   // the file cannot be opened for reading
     OPEN_WRITE_FAILS = 2,  // ... nor for writing
@@ -36,8 +37,19 @@ enum FaultKind {
     READER_CLOSE_FAILS = 8,// closing it after reading fails (nothing is lost)
     SIZE_WRONG = 9,        // its size is reported off by (param % 7) - 3, -1 for 0
     ALLOC_FAILS = 10,      // no transfer buffer during copy number param
-    FAULT_KINDS = 11
+    READ_FAILS_AT_END = 11,// the read at its end, the one that delivers nothing, fails
+    SAME_FILE_MISSED = 12, // its canonical name cannot be had: a same-file test naming it says "different"
+    OLD_TAIL_KEPT = 13,    // opening it for writing does not cut it: bytes past the new end stay
+    OUT_FAILS_AFTER = 14,  // a write to standard output that would pass param bytes in all fails
+    OUT_SHORT_AFTER = 15,  // ... falls short at param bytes (a redirected log on a full disk)
+    ERR_FAILS_AFTER = 16,  // the same for standard error
+    ERR_SHORT_AFTER = 17,
+    FAULT_KINDS = 18
 };
+
+// Kinds bound to no path.
+inline bool is_console_fault(int kind) { return kind >= OUT_FAILS_AFTER && kind <= ERR_SHORT_AFTER; }
+inline bool has_no_path(int kind) { return kind == ALLOC_FAILS || is_console_fault(kind); }
 
 struct Fault {
     int kind;
@@ -58,10 +70,19 @@ struct Pc {
     std::map<std::string, Node> nodes;  // every file and directory but the roots
     std::vector<Fault> faults;
     std::vector<int> keys;      // what getch returns, in order; Escape after them
+    std::map<int, uint32_t> room;  // free bytes of a drive that says how much it has
     long break_at_call = -1;    // a break arrives at this platform call (1 = first)
     int cut_delay = -1;         // or this delay call (1 = first) is cut ...
     uint32_t cut_after_ms = 0;  // ... after this long, by a break
-    bool used_faults() const { return !faults.empty() || break_at_call >= 0 || cut_delay >= 0; }
+    bool used_faults() const {
+        return !faults.empty() || !room.empty() || break_at_call >= 0 || cut_delay >= 0;
+    }
+    bool console_faults() const {
+        for (const Fault& f : faults) {
+            if (is_console_fault(f.kind)) return true;
+        }
+        return false;
+    }
 };
 
 // Where the run was when the break arrived: the console bytes written by
@@ -89,11 +110,17 @@ struct Arrival {
 //   'K' n bytes      n keys
 //   'B' n2           a break arrives at platform call n2
 //   'C' n ms2        delay call n is cut after ms2 milliseconds
-// Any other byte is skipped. Paths resolve against the current drive and
+//   'R' b n3         drive b % 26 has n3 bytes free, in whole units of ROOM_UNIT
+// Any other byte is skipped. A break needs the console whole to tell where
+// it arrived: with a console fault, 'B' and 'C' are ignored. Paths resolve against the current drive and
 // directory; a file's missing directories are made.
 Pc decode(const uint8_t* data, size_t size);
 
 const size_t MAX_FILE = 300000;
+
+// A drive's allocation unit, and the units n bytes take.
+const uint32_t ROOM_UNIT = 2048;
+inline uint32_t units_of(size_t n) { return static_cast<uint32_t>((n + ROOM_UNIT - 1) / ROOM_UNIT); }
 
 // Canonical key of a DOS path: false for an invalid drive, a ".." above the
 // root, or a wildcard. Empty components and "." are skipped.

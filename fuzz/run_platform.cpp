@@ -21,7 +21,7 @@ jmp_buf* landing = nullptr;
 struct Handle {
     std::string key;
     bool writing;
-    size_t pos;     // read position
+    size_t pos;     // read position, or where the next kept byte is written
     size_t moved;   // bytes read or written so far
     size_t held;    // bytes written but held, for HELD_WRITE_LOST
     int copy;       // index into the record's copies
@@ -30,11 +30,26 @@ std::map<int, Handle> handles;
 int next_handle = 5;
 int source_opens = 0;
 int delays = 0;
+size_t console_moved[3];  // bytes each standard handle took
+std::map<int, uint32_t> free_units;  // of the drives that say how much room they have
+
+int drive_of(const std::string& key) { return key[0] - 'A'; }
+
+// Where the run is: 0 before the copies, 1 and 2 in a copy (its source
+// opened), 4 at the key, 5 in the wait, 6 ending.
+int phase_now() {
+    const Record& r = the_record;
+    if (!r.pokes.empty() || r.ended || r.restarted) return 6;
+    if (!r.waits.empty()) return 5;
+    if (r.keys_read > 0) return 4;
+    return source_opens < 2 ? source_opens : 2;
+}
 
 // Events, one letter per platform call:
 //   w console write  k key read  d delay  b break test  e environment  v drive
 //   o open  r read  x write  c close  s size  m memory  p reset-flag word
 //   y commit  z far call  q end  t catch_breaks  l clrscr  h is_char_device
+//   u room_for
 void arrive() {
     Record& r = the_record;
     if (r.break_pending) return;
@@ -43,6 +58,8 @@ void arrive() {
     r.arrival.console_at = r.console.size();
     r.arrival.keys_read = r.keys_read;
     r.arrival.ending = !r.pokes.empty() || r.ended || r.restarted;
+    r.arrival_phase = phase_now();
+    r.arrival_event = r.events.empty() ? 0 : r.events.back();
 }
 
 // Every call counts; the break scheduled for this call arrives now, except
@@ -61,6 +78,15 @@ const Fault* fault(int kind, const std::string& key) {
         if (f.kind == kind && f.key == key) return &f;
     }
     return nullptr;
+}
+
+// The fault took effect, for the fuzzer's feedback.
+void fired(const Fault* f) {
+    if (f == nullptr) return;
+    size_t i = static_cast<size_t>(f - the_pc.faults.data());
+    if (i >= the_record.fault_fired.size() || the_record.fault_fired[i]) return;
+    the_record.fault_fired[i] = true;
+    the_record.fault_copy[i] = source_opens < 2 ? source_opens : 2;
 }
 
 bool lookup(const char* path, std::string& key) { return resolve(the_pc, path, key); }
@@ -94,10 +120,15 @@ void begin_run(const Pc& pc) {
     the_record = Record();
     the_record.nodes = pc.nodes;
     the_drives = ref::Drives{pc.drive, pc.drives, pc.cwd};
+    the_record.fault_fired.assign(pc.faults.size(), false);
+    the_record.fault_copy.assign(pc.faults.size(), 0);
     handles.clear();
     next_handle = 5;
     source_opens = 0;
     delays = 0;
+    for (size_t& n : console_moved) n = 0;
+    free_units.clear();
+    for (const auto& d : pc.room) free_units[d.first] = d.second / ROOM_UNIT;
 }
 
 const Pc& current_pc() { return the_pc; }
@@ -133,11 +164,26 @@ int32_t write_handle(int handle, const void* bytes, uint16_t n) {
         runpc::misuse("write to handle " + std::to_string(handle));
         return -1;
     }
-    std::string text(static_cast<const char*>(bytes), n);
+    const bool out = handle == STDOUT_HANDLE;
+    (out ? the_record.out_offered : the_record.err_offered) = true;
+    size_t& moved = runpc::console_moved[handle];
+    size_t take = n;
+    const runpc::Fault* f = runpc::fault(out ? runpc::OUT_FAILS_AFTER : runpc::ERR_FAILS_AFTER, "");
+    if (f != nullptr && moved + n > f->param) {
+        runpc::fired(f);
+        return -1;
+    }
+    f = runpc::fault(out ? runpc::OUT_SHORT_AFTER : runpc::ERR_SHORT_AFTER, "");
+    if (f != nullptr && moved + n > f->param) {
+        runpc::fired(f);
+        take = f->param > moved ? f->param - moved : 0;
+    }
+    moved += take;
+    std::string text(static_cast<const char*>(bytes), take);
     the_record.console += text;
-    (handle == STDOUT_HANDLE ? the_record.out : the_record.err) += text;
+    (out ? the_record.out : the_record.err) += text;
     if (arrives) runpc::arrive();
-    return n;
+    return static_cast<int32_t>(take);
 }
 
 bool is_char_device(int handle) {
@@ -145,7 +191,10 @@ bool is_char_device(int handle) {
     return handle == STDERR_HANDLE || (handle == STDOUT_HANDLE && the_pc.stdout_is_device);
 }
 
-void clrscr() { runpc::tick('l'); }
+void clrscr() {
+    the_record.console_at_clear = static_cast<long>(the_record.console.size());
+    runpc::tick('l');
+}
 
 int getch() {
     runpc::tick('k');
@@ -211,7 +260,10 @@ int file_open_read(const char* path) {
     if (!runpc::lookup(path, key) || runpc::is_device_name(key)) return runpc::failed();
     auto it = the_record.nodes.find(key);
     if (it == the_record.nodes.end() || it->second.kind != runpc::FILE_NODE) return runpc::failed();
-    if (runpc::fault(runpc::OPEN_READ_FAILS, key)) return runpc::failed();
+    if (const runpc::Fault* f = runpc::fault(runpc::OPEN_READ_FAILS, key)) {
+        runpc::fired(f);
+        return runpc::failed();
+    }
     runpc::SeenCopy seen;
     seen.source = key;
     the_record.copies.push_back(seen);
@@ -228,8 +280,19 @@ int file_open_write(const char* path) {
     auto it = the_record.nodes.find(key);
     if (it != the_record.nodes.end() && (it->second.kind != runpc::FILE_NODE || it->second.read_only))
         return runpc::failed();
-    if (runpc::fault(runpc::OPEN_WRITE_FAILS, key)) return runpc::failed();
-    the_record.nodes[key].bytes.clear();
+    if (const runpc::Fault* f = runpc::fault(runpc::OPEN_WRITE_FAILS, key)) {
+        runpc::fired(f);
+        return runpc::failed();
+    }
+    const runpc::Fault* old_tail = runpc::fault(runpc::OLD_TAIL_KEPT, key);
+    if (old_tail != nullptr && it != the_record.nodes.end() && !it->second.bytes.empty()) {
+        runpc::fired(old_tail);
+    } else {
+        std::string& bytes = the_record.nodes[key].bytes;
+        auto room = runpc::free_units.find(runpc::drive_of(key));
+        if (room != runpc::free_units.end()) room->second += runpc::units_of(bytes.size());
+        bytes.clear();
+    }
     the_record.opened_for_writing.push_back(key);
     int copy = static_cast<int>(the_record.copies.size()) - 1;
     if (copy >= 0 && the_record.copies[static_cast<size_t>(copy)].dest.empty()) {
@@ -248,7 +311,15 @@ int32_t file_read(int handle, void* buf, uint16_t n) {
     size_t left = h->pos < bytes.size() ? bytes.size() - h->pos : 0;
     size_t take = n < left ? n : left;
     const runpc::Fault* f = runpc::fault(runpc::READ_FAILS_AT, h->key);
-    if (f != nullptr && f->param >= h->pos && f->param < h->pos + take) return runpc::failed();
+    if (f != nullptr && f->param >= h->pos && f->param < h->pos + take) {
+        runpc::fired(f);
+        return runpc::failed();
+    }
+    f = runpc::fault(runpc::READ_FAILS_AT_END, h->key);
+    if (f != nullptr && take == 0 && n > 0) {
+        runpc::fired(f);
+        return runpc::failed();
+    }
     memcpy(buf, bytes.data() + h->pos, take);
     h->pos += take;
     h->moved += take;
@@ -262,20 +333,42 @@ int32_t file_write(int handle, const void* buf, uint16_t n) {
     if (h == nullptr) return runpc::failed();
     std::string& bytes = the_record.nodes[h->key].bytes;
     const runpc::Fault* f = runpc::fault(runpc::WRITE_FAILS_AFTER, h->key);
-    if (f != nullptr && h->moved + n > f->param) return runpc::failed();
+    if (f != nullptr && h->moved + n > f->param) {
+        runpc::fired(f);
+        return runpc::failed();
+    }
     size_t take = n;
     f = runpc::fault(runpc::WRITE_SHORT_AFTER, h->key);
     if (f != nullptr && h->moved + n > f->param) {
+        runpc::fired(f);
         take = f->param > h->moved ? f->param - h->moved : 0;
         the_record.failure_returned = true;
+    }
+    // A full disk takes what fits in its free units and falls short.
+    auto room = runpc::free_units.find(runpc::drive_of(h->key));
+    if (room != runpc::free_units.end()) {
+        size_t end = (static_cast<size_t>(runpc::units_of(bytes.size())) + room->second) * runpc::ROOM_UNIT;
+        if (h->pos + take > end) {
+            take = end > h->pos ? end - h->pos : 0;
+            the_record.failure_returned = true;
+            the_record.room_ran_out = true;
+        }
     }
     f = runpc::fault(runpc::HELD_WRITE_LOST, h->key);
     size_t kept = take;
     if (f != nullptr && h->moved + take > f->param) {
+        runpc::fired(f);
         kept = f->param > h->moved ? f->param - h->moved : 0;
         h->held += take - kept;
     }
-    bytes.append(static_cast<const char*>(buf), kept);
+    // Over what is there: a file that kept its old tail keeps what lies beyond.
+    if (bytes.size() < h->pos + kept) {
+        if (room != runpc::free_units.end())
+            room->second -= runpc::units_of(h->pos + kept) - runpc::units_of(bytes.size());
+        bytes.resize(h->pos + kept);
+    }
+    if (kept > 0) memcpy(&bytes[h->pos], buf, kept);
+    h->pos += kept;
     h->moved += take;
     return static_cast<int32_t>(take);
 }
@@ -293,9 +386,13 @@ bool file_close(int handle) {
     --the_record.open_handles;
     if (!h.writing) {
         // Nothing read can be lost by a failed close: no failure of the copy.
-        return runpc::fault(runpc::READER_CLOSE_FAILS, h.key) == nullptr;
+        const runpc::Fault* f = runpc::fault(runpc::READER_CLOSE_FAILS, h.key);
+        runpc::fired(f);
+        return f == nullptr;
     }
-    bool ok = h.held == 0 && runpc::fault(runpc::CLOSE_FAILS, h.key) == nullptr;
+    const runpc::Fault* f = runpc::fault(runpc::CLOSE_FAILS, h.key);
+    runpc::fired(f);
+    bool ok = h.held == 0 && f == nullptr;
     if (!ok) runpc::failed();
     if (ok && h.copy >= 0) the_record.copies[static_cast<size_t>(h.copy)].dest_closed_ok = true;
     return ok;
@@ -311,12 +408,13 @@ int32_t file_size(const char* path) {
         if (h.second.key == key && h.second.writing) runpc::misuse("size of a file still open: " + key);
     }
     int32_t size = static_cast<int32_t>(it->second.bytes.size());
-    // A source open for reading is sized only for room_for, which this PC
-    // always answers yes: a wrong size there changes nothing.
+    // A source open for reading is sized only for room_for: the fault is a
+    // destination's directory entry once written, a source's size is true.
     bool reading = false;
     for (const auto& h : runpc::handles) reading = reading || (h.second.key == key && !h.second.writing);
     const runpc::Fault* f = runpc::fault(runpc::SIZE_WRONG, key);
     if (f != nullptr && !reading) {
+        runpc::fired(f);
         int off = static_cast<int>(f->param % 7) - 3;
         the_record.failure_returned = true;
         return off == 0 ? -1 : size + off;
@@ -327,26 +425,56 @@ int32_t file_size(const char* path) {
 bool same_file(const char* a, const char* b) {
     runpc::tick('s');
     std::string ka, kb;
-    if (!runpc::lookup(a, ka) || !runpc::lookup(b, kb) || ka != kb || runpc::is_device_name(ka)) return false;
+    if (!runpc::lookup(a, ka) || !runpc::lookup(b, kb)) return false;
+    // The DOS asked for a canonical name it cannot give: the test cannot
+    // tell, and says "different".
+    const runpc::Fault* missed = runpc::fault(runpc::SAME_FILE_MISSED, ka);
+    if (missed == nullptr) missed = runpc::fault(runpc::SAME_FILE_MISSED, kb);
+    if (missed != nullptr) {
+        runpc::fired(missed);
+        return false;
+    }
+    if (ka != kb || runpc::is_device_name(ka)) return false;
     auto it = the_record.nodes.find(ka);
     bool same = it != the_record.nodes.end() && it->second.kind == runpc::FILE_NODE;
     if (same && !the_record.copies.empty()) the_record.copies.back().same_file_said = true;
     return same;
 }
 
-// Every drive of this PC has room for any file.
-bool room_for(const char*, int32_t) { return true; }
+bool room_for(const char* path, int32_t size) {
+    runpc::tick('u');
+    std::string key;
+    if (size < 0 || !runpc::lookup(path, key)) return true;  // cannot be told
+    auto room = runpc::free_units.find(runpc::drive_of(key));
+    if (room == runpc::free_units.end()) return true;
+    auto it = the_record.nodes.find(key);
+    uint32_t held = it != the_record.nodes.end() && it->second.kind == runpc::FILE_NODE
+                        ? runpc::units_of(it->second.bytes.size())
+                        : 0;
+    bool fits = runpc::units_of(static_cast<size_t>(size)) <= room->second + held;
+    if (!fits) the_record.room_refused = true;
+    return fits;
+}
+
+// As the DOS backend lends it: one block of at most 1 KiB at a time.
+const uint16_t MEMORY_BLOCK = 1024;
 
 void* mem_alloc(uint16_t n) {
     runpc::tick('m');
     for (const runpc::Fault& f : the_pc.faults) {
         if (f.kind == runpc::ALLOC_FAILS && f.param == static_cast<uint32_t>(runpc::source_opens)) {
+            runpc::fired(&f);
             the_record.failure_returned = true;
             return nullptr;
         }
     }
-    void* p = ::malloc(n);
+    if (the_record.lent || n > MEMORY_BLOCK) {
+        the_record.failure_returned = true;
+        return nullptr;
+    }
+    void* p = ::malloc(n);  // no more than asked for, so that AddressSanitizer sees a write past it
     the_record.buffers.insert(p);
+    the_record.lent = true;
     return p;
 }
 
@@ -357,17 +485,23 @@ void mem_free(void* p) {
         runpc::misuse("free of memory not taken");
         return;
     }
+    the_record.lent = false;
     ::free(p);
 }
 
 void far_poke_word(FarPtr at, uint16_t value) {
+    if (the_record.console_at_poke < 0) the_record.console_at_poke = static_cast<long>(the_record.console.size());
     the_record.pokes.push_back(runpc::Poke{at.seg, at.off, value});
     runpc::tick('p');
 }
 
-void commit_disks() { runpc::tick('y'); }
+void commit_disks() {
+    the_record.console_at_commit = static_cast<long>(the_record.console.size());
+    runpc::tick('y');
+}
 
 void far_call(FarPtr at) {
+    the_record.committed_before_far_call = the_record.console_at_commit >= 0;
     the_record.restarted = true;
     runpc::tick('z');
     if (at.seg != 0xFFFF || at.off != 0) runpc::misuse("far call to another address than the reset entry");

@@ -44,6 +44,21 @@ struct Record {
     std::vector<Poke> pokes;
     std::string events;                 // one letter per call: see run_platform.cpp
     bool breaks_caught_first = false;
+    // Console bytes written when the screen was last cleared, the reset-flag
+    // word first stored and the disks last committed (-1: never); whether
+    // the far call came after a commit.
+    long console_at_clear = -1, console_at_poke = -1, console_at_commit = -1;
+    bool committed_before_far_call = false;
+    bool out_offered = false, err_offered = false;  // bytes handed to the handle, written or not
+    // Per fault of the PC: whether it took effect, and in which copy (0 before
+    // or outside the copies, 1 or 2).
+    std::vector<bool> fault_fired;
+    std::vector<int> fault_copy;
+    int arrival_phase = -1;             // see phase_now() in run_platform.cpp
+    char arrival_event = 0;
+    bool lent = false;                  // the one block of work memory is out
+    bool room_ran_out = false;          // a write fell short on a full drive
+    bool room_refused = false;          // room_for said a file does not fit
     bool ended = false;                 // end_process
     bool restarted = false;             // far_call
     int status = -1;

@@ -4,20 +4,23 @@
 
 namespace zelka {
 
-// Size of an open file, read through to its end; -1 when a read fails.
-static int32_t size_by_reading(int in, char* buffer) {
+// Reads the open source through to its end, handing each block to out
+// unless out is below 0. The count of bytes read, or -1 when a read or a
+// write fails or the count would pass 2 GiB. A failed read is no end of the
+// file: a copy cut short there would be reported as complete.
+static int32_t pass_through(int in, int out, char* buffer) {
     int32_t totcount = 0;
     int32_t incount;
     do {
         incount = file_read(in, buffer, COPY_BUFFER);
         if (incount < 0 || totcount > INT32_MAX - incount) return -1;
         totcount += incount;
+        if (out >= 0 && incount > 0 && file_write(out, buffer, static_cast<uint16_t>(incount)) != incount) return -1;
     } while (incount == COPY_BUFFER);
     return totcount;
 }
 
 int32_t fcopy(const char* dest, const char* source) {
-    int32_t totcount = 0;
     int in = file_open_read(source);
     if (in < 0) return -1;
 
@@ -29,45 +32,40 @@ int32_t fcopy(const char* dest, const char* source) {
         return -1;
     }
 
-    // Opening the destination would empty the source before it is read.
-    if (same_file(dest, source)) {
-        totcount = size_by_reading(in, buffer);
-        mem_free(buffer);
-        file_close(in);
-        return totcount;
-    }
-
-    // A disk too full for the new file keeps the old one: asked before the cut.
-    int out = room_for(dest, file_size(source)) ? file_open_write(dest) : -1;
-    if (out < 0) {
-        mem_free(buffer);
-        file_close(in);
-        return -1;
-    }
-
-    // A failed read is no end of the file: a copy cut short there would be
-    // reported as complete.
-    bool written = true;
-    int32_t incount;
-    do {
-        incount = file_read(in, buffer, COPY_BUFFER);
-        if (incount < 0 || totcount > INT32_MAX - incount) {  // no count to report past 2 GiB
-            written = false;
-        } else {
-            totcount += incount;
-            if (incount > 0 && file_write(out, buffer, static_cast<uint16_t>(incount)) != incount) {
-                written = false;
-            }
+    // Opening the destination would empty the source before it is read. The
+    // source is first asked to be itself: a test that cannot tell that (its
+    // canonical name cannot be had) cannot tell it from the destination
+    // either. One call, asked twice, keeps ZELKA.COM small.
+    const char* first = source;
+    bool itself = false;
+    while (same_file(first, source)) {
+        if (first == dest) {
+            itself = true;  // read through, left alone
+            break;
         }
-    } while (written && incount == COPY_BUFFER);
+        first = dest;
+    }
+    int out = -1;
+    if (!itself) {
+        // A disk too full for the new file keeps the old one: asked before the cut.
+        if (first == dest && room_for(dest, file_size(source))) out = file_open_write(dest);
+        if (out < 0) {
+            mem_free(buffer);
+            file_close(in);
+            return -1;
+        }
+    }
 
+    int32_t totcount = pass_through(in, out, buffer);
     mem_free(buffer);
     file_close(in);
-    if (!file_close(out)) written = false;
-    // Some DOS file systems ignore the cut of an existing file and keep its
-    // old tail: only the directory entry shows what the file now holds.
-    if (written && file_size(dest) != totcount) written = false;
-    return written ? totcount : -1;
+    if (out >= 0) {
+        if (!file_close(out)) totcount = -1;
+        // Some DOS file systems ignore the cut of an existing file and keep its
+        // old tail: only the directory entry shows what the file now holds.
+        if (totcount >= 0 && file_size(dest) != totcount) totcount = -1;
+    }
+    return totcount;
 }
 
 }  // namespace zelka

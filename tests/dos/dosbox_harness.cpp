@@ -194,8 +194,36 @@ std::string DosBoxBatch::read(size_t i, const std::string& c_path) const {
     return p.empty() ? std::string() : slurp(p);
 }
 
+// The autoexec lines that run r as run i of a batch whose folder is root.
+static std::string autoexec_lines(const DosRun& r, size_t i, const std::string& root) {
+    std::string lines;
+    const std::string drive = root + "/c" + std::to_string(i);
+    if (r.c_image.empty()) {
+        lines += "mount c " + drive + "/\n";
+    } else {
+        const std::string img = drive + ".img";
+        lines += r.c_image == "floppy"
+                     ? "imgmount c " + img + " -t floppy\n"
+                     : "imgmount c " + img + " -t hdd -fs fat -size 512," + std::to_string(HDD_SECTORS) + "," +
+                           std::to_string(HDD_HEADS) + "," + std::to_string(HDD_CYLINDERS) + "\n";
+    }
+    if (!r.floppy.empty()) lines += "imgmount a " + r.floppy + " -t floppy\n";
+    for (const std::string& command : r.commands) lines += command + "\n";
+    const bool full_path = r.program.find(':') != std::string::npos;
+    lines += "RUNCAP " + (full_path ? r.program : "Y:\\" + r.program) + " R" + std::to_string(i) + "\n";
+    lines += "mount -u c\n";
+    return lines;
+}
+
+const char* const ROOT_PATTERN = "/tmp/zelka-dosbox-XXXXXX";
+
+size_t DosBoxBatch::autoexec_bytes(const DosRun& r, size_t i) {
+    return autoexec_lines(r, i, ROOT_PATTERN).size();
+}
+
 void DosBoxBatch::prepare() {
-    char pattern[] = "/tmp/zelka-dosbox-XXXXXX";
+    char pattern[32];
+    snprintf(pattern, sizeof pattern, "%s", ROOT_PATTERN);
     if (::mkdtemp(pattern) == nullptr) {
         problem_ = "cannot make a temporary folder";
         return;
@@ -235,22 +263,11 @@ void DosBoxBatch::prepare() {
         spit(base + ".IN", r.input);
         if (!r.input_from.empty()) spit(base + ".INP", r.input_from);
         spit(base + ".DIR", "C:\\" + upper(cwd));
-        if (r.c_image.empty()) {
-            autoexec += "mount c " + drive + "/\n";
-        } else {
+        if (!r.c_image.empty()) {
             problem_ = make_image(i);
             if (!problem_.empty()) return;
-            const std::string img = root_ + "/c" + std::to_string(i) + ".img";
-            autoexec += r.c_image == "floppy"
-                            ? "imgmount c " + img + " -t floppy\n"
-                            : "imgmount c " + img + " -t hdd -fs fat -size 512," + std::to_string(HDD_SECTORS) + "," +
-                                  std::to_string(HDD_HEADS) + "," + std::to_string(HDD_CYLINDERS) + "\n";
         }
-        if (!r.floppy.empty()) autoexec += "imgmount a " + r.floppy + " -t floppy\n";
-        for (const std::string& command : r.commands) autoexec += command + "\n";
-        const bool full_path = r.program.find(':') != std::string::npos;
-        autoexec += "RUNCAP " + (full_path ? r.program : "Y:\\" + r.program) + " R" + std::to_string(i) + "\n";
-        autoexec += "mount -u c\n";
+        autoexec += autoexec_lines(r, i, root_);
     }
     autoexec += "exit\n";
     spit(root_ + "/dosbox.conf",

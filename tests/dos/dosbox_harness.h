@@ -60,6 +60,11 @@ public:
     // The host folder that was drive C: of run i.
     std::string drive_folder(size_t i) const;
 
+    // Bytes that run r, as run i of a batch, adds to the autoexec section,
+    // which DOSBox holds in about 4 KB: a larger one stops it at once.
+    static size_t autoexec_bytes(const DosRun& r, size_t i);
+    static const size_t AUTOEXEC_ROOM = 3500;  // for the runs, the rest is DOSBox's and ours
+
     // Starts every batch in its own DOSBox, all at once, and waits for all.
     static void run_together(const std::vector<DosBoxBatch*>& batches);
 

@@ -33,7 +33,6 @@ namespace {
 const long LONGEST_WAIT_MS = 300;
 const size_t LARGEST_PC_BYTES = 1 << 20;
 const size_t TAIL_MAX = 126;
-const size_t RUNS_PER_BATCH = 40;
 
 runpc::Pc current;
 
@@ -297,10 +296,10 @@ TEST(Replay, CorpusRunsAlikeOnBothBackends) {
     ASSERT_FALSE(all.empty()) << "no stageable run in the corpus";
 
     // Each run on a folder mount (unless it needs a read-only file, which
-    // only a FAT image keeps) and on a FAT hard-disk image. Batches of a few
-    // dozen runs (DOSBox's autoexec section holds about 4 KB), as many
-    // DOSBoxes at once as there are cores, the host runs meanwhile. A restart
-    // ends DOSBox: each batch may end with one.
+    // only a FAT image keeps) and on a FAT hard-disk image. As many batches
+    // as fit DOSBox's autoexec section, and at least one per core and one per
+    // restart (a restart ends DOSBox: each batch may end with one, and every
+    // one is staged); the host runs meanwhile.
     struct Staging {
         size_t replay;
         bool image;
@@ -313,17 +312,21 @@ TEST(Replay, CorpusRunsAlikeOnBothBackends) {
         list.push_back({i, true, 0, 0});
     }
     const size_t parallel = std::max<size_t>(2, std::min<size_t>(8, std::thread::hardware_concurrency()));
-    const size_t batches = std::max((ending.size() + RUNS_PER_BATCH - 1) / RUNS_PER_BATCH, parallel);
-    if (restarting.size() > batches) {
-        printf("not staged: %zu restarts beyond one per DOSBox\n", restarting.size() - batches);
-        restarting.resize(batches);
-    }
-    std::vector<std::vector<DosRun>> staged(batches);
-    for (size_t k = 0; k < ending.size() + restarting.size(); ++k) {
-        Staging& st = k < ending.size() ? ending[k] : restarting[k - ending.size()];
-        st.batch = k < ending.size() ? k % batches : k - ending.size();
-        st.place = staged[st.batch].size();
-        staged[st.batch].push_back(dos_run_of(all[st.replay], st.image));
+    size_t batches = std::max(parallel, restarting.size());
+    std::vector<std::vector<DosRun>> staged;
+    for (;; batches += batches / 8 + 1) {
+        staged.assign(batches, {});
+        std::vector<size_t> bytes(batches, 0);
+        bool fits = true;
+        for (size_t k = 0; k < ending.size() + restarting.size(); ++k) {
+            Staging& st = k < ending.size() ? ending[k] : restarting[k - ending.size()];
+            st.batch = k < ending.size() ? k % batches : k - ending.size();
+            st.place = staged[st.batch].size();
+            staged[st.batch].push_back(dos_run_of(all[st.replay], st.image));
+            bytes[st.batch] += DosBoxBatch::autoexec_bytes(staged[st.batch].back(), st.place);
+            if (bytes[st.batch] > DosBoxBatch::AUTOEXEC_ROOM) fits = false;
+        }
+        if (fits) break;
     }
     std::vector<Staging> stagings = ending;
     stagings.insert(stagings.end(), restarting.begin(), restarting.end());

@@ -136,12 +136,17 @@ bool same_file(const char* a, const char* b) {
     static char name_b[CANONICAL_BUFFER];
     const char first_a = first_letter_of_last_part(a), first_b = first_letter_of_last_part(b);
     if (first_a != 0 && first_b != 0 && first_a != first_b) return false;
-    if (dos::canonical_name(a, name_a).failed || dos::canonical_name(b, name_b).failed) return false;
-    for (uint16_t i = 0; i < CANONICAL_BUFFER; ++i) {
-        if (name_a[i] != name_b[i]) return false;
-        if (name_a[i] == 0) break;
+    if (dos::canonical_name(a, name_a).failed) return false;
+    // One text is one name: its canonical name is asked once, but asked.
+    if (b != a) {
+        if (dos::canonical_name(b, name_b).failed) return false;
+        for (uint16_t i = 0; i < CANONICAL_BUFFER; ++i) {
+            if (name_a[i] != name_b[i]) return false;
+            if (name_a[i] == 0) break;
+        }
     }
-    return is_plain_file(dos::attributes(a));
+    // The file just opened for reading is an existing file, and no directory.
+    return a == unread_path || is_plain_file(dos::attributes(a));
 }
 
 }  // namespace zelka

@@ -145,6 +145,7 @@ std::vector<DosCase> make_cases() {
     c.push_back({"files", "PLATCHK.COM", " FILES", {}, "", {{"OLD.TXT", "0123456789"}, {"SUB/KEEP.TXT", "x"}}, 0,
                  crlf_lines({"open OLD.TXT for writing: yes", "write 3 bytes: yes", "close: yes",
                              "OLD.TXT size 3, directory entry 3", "create NEW.TXT: yes", "NEW.TXT size 0",
+                             "same: OLD.TXT open, with itself: yes",
                              "OLD.TXT open: size 3, then read 3, then closed: yes",
                              "sizes of SUB, MISSING.TXT, NUL: -1 -1 -1", "write into a missing directory: no",
                              "write over a directory: no", "read a directory: no", "read a missing file: no",

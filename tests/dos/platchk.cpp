@@ -334,6 +334,7 @@ void check_files() {
     // reads still begin at its start.
     static const char open_name[] = "OLD.TXT";
     h = file_open_read(open_name);
+    report("same: OLD.TXT open, with itself", same_file(open_name, open_name));
     put("OLD.TXT open: size ");
     put_number(file_size(open_name));
     char first[8];

@@ -13,3 +13,39 @@ void put_boot_tools(BootDisk& disk, const std::string& dir) {
         if (!tool.empty()) disk.put_program(tool, dir);
     }
 }
+
+std::string command_tail(const std::vector<std::string>& args) {
+    std::string tail;
+    for (const std::string& a : args) {
+        bool quote = a.empty() || a.find_first_of(" \t") != std::string::npos;
+        tail += " " + (quote ? "\"" + a + "\"" : a);
+    }
+    return tail;
+}
+
+std::string runcap_line(size_t n) {
+    return "C:\\BOOT\\RUNCAP C:\\BOOT\\ZELKA.COM C:\\BOOT\\R" + std::to_string(n) + "\n";
+}
+
+void lay_out_runs(BootDisk& disk, const std::vector<std::string>& tails, const std::string& run,
+                  const std::string& config) {
+    put_boot_tools(disk, "BOOT");
+    for (size_t i = 0; i < tails.size(); ++i) {
+        const std::string base = "BOOT/R" + std::to_string(i);
+        disk.put_bytes(base + ".TL", tails[i]);
+        disk.put_bytes(base + ".ENV", "");
+        disk.put_bytes(base + ".IN", "");
+    }
+    disk.put_text("BOOT/RUN.BAT", "@ECHO OFF\n" + run + "C:\\BOOT\\POWEROFF\n");
+    disk.put_text("AUTOEXEC.BAT", "@C:\\BOOT\\RUN.BAT\n");
+    disk.put_text("CONFIG.SYS", config);
+}
+
+RuncapRun runcap_run(const BootDisk& disk, size_t n) {
+    RuncapRun r;
+    const std::string base = "BOOT/R" + std::to_string(n);
+    r.output = disk.read(base + ".OUT");
+    std::istringstream rc(disk.read(base + ".RC"));
+    r.finished = static_cast<bool>(rc >> r.status);
+    return r;
+}

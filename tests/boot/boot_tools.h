@@ -14,4 +14,26 @@
 // into C:\ or the directory dir of C:.
 void put_boot_tools(BootDisk& disk, const std::string& dir = "");
 
+// The command tail for argv[1..]: a blank before each argument, quotes
+// around one that is empty or holds blanks or tabs.
+std::string command_tail(const std::vector<std::string>& args);
+
+// The batch line that runs ZELKA.COM through RUNCAP.COM on C:\BOOT\R<n>.*.
+std::string runcap_line(size_t n);
+
+// A disk whose C:\AUTOEXEC.BAT hands over to C:\BOOT\RUN.BAT: the tools in
+// C:\BOOT; C:\BOOT\R<n>.TL with the n-th of tails, and an empty R<n>.ENV and
+// R<n>.IN; RUN.BAT runs the batch lines `run`, then powers the PC off;
+// CONFIG.SYS holds config.
+void lay_out_runs(BootDisk& disk, const std::vector<std::string>& tails, const std::string& run,
+                  const std::string& config);
+
+// One run through RUNCAP.COM, read back from C:\BOOT\R<n>.OUT and R<n>.RC.
+struct RuncapRun {
+    bool finished = false;  // RUNCAP saw the program end
+    int status = -1;
+    std::string output;
+};
+RuncapRun runcap_run(const BootDisk& disk, size_t n = 0);
+
 #endif

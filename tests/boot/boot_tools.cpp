@@ -41,6 +41,11 @@ void lay_out_runs(BootDisk& disk, const std::vector<std::string>& tails, const s
     disk.put_text("CONFIG.SYS", config);
 }
 
+void put_dos_pair(BootDisk& disk, const std::string& bat, const std::string& sys) {
+    disk.put_text("ZELKA/DOS.BAT", bat);
+    disk.put_text("ZELKA/DOS.SYS", sys);
+}
+
 RuncapRun runcap_run(const BootDisk& disk, size_t n) {
     RuncapRun r;
     const std::string base = "BOOT/R" + std::to_string(n);

@@ -28,6 +28,9 @@ std::string runcap_line(size_t n);
 void lay_out_runs(BootDisk& disk, const std::vector<std::string>& tails, const std::string& run,
                   const std::string& config);
 
+// The pair DOS in C:\ZELKA: DOS.BAT holding bat, DOS.SYS holding sys.
+void put_dos_pair(BootDisk& disk, const std::string& bat, const std::string& sys);
+
 // One run through RUNCAP.COM, read back from C:\BOOT\R<n>.OUT and R<n>.RC.
 struct RuncapRun {
     bool finished = false;  // RUNCAP saw the program end

@@ -65,8 +65,7 @@ TEST_P(GuestCtrlC, EndsTheRunWith99AtTheRightPoint) {
     // A marker in the middle of the second block the copy writes.
     const std::string bat =
         PAIR_BAT + "REM " + std::string(1200, '-') + "\nREM COPYMARK\nREM " + std::string(3000, '-') + "\n";
-    disk.put_text("ZELKA/DOS.BAT", bat);
-    disk.put_text("ZELKA/DOS.SYS", PAIR_SYS);
+    put_dos_pair(disk, bat, PAIR_SYS);
     boot_once(Emulator::Bochs, disk);
     RuncapRun r = runcap_run(disk, 0);
     ASSERT_TRUE(r.finished) << "no exit code recorded";
@@ -117,8 +116,7 @@ TEST_P(DevicePair, FailsTheCopyBeforeAnythingIsWritten) {
     lay_out(disk, tails, PAIR_SYS);
     // C:\ZELKA is there, with a pair in it: the device is found in a
     // directory that exists, as a user's would be.
-    disk.put_text("ZELKA/DOS.BAT", PAIR_BAT);
-    disk.put_text("ZELKA/DOS.SYS", PAIR_SYS);
+    put_dos_pair(disk, PAIR_BAT, PAIR_SYS);
     boot_once(GetParam(), disk);
     for (size_t i = 0; i < devices.size(); ++i) {
         RuncapRun r = runcap_run(disk, i);

@@ -149,8 +149,7 @@ TEST_P(CtrlC, EndsTheRunWith99AtTheRightPoint) {
     lay_out(disk, c.args, BREAK_CONFIG, "C:\\BOOT\\KEYWAIT " + c.keywait + "\n");
     // A marker in the middle of the second block the copy writes.
     std::string bat = PAIR_BAT + "REM " + std::string(1200, '-') + "\nREM COPYMARK\nREM " + std::string(3000, '-') + "\n";
-    disk.put_text("ZELKA/DOS.BAT", bat);
-    disk.put_text("ZELKA/DOS.SYS", PAIR_SYS);
+    put_dos_pair(disk, bat, PAIR_SYS);
     ASSERT_EQ("", disk.build());
     BootOptions options;
     options.keys.push_back({"KEYWAIT", "ctrl-c", c.delay_s});
@@ -224,8 +223,7 @@ TEST(CtrlCOnQemu, AtThePromptIsAnOrdinaryKey) {
                   ":OTHER\nECHO not 0> C:\\BOOT\\R0.RC\n:END\nC:\\BOOT\\POWEROFF\n");
     disk.put_text("AUTOEXEC.BAT", OLD_AUTOEXEC);
     disk.put_text("CONFIG.SYS", BREAK_CONFIG);
-    disk.put_text("ZELKA/DOS.BAT", PAIR_BAT);
-    disk.put_text("ZELKA/DOS.SYS", PAIR_SYS);
+    put_dos_pair(disk, PAIR_BAT, PAIR_SYS);
     ASSERT_EQ("", disk.build());
     BootOptions options;
     options.keys.push_back({"KEYWAIT", "ctrl-c", 0.5});

@@ -133,8 +133,7 @@ TEST_P(Safety, ACopyThatDoesNotFitLeavesTheOldFileWhole) {
 TEST_P(Safety, TheWaitHoldsWhenTheTimerRunsFast) {
     BootDisk disk;
     lay_out(disk, " DOS /NOBOOT /DELAY=5000", "", "C:\\BOOT\\RUNWITH /FAST C:\\BOOT\\RUNCAP.COM C:\\BOOT\\ZELKA.COM C:\\BOOT\\R0\n");
-    disk.put_text("ZELKA/DOS.BAT", PAIR_BAT);
-    disk.put_text("ZELKA/DOS.SYS", PAIR_SYS);
+    put_dos_pair(disk, PAIR_BAT, PAIR_SYS);
     BootOutcome o = boot_once(GetParam(), disk);
     EXPECT_TRUE(o.reset_flags.empty()) << "the PC restarted";
     RuncapRun r = runcap_run(disk);
@@ -158,8 +157,7 @@ TEST_P(Safety, TheWaitHoldsWhenTheTimerRunsFast) {
 TEST_P(Safety, AFileHeldOpenByTheCallerIsCommittedBeforeTheRestart) {
     BootDisk disk;
     lay_out(disk, "", "", "C:\\BOOT\\RUNWITH /HOLD C:\\BOOT\\ZELKA.COM DOS /DELAY=0\n");
-    disk.put_text("ZELKA/DOS.BAT", PAIR_BAT);
-    disk.put_text("ZELKA/DOS.SYS", PAIR_SYS);
+    put_dos_pair(disk, PAIR_BAT, PAIR_SYS);
     BootOutcome o = boot_once(GetParam(), disk);
     EXPECT_EQ(std::vector<int>{0x1234}, o.reset_flags);
     EXPECT_EQ(crlf(PAIR_BAT), disk.read("AUTOEXEC.BAT"));
@@ -178,8 +176,7 @@ TEST_P(Safety, WhereDosAllowsNoFailInt1BhIsPutBack) {
     BootDisk disk;
     lay_out(disk, "", "C:\\BOOT\\VEC1B\nC:\\BOOT\\NOFAIL\n",
             "C:\\BOOT\\ZELKA.COM DOS /NOBOOT /DELAY=0\nC:\\BOOT\\VEC1B\n");
-    disk.put_text("ZELKA/DOS.BAT", PAIR_BAT);
-    disk.put_text("ZELKA/DOS.SYS", PAIR_SYS);
+    put_dos_pair(disk, PAIR_BAT, PAIR_SYS);
     BootOutcome o = boot_once(GetParam(), disk);
     EXPECT_TRUE(o.reset_flags.empty()) << "the PC restarted";
     std::string vectors = disk.read("BOOT/VEC.OUT");
@@ -202,8 +199,7 @@ TEST(SafetyOnQemu, CtrlCBehindAnotherKeyCancelsTheRestart) {
     if (!missing.empty()) GTEST_SKIP() << "cannot boot:" << missing;
     BootDisk disk;
     lay_out(disk, " DOS /DELAY=8000", "C:\\BOOT\\KEYWAIT /GO Delay Time\n");
-    disk.put_text("ZELKA/DOS.BAT", PAIR_BAT);
-    disk.put_text("ZELKA/DOS.SYS", PAIR_SYS);
+    put_dos_pair(disk, PAIR_BAT, PAIR_SYS);
     BootOptions options;
     options.keys.push_back({"KEYWAIT", "spc", 1.0});
     options.keys.push_back({"KEYWAIT", "ctrl-c", 0.3});
@@ -230,8 +226,7 @@ TEST(SafetyOnQemu, CtrlBreakAtThePromptEndsTheRun) {
             "IF ERRORLEVEL 100 GOTO OTHER\nIF ERRORLEVEL 99 GOTO FAILED\n"
             ":OTHER\nECHO other> C:\\BOOT\\R0.RC\nGOTO END\n"
             ":FAILED\nECHO 99> C:\\BOOT\\R0.RC\n:END\n");
-    disk.put_text("ZELKA/DOS.BAT", PAIR_BAT);
-    disk.put_text("ZELKA/DOS.SYS", PAIR_SYS);
+    put_dos_pair(disk, PAIR_BAT, PAIR_SYS);
     BootOptions options;
     options.keys.push_back({"KEYWAIT", "ctrl-pause", 0.5});
     BootOutcome o = boot_once(Emulator::Qemu, disk, options);

@@ -28,6 +28,12 @@ std::string runcap_line(size_t n);
 void lay_out_runs(BootDisk& disk, const std::vector<std::string>& tails, const std::string& run,
                   const std::string& config);
 
+// The startup files as ZELKA names them, and the pair most boots install.
+inline const std::string AUTOEXEC = "C:\\AUTOEXEC.BAT";
+inline const std::string CONFIG = "C:\\CONFIG.SYS";
+inline const std::string PAIR_BAT = "@ECHO OFF\nPROMPT $P$G\nPATH C:\\DOS\n";
+inline const std::string PAIR_SYS = "FILES=30\nBUFFERS=30\n";
+
 // The pair DOS in C:\ZELKA: DOS.BAT holding bat, DOS.SYS holding sys.
 void put_dos_pair(BootDisk& disk, const std::string& bat, const std::string& sys);
 

@@ -14,12 +14,8 @@ namespace {
 
 using namespace expect;
 
-const std::string AUTOEXEC = "C:\\AUTOEXEC.BAT";
-const std::string CONFIG = "C:\\CONFIG.SYS";
 const std::string RUN_AUTOEXEC = "@C:\\BOOT\\RUN.BAT\n";
 const std::string BREAK_CONFIG = "BREAK=ON\nFILES=20\nBUFFERS=20\n";
-const std::string PAIR_BAT = "@ECHO OFF\nPROMPT $P$G\nPATH C:\\DOS\n";
-const std::string PAIR_SYS = "FILES=30\nBUFFERS=30\n";
 
 // The tools in C:\BOOT; RUN.BAT runs `before`, then ZELKA once per command
 // tail, then powers the PC off.

@@ -11,17 +11,11 @@
 #include "cases.h"
 #include "dos_source.h"
 
-inline void PrintTo(Emulator e, std::ostream* os) { *os << emulator_name(e); }
-
 namespace {
 
 using namespace expect;
 
-const std::string AUTOEXEC = "C:\\AUTOEXEC.BAT";
-const std::string CONFIG = "C:\\CONFIG.SYS";
 const std::string OLD_CONFIG = "FILES=20\nBUFFERS=20\n";
-const std::string PAIR_BAT = "@ECHO OFF\nPROMPT $P$G\nPATH C:\\DOS\n";
-const std::string PAIR_SYS = "FILES=30\nBUFFERS=30\n";
 
 // A disk with the tools in C:\BOOT and ZELKA's run in C:\BOOT\RUN.BAT:
 // `before` are batch lines ahead of it (a resident program, say).

@@ -14,18 +14,12 @@
 #include "cases.h"
 #include "dos_source.h"
 
-inline void PrintTo(Emulator e, std::ostream* os) { *os << emulator_name(e); }
-
 namespace {
 
 using namespace expect;
 
-const std::string AUTOEXEC = "C:\\AUTOEXEC.BAT";
-const std::string CONFIG = "C:\\CONFIG.SYS";
 const std::string OLD_CONFIG = "FILES=20\nBUFFERS=20\n";
 const std::string HAND_OVER = "@C:\\BOOT\\RUN.BAT\n";
-const std::string PAIR_BAT = "@ECHO OFF\nPROMPT $P$G\nPATH C:\\DOS\n";
-const std::string PAIR_SYS = "FILES=30\nBUFFERS=30\n";
 const std::string RUN_ZELKA = runcap_line(0);
 
 // The tools in C:\BOOT, ZELKA's arguments for RUNCAP, and RUN.BAT: `before`

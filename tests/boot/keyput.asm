@@ -75,17 +75,8 @@ resident_end:
 
 install:
         ; The text: the command tail without its leading blanks.
-        mov     si, 81h
-        xor     cx, cx
-        mov     cl, [80h]
-.skip:  test    cx, cx
-        jz      near .usage
-        cmp     byte [si], ' '
-        jne     .copy
-        inc     si
-        dec     cx
-        jmp     .skip
-.copy:  cmp     cx, 3
+        skip_blanks .usage, .skip
+        cmp     cx, 3
         jb      .text
         cmp     word [si], '/T'
         jne     .text

@@ -64,16 +64,8 @@ resident_end:
 
 install:
         ; The text: the command tail without its leading blanks.
-        mov     si, 81h
-        xor     cx, cx
-        mov     cl, [80h]
-.skip:  jcxz    .usage
-        cmp     byte [si], ' '
-        jne     .copy
-        inc     si
-        dec     cx
-        jmp     .skip
-.copy:  cmp     cx, 4
+        skip_blanks .usage, .skip
+        cmp     cx, 4
         jb      .text
         cmp     word [si], '/G'
         jne     .text

@@ -6,6 +6,8 @@
 
 #include <sstream>
 
+#include "cases.h"
+
 void put_boot_tools(BootDisk& disk, const std::string& dir) {
     std::stringstream tools(BOOT_TOOLS);
     std::string tool;
@@ -39,6 +41,21 @@ void lay_out_runs(BootDisk& disk, const std::vector<std::string>& tails, const s
     disk.put_text("BOOT/RUN.BAT", "@ECHO OFF\n" + run + "C:\\BOOT\\POWEROFF\n");
     disk.put_text("AUTOEXEC.BAT", "@C:\\BOOT\\RUN.BAT\n");
     disk.put_text("CONFIG.SYS", config);
+}
+
+std::string copymark_bat() {
+    return PAIR_BAT + "REM " + std::string(1200, '-') + "\nREM COPYMARK\nREM " + std::string(3000, '-') + "\n";
+}
+
+std::string with_copies(const std::string& output, const std::string& bat, const std::string& sys) {
+    using namespace expect;
+    std::string expected = output;
+    size_t at = expected.find("<copies>");
+    if (at != std::string::npos) {
+        expected.replace(at, 8, copy_ok("C:\\ZELKA\\DOS.BAT", AUTOEXEC, static_cast<long>(crlf(bat).size())) +
+                                    copy_ok("C:\\ZELKA\\DOS.SYS", CONFIG, static_cast<long>(crlf(sys).size())));
+    }
+    return expected;
 }
 
 void put_dos_pair(BootDisk& disk, const std::string& bat, const std::string& sys) {

@@ -34,6 +34,13 @@ inline const std::string CONFIG = "C:\\CONFIG.SYS";
 inline const std::string PAIR_BAT = "@ECHO OFF\nPROMPT $P$G\nPATH C:\\DOS\n";
 inline const std::string PAIR_SYS = "FILES=30\nBUFFERS=30\n";
 
+// PAIR_BAT with the line "REM COPYMARK" in the middle of the second block
+// a copy of it writes: the point in a copy at which to break into a run.
+std::string copymark_bat();
+// The expected output, "<copies>" in it replaced by ZELKA's lines for the
+// copies of C:\ZELKA\DOS.BAT (holding bat) and DOS.SYS (holding sys).
+std::string with_copies(const std::string& output, const std::string& bat, const std::string& sys);
+
 // The pair DOS in C:\ZELKA: DOS.BAT holding bat, DOS.SYS holding sys.
 void put_dos_pair(BootDisk& disk, const std::string& bat, const std::string& sys);
 

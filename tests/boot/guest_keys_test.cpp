@@ -58,21 +58,13 @@ TEST_P(GuestCtrlC, EndsTheRunWith99AtTheRightPoint) {
     if (!missing.empty()) GTEST_SKIP() << "cannot boot:" << missing;
     BootDisk disk;
     lay_out(disk, {command_tail(c.args)}, BREAK_CONFIG, "C:\\BOOT\\KEYPUT " + c.keyput + "\n");
-    // A marker in the middle of the second block the copy writes.
-    const std::string bat =
-        PAIR_BAT + "REM " + std::string(1200, '-') + "\nREM COPYMARK\nREM " + std::string(3000, '-') + "\n";
+    const std::string bat = copymark_bat();
     put_dos_pair(disk, bat, PAIR_SYS);
     boot_once(Emulator::Bochs, disk);
     RuncapRun r = runcap_run(disk, 0);
     ASSERT_TRUE(r.finished) << "no exit code recorded";
     EXPECT_EQ(99, r.status);
-    std::string expected = c.output;
-    size_t at = expected.find("<copies>");
-    if (at != std::string::npos) {
-        expected.replace(at, 8, copy_ok("C:\\ZELKA\\DOS.BAT", AUTOEXEC, static_cast<long>(crlf(bat).size())) +
-                                    copy_ok("C:\\ZELKA\\DOS.SYS", CONFIG, static_cast<long>(crlf(PAIR_SYS).size())));
-    }
-    EXPECT_EQ(crlf(expected), r.output);
+    EXPECT_EQ(crlf(with_copies(c.output, bat, PAIR_SYS)), r.output);
     EXPECT_EQ(crlf(c.installed ? bat : RUN_AUTOEXEC), disk.read("AUTOEXEC.BAT"));
     EXPECT_EQ(crlf(c.installed ? PAIR_SYS : BREAK_CONFIG), disk.read("CONFIG.SYS"));
 }

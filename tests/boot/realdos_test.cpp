@@ -141,8 +141,7 @@ TEST_P(CtrlC, EndsTheRunWith99AtTheRightPoint) {
     if (!missing.empty()) GTEST_SKIP() << "cannot boot:" << missing;
     BootDisk disk;
     lay_out(disk, c.args, BREAK_CONFIG, "C:\\BOOT\\KEYWAIT " + c.keywait + "\n");
-    // A marker in the middle of the second block the copy writes.
-    std::string bat = PAIR_BAT + "REM " + std::string(1200, '-') + "\nREM COPYMARK\nREM " + std::string(3000, '-') + "\n";
+    const std::string bat = copymark_bat();
     put_dos_pair(disk, bat, PAIR_SYS);
     ASSERT_EQ("", disk.build());
     BootOptions options;
@@ -154,14 +153,7 @@ TEST_P(CtrlC, EndsTheRunWith99AtTheRightPoint) {
     RuncapRun r = runcap_run(disk);
     ASSERT_TRUE(r.finished) << "no exit code recorded";
     EXPECT_EQ(c.status, r.status);
-    const long bat_size = static_cast<long>(crlf(bat).size());
-    const long sys_size = static_cast<long>(crlf(PAIR_SYS).size());
-    std::string copies = copy_ok("C:\\ZELKA\\DOS.BAT", AUTOEXEC, bat_size) +
-                         copy_ok("C:\\ZELKA\\DOS.SYS", CONFIG, sys_size);
-    std::string expected = c.output;
-    size_t at = expected.find("<copies>");
-    if (at != std::string::npos) expected.replace(at, 8, copies);
-    EXPECT_EQ(crlf(expected), without_dos_break_echo(r.output));
+    EXPECT_EQ(crlf(with_copies(c.output, bat, PAIR_SYS)), without_dos_break_echo(r.output));
     EXPECT_EQ(crlf(c.installed ? bat : OLD_AUTOEXEC), disk.read("AUTOEXEC.BAT"));
     EXPECT_EQ(crlf(c.installed ? PAIR_SYS : BREAK_CONFIG), disk.read("CONFIG.SYS"));
     EXPECT_TRUE(o.reset_flags.empty()) << "the PC restarted";

@@ -3,12 +3,15 @@
 #ifndef ZELKA_TESTS_BOOT_HARNESS_H
 #define ZELKA_TESTS_BOOT_HARNESS_H
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 enum class Emulator { Qemu, Bochs };
 
 const char* emulator_name(Emulator e);
+// gtest's name of a test's emulator parameter.
+inline void PrintTo(Emulator e, std::ostream* os) { *os << emulator_name(e); }
 
 // Why a boot cannot run on an emulator ("" when it can): its program or the
 // tools that make the disk image are not installed, there is no DOS to boot

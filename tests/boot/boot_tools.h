@@ -14,4 +14,42 @@
 // into C:\ or the directory dir of C:.
 void put_boot_tools(BootDisk& disk, const std::string& dir = "");
 
+// The command tail for argv[1..]: a blank before each argument, quotes
+// around one that is empty or holds blanks or tabs.
+std::string command_tail(const std::vector<std::string>& args);
+
+// The batch line that runs ZELKA.COM through RUNCAP.COM on C:\BOOT\R<n>.*.
+std::string runcap_line(size_t n);
+
+// A disk whose C:\AUTOEXEC.BAT hands over to C:\BOOT\RUN.BAT: the tools in
+// C:\BOOT; C:\BOOT\R<n>.TL with the n-th of tails, and an empty R<n>.ENV and
+// R<n>.IN; RUN.BAT runs the batch lines `run`, then powers the PC off;
+// CONFIG.SYS holds config.
+void lay_out_runs(BootDisk& disk, const std::vector<std::string>& tails, const std::string& run,
+                  const std::string& config);
+
+// The startup files as ZELKA names them, and the pair most boots install.
+inline const std::string AUTOEXEC = "C:\\AUTOEXEC.BAT";
+inline const std::string CONFIG = "C:\\CONFIG.SYS";
+inline const std::string PAIR_BAT = "@ECHO OFF\nPROMPT $P$G\nPATH C:\\DOS\n";
+inline const std::string PAIR_SYS = "FILES=30\nBUFFERS=30\n";
+
+// PAIR_BAT with the line "REM COPYMARK" in the middle of the second block
+// a copy of it writes: the point in a copy at which to break into a run.
+std::string copymark_bat();
+// The expected output, "<copies>" in it replaced by ZELKA's lines for the
+// copies of C:\ZELKA\DOS.BAT (holding bat) and DOS.SYS (holding sys).
+std::string with_copies(const std::string& output, const std::string& bat, const std::string& sys);
+
+// The pair DOS in C:\ZELKA: DOS.BAT holding bat, DOS.SYS holding sys.
+void put_dos_pair(BootDisk& disk, const std::string& bat, const std::string& sys);
+
+// One run through RUNCAP.COM, read back from C:\BOOT\R<n>.OUT and R<n>.RC.
+struct RuncapRun {
+    bool finished = false;  // RUNCAP saw the program end
+    int status = -1;
+    std::string output;
+};
+RuncapRun runcap_run(const BootDisk& disk, size_t n = 0);
+
 #endif

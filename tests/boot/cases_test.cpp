@@ -34,17 +34,6 @@ std::string dos_path(std::string path) {
     return path;
 }
 
-// The command tail for argv[1..]: a blank before each argument, quotes
-// around one that is empty or holds blanks or tabs.
-std::string command_tail(const std::vector<std::string>& args) {
-    std::string tail;
-    for (const std::string& a : args) {
-        bool quote = a.empty() || a.find_first_of(" \t") != std::string::npos;
-        tail += " " + (quote ? "\"" + a + "\"" : a);
-    }
-    return tail;
-}
-
 // Case n's files under C:\BOOT: its drive in R<n>\, its command tail,
 // environment, input and directory in R<n>.TL, .ENV, .IN, .DIR.
 void put_case(BootDisk& disk, const RunCase& c, size_t n) {

@@ -42,13 +42,9 @@ std::string env(const char* name) {
 
 // A command's output, or "" when it failed.
 std::string output_of(const std::string& command) {
-    std::string out;
-    FILE* p = ::popen(command.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    return ::pclose(p) == 0 ? out : "";
+    bool ok = false;
+    std::string out = testfiles::command_output(command, &ok);
+    return ok ? out : "";
 }
 
 std::string current_dir() {

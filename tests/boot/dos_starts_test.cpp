@@ -8,8 +8,6 @@
 #include "boot_tools.h"
 #include "dos_source.h"
 
-inline void PrintTo(Emulator e, std::ostream* os) { *os << emulator_name(e); }
-
 namespace {
 
 class DosStarts : public ::testing::TestWithParam<Emulator> {};

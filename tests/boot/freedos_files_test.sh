@@ -6,18 +6,10 @@
 # Usage: freedos_files_test.sh SOURCE_DIR
 set -uo pipefail
 src=$1
-for tool in mformat mcopy mmd; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
-fd=${ZELKA_FREEDOS:-}
-for f in KERNEL.SYS COMMAND.COM FAT12BOOT.BIN; do
-  if [ -z "$fd" ] || [ ! -r "$fd/$f" ]; then
-    echo "boot tests skipped: set ZELKA_FREEDOS to a folder with FreeDOS's KERNEL.SYS, COMMAND.COM and" \
-      "FAT12BOOT.BIN (bash scripts/freedos-files.sh FLOPPY.IMG DIR takes them out of a FreeDOS boot floppy)," \
-      "or ZELKA_BOOT_DISK to a bootable DOS hard-disk image"
-    exit 77
-  fi
-done
+source "$src/tests/boot/needs.sh"
+needs_tools mformat mcopy mmd
+needs_freedos
+fd=$ZELKA_FREEDOS
 export MTOOLS_SKIP_CHECK=1 MTOOLS_NO_VFAT=1
 work=$(mktemp -d /tmp/zelka-fdfiles-XXXXXX)
 trap 'rm -rf "$work"' EXIT

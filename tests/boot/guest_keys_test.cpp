@@ -6,8 +6,6 @@
 // ZELKA.COM through RUNCAP.COM once per run (C:\BOOT\R<n>.*) and powers off.
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "boot_harness.h"
 #include "boot_tools.h"
 #include "cases.h"
@@ -16,44 +14,16 @@ namespace {
 
 using namespace expect;
 
-const std::string AUTOEXEC = "C:\\AUTOEXEC.BAT";
-const std::string CONFIG = "C:\\CONFIG.SYS";
 const std::string RUN_AUTOEXEC = "@C:\\BOOT\\RUN.BAT\n";
 const std::string BREAK_CONFIG = "BREAK=ON\nFILES=20\nBUFFERS=20\n";
-const std::string PAIR_BAT = "@ECHO OFF\nPROMPT $P$G\nPATH C:\\DOS\n";
-const std::string PAIR_SYS = "FILES=30\nBUFFERS=30\n";
-
-struct GuestRun {
-    bool finished = false;  // RUNCAP saw the program end
-    int status = -1;
-    std::string output;
-};
 
 // The tools in C:\BOOT; RUN.BAT runs `before`, then ZELKA once per command
 // tail, then powers the PC off.
 void lay_out(BootDisk& disk, const std::vector<std::string>& tails, const std::string& config,
              const std::string& before = "") {
-    put_boot_tools(disk, "BOOT");
-    std::string run = "@ECHO OFF\n" + before;
-    for (size_t i = 0; i < tails.size(); ++i) {
-        const std::string base = "BOOT/R" + std::to_string(i);
-        disk.put_bytes(base + ".TL", tails[i]);
-        disk.put_bytes(base + ".ENV", "");
-        disk.put_bytes(base + ".IN", "");
-        run += "C:\\BOOT\\RUNCAP C:\\BOOT\\ZELKA.COM C:\\BOOT\\R" + std::to_string(i) + "\n";
-    }
-    disk.put_text("BOOT/RUN.BAT", run + "C:\\BOOT\\POWEROFF\n");
-    disk.put_text("AUTOEXEC.BAT", RUN_AUTOEXEC);
-    disk.put_text("CONFIG.SYS", config);
-}
-
-GuestRun run_of(const BootDisk& disk, size_t i) {
-    GuestRun r;
-    const std::string base = "BOOT/R" + std::to_string(i);
-    r.output = disk.read(base + ".OUT");
-    std::istringstream rc(disk.read(base + ".RC"));
-    r.finished = static_cast<bool>(rc >> r.status);
-    return r;
+    std::string run = before;
+    for (size_t i = 0; i < tails.size(); ++i) run += runcap_line(i);
+    lay_out_runs(disk, tails, run, config);
 }
 
 // Boots once, reads the disk back; a restart is a fault here.
@@ -87,25 +57,14 @@ TEST_P(GuestCtrlC, EndsTheRunWith99AtTheRightPoint) {
     std::string missing = emulator_missing(Emulator::Bochs);
     if (!missing.empty()) GTEST_SKIP() << "cannot boot:" << missing;
     BootDisk disk;
-    std::string args;
-    for (const std::string& a : c.args) args += " " + a;
-    lay_out(disk, {args}, BREAK_CONFIG, "C:\\BOOT\\KEYPUT " + c.keyput + "\n");
-    // A marker in the middle of the second block the copy writes.
-    const std::string bat =
-        PAIR_BAT + "REM " + std::string(1200, '-') + "\nREM COPYMARK\nREM " + std::string(3000, '-') + "\n";
-    disk.put_text("ZELKA/DOS.BAT", bat);
-    disk.put_text("ZELKA/DOS.SYS", PAIR_SYS);
+    lay_out(disk, {command_tail(c.args)}, BREAK_CONFIG, "C:\\BOOT\\KEYPUT " + c.keyput + "\n");
+    const std::string bat = copymark_bat();
+    put_dos_pair(disk, bat, PAIR_SYS);
     boot_once(Emulator::Bochs, disk);
-    GuestRun r = run_of(disk, 0);
+    RuncapRun r = runcap_run(disk, 0);
     ASSERT_TRUE(r.finished) << "no exit code recorded";
     EXPECT_EQ(99, r.status);
-    std::string expected = c.output;
-    size_t at = expected.find("<copies>");
-    if (at != std::string::npos) {
-        expected.replace(at, 8, copy_ok("C:\\ZELKA\\DOS.BAT", AUTOEXEC, static_cast<long>(crlf(bat).size())) +
-                                    copy_ok("C:\\ZELKA\\DOS.SYS", CONFIG, static_cast<long>(crlf(PAIR_SYS).size())));
-    }
-    EXPECT_EQ(crlf(expected), r.output);
+    EXPECT_EQ(crlf(with_copies(c.output, bat, PAIR_SYS)), r.output);
     EXPECT_EQ(crlf(c.installed ? bat : RUN_AUTOEXEC), disk.read("AUTOEXEC.BAT"));
     EXPECT_EQ(crlf(c.installed ? PAIR_SYS : BREAK_CONFIG), disk.read("CONFIG.SYS"));
 }
@@ -145,11 +104,10 @@ TEST_P(DevicePair, FailsTheCopyBeforeAnythingIsWritten) {
     lay_out(disk, tails, PAIR_SYS);
     // C:\ZELKA is there, with a pair in it: the device is found in a
     // directory that exists, as a user's would be.
-    disk.put_text("ZELKA/DOS.BAT", PAIR_BAT);
-    disk.put_text("ZELKA/DOS.SYS", PAIR_SYS);
+    put_dos_pair(disk, PAIR_BAT, PAIR_SYS);
     boot_once(GetParam(), disk);
     for (size_t i = 0; i < devices.size(); ++i) {
-        GuestRun r = run_of(disk, i);
+        RuncapRun r = runcap_run(disk, i);
         ASSERT_TRUE(r.finished) << devices[i] << ": no exit code recorded";
         EXPECT_EQ(99, r.status) << devices[i];
         EXPECT_EQ(crlf(panel("NoBoot", devices[i], "C:\\ZELKA") +

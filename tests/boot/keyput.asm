@@ -10,6 +10,7 @@
 ; (18.2 a second, from the timer's int 1Ch), while the program runs on.
 ; Every other call goes straight to DOS.
         org     100h
+%include "resident.inc"
         jmp     install
 
 old21:  dd      0
@@ -29,15 +30,8 @@ put_key:
         mov     ah, 05h
         mov     cx, 2E03h
         int     16h                     ; int 16h AH=05h: store CH scan, CL character
-        mov     si, marker
-        mov     dx, 0E9h
-.say:   mov     al, [cs:si]
-        or      al, al
-        jz      .said
-        out     dx, al
-        inc     si
-        jmp     .say
-.said:  pop     si
+        say_marker
+        pop     si
         pop     dx
         pop     cx
         pop     ax
@@ -62,28 +56,7 @@ hook:
         push    cx
         push    si
         push    di
-        ; Look for the text in DS:DX, CX bytes.
-        mov     si, dx
-        mov     bx, cx
-.scan:  cmp     bx, [cs:textlen]
-        jb      .done
-        push    si
-        mov     di, text
-        mov     cx, [cs:textlen]
-.cmp:   mov     al, [si]
-        cmp     al, [cs:di]
-        jne     .differ
-        inc     si
-        inc     di
-        loop    .cmp
-        pop     si
-        jmp     .found
-.differ:
-        pop     si
-        inc     si
-        dec     bx
-        jmp     .scan
-.found:
+        find_text .done
         mov     byte [cs:armed], 0
         cmp     word [cs:ticks], 0
         je      .now
@@ -102,17 +75,8 @@ resident_end:
 
 install:
         ; The text: the command tail without its leading blanks.
-        mov     si, 81h
-        xor     cx, cx
-        mov     cl, [80h]
-.skip:  test    cx, cx
-        jz      near .usage
-        cmp     byte [si], ' '
-        jne     .copy
-        inc     si
-        dec     cx
-        jmp     .skip
-.copy:  cmp     cx, 3
+        skip_blanks .usage, .skip
+        cmp     cx, 3
         jb      .text
         cmp     word [si], '/T'
         jne     .text
@@ -141,32 +105,9 @@ install:
         jz      .usage
         mov     [ticks], bx
         jmp     .skip
-.text:  cmp     cx, 64
-        ja      .usage
-        mov     [textlen], cx
-        mov     di, text
-        cld
-        rep     movsb
-        mov     ax, 3521h
-        int     21h                     ; int 21h AX=3521h: vector of int 21h in ES:BX
-        mov     [old21], bx
-        mov     [old21 + 2], es
-        mov     ax, 351Ch
-        int     21h                     ; int 21h AX=351Ch: vector of int 1Ch in ES:BX
-        mov     [old1c], bx
-        mov     [old1c + 2], es
-        mov     ax, 2521h
-        mov     dx, hook
-        int     21h                     ; int 21h AX=2521h: int 21h to DS:DX
-        mov     ax, 251Ch
-        mov     dx, timer
-        int     21h                     ; int 21h AX=251Ch: int 1Ch to DS:DX
-        mov     dx, (resident_end - $$ + 100h + 15) / 16
-        mov     ax, 3100h
-        int     21h                     ; int 21h AH=31h: end, staying resident
-.usage: mov     ah, 9
-        mov     dx, usage
-        int     21h                     ; int 21h AH=09h: write a $-ended text
-        mov     ax, 4C01h
-        int     21h                     ; int 21h AH=4Ch: end the program
+.text:  keep_text .usage
+        hook_vector 21h, old21, hook
+        hook_vector 1Ch, old1c, timer
+        stay_resident
+.usage: fail_with_usage
 usage:  db      "usage: KEYPUT [/T ticks] text", 13, 10, "$"

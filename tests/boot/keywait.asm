@@ -11,6 +11,7 @@
 ; it only writes the line and lets the program go on. Every other call goes
 ; straight to DOS.
         org     100h
+%include "resident.inc"
         jmp     install
 
 old21:  dd      0
@@ -32,38 +33,10 @@ hook:
         push    di
         push    es
         push    ds
-        ; Look for the text in DS:DX, CX bytes.
-        mov     si, dx
-        mov     bx, cx
-.scan:  cmp     bx, [cs:textlen]
-        jb      .done
-        push    si
-        mov     di, text
-        mov     cx, [cs:textlen]
-.cmp:   mov     al, [si]
-        cmp     al, [cs:di]
-        jne     .differ
-        inc     si
-        inc     di
-        loop    .cmp
-        pop     si
-        jmp     .found
-.differ:
-        pop     si
-        inc     si
-        dec     bx
-        jmp     .scan
-.found:
+        find_text .done
         mov     byte [cs:armed], 0
-        mov     si, marker
-        mov     dx, 0E9h
-.say:   mov     al, [cs:si]
-        or      al, al
-        jz      .wait
-        out     dx, al
-        inc     si
-        jmp     .say
-.wait:  cmp     byte [cs:nowait], 0
+        say_marker
+        cmp     byte [cs:nowait], 0
         jne     .done
         sti
         xor     ax, ax
@@ -91,16 +64,8 @@ resident_end:
 
 install:
         ; The text: the command tail without its leading blanks.
-        mov     si, 81h
-        xor     cx, cx
-        mov     cl, [80h]
-.skip:  jcxz    .usage
-        cmp     byte [si], ' '
-        jne     .copy
-        inc     si
-        dec     cx
-        jmp     .skip
-.copy:  cmp     cx, 4
+        skip_blanks .usage, .skip
+        cmp     cx, 4
         jb      .text
         cmp     word [si], '/G'
         jne     .text
@@ -110,25 +75,8 @@ install:
         add     si, 4
         sub     cx, 4
         jmp     .skip
-.text:  cmp     cx, 64
-        ja      .usage
-        mov     [textlen], cx
-        mov     di, text
-        cld
-        rep     movsb
-        mov     ax, 3521h
-        int     21h                     ; int 21h AX=3521h: vector of int 21h in ES:BX
-        mov     [old21], bx
-        mov     [old21 + 2], es
-        mov     ax, 2521h
-        mov     dx, hook
-        int     21h                     ; int 21h AX=2521h: int 21h to DS:DX
-        mov     dx, (resident_end - $$ + 100h + 15) / 16
-        mov     ax, 3100h
-        int     21h                     ; int 21h AH=31h: end, staying resident
-.usage: mov     ah, 9
-        mov     dx, usage
-        int     21h                     ; int 21h AH=09h: write a $-ended text
-        mov     ax, 4C01h
-        int     21h                     ; int 21h AH=4Ch: end the program
+.text:  keep_text .usage
+        hook_vector 21h, old21, hook
+        stay_resident
+.usage: fail_with_usage
 usage:  db      "usage: KEYWAIT text", 13, 10, "$"

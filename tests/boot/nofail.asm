@@ -10,6 +10,7 @@
 ; AH=4Ch, exit code 83); Retry and Ignore let the write go on. Every other
 ; call goes straight to DOS.
         org     100h
+%include "resident.inc"
         jmp     install
 
 old21:  dd      0
@@ -44,13 +45,5 @@ hook:
 resident_end:
 
 install:
-        mov     ax, 3521h
-        int     21h                     ; int 21h AX=3521h: vector of int 21h in ES:BX
-        mov     [old21], bx
-        mov     [old21 + 2], es
-        mov     ax, 2521h
-        mov     dx, hook
-        int     21h                     ; int 21h AX=2521h: int 21h to DS:DX
-        mov     dx, (resident_end - $$ + 100h + 15) / 16
-        mov     ax, 3100h
-        int     21h                     ; int 21h AH=31h: end, staying resident
+        hook_vector 21h, old21, hook
+        stay_resident

@@ -6,17 +6,9 @@
 set -uo pipefail
 src=$1
 build=$2
-for tool in mformat mcopy mattrib qemu-system-i386 bochs ctest; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
-for f in KERNEL.SYS COMMAND.COM FAT12BOOT.BIN; do
-  if [ -z "${ZELKA_FREEDOS:-}" ] || [ ! -r "$ZELKA_FREEDOS/$f" ]; then
-    echo "boot tests skipped: set ZELKA_FREEDOS to a folder with FreeDOS's KERNEL.SYS, COMMAND.COM and" \
-      "FAT12BOOT.BIN (bash scripts/freedos-files.sh FLOPPY.IMG DIR takes them out of a FreeDOS boot floppy)," \
-      "or ZELKA_BOOT_DISK to a bootable DOS hard-disk image"
-    exit 77
-  fi
-done
+source "$src/tests/boot/needs.sh"
+needs_tools mformat mcopy mattrib qemu-system-i386 bochs ctest
+needs_freedos
 work=$(mktemp -d /tmp/zelka-otherdos-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 bash "$src/tests/boot/other_dos.sh" "$work/other.img" < /dev/null || { echo "FAIL: other_dos.sh"; exit 1; }

@@ -8,17 +8,9 @@ src=$1
 build=$2
 fail=0
 bad() { echo "FAIL: $*"; fail=1; }
-for tool in qemu-system-i386 mformat mtype iconv; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
-for f in KERNEL.SYS COMMAND.COM FAT12BOOT.BIN; do
-  if [ -z "${ZELKA_FREEDOS:-}" ] || [ ! -r "$ZELKA_FREEDOS/$f" ]; then
-    echo "boot tests skipped: set ZELKA_FREEDOS to a folder with FreeDOS's KERNEL.SYS, COMMAND.COM and" \
-      "FAT12BOOT.BIN (bash scripts/freedos-files.sh FLOPPY.IMG DIR takes them out of a FreeDOS boot floppy)," \
-      "or ZELKA_BOOT_DISK to a bootable DOS hard-disk image"
-    exit 77
-  fi
-done
+source "$src/tests/boot/needs.sh"
+needs_tools qemu-system-i386 mformat mtype iconv
+needs_freedos
 has_line() { printf '%s\n' "$1" | grep -qxF -- "$2" || bad "no line '$2' in:"$'\n'"$1"; }
 
 out=$(HEADLESS=1 NO_BUILD=1 BUILD_DIR="$build" bash "$src/scripts/qemu.sh" DOS /DELAY=0 2>&1)

@@ -6,57 +6,22 @@
 // RUNCAP.COM, both output handles into C:\BOOT\R0.OUT, and powers off.
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "boot_harness.h"
 #include "boot_tools.h"
 #include "cases.h"
 #include "dos_source.h"
 
-inline void PrintTo(Emulator e, std::ostream* os) { *os << emulator_name(e); }
-
 namespace {
 
 using namespace expect;
 
-const std::string AUTOEXEC = "C:\\AUTOEXEC.BAT";
-const std::string CONFIG = "C:\\CONFIG.SYS";
 const std::string OLD_CONFIG = "FILES=20\nBUFFERS=20\n";
-const std::string PAIR_BAT = "@ECHO OFF\nPROMPT $P$G\nPATH C:\\DOS\n";
-const std::string PAIR_SYS = "FILES=30\nBUFFERS=30\n";
-
-struct ZelkaRun {
-    bool finished = false;  // RUNCAP saw the program end
-    int status = -1;
-    std::string output;
-};
-
-std::string command_tail(const std::vector<std::string>& args) {
-    std::string tail;
-    for (const std::string& a : args) tail += " " + a;
-    return tail;
-}
 
 // A disk with the tools in C:\BOOT and ZELKA's run in C:\BOOT\RUN.BAT:
 // `before` are batch lines ahead of it (a resident program, say).
 void lay_out(BootDisk& disk, const std::vector<std::string>& args, const std::string& config,
              const std::string& before = "") {
-    put_boot_tools(disk, "BOOT");
-    disk.put_bytes("BOOT/R0.TL", command_tail(args));
-    disk.put_bytes("BOOT/R0.ENV", "");
-    disk.put_bytes("BOOT/R0.IN", "");
-    disk.put_text("BOOT/RUN.BAT", "@ECHO OFF\n" + before +
-                                      "C:\\BOOT\\RUNCAP C:\\BOOT\\ZELKA.COM C:\\BOOT\\R0\nC:\\BOOT\\POWEROFF\n");
-    disk.put_text("AUTOEXEC.BAT", "@C:\\BOOT\\RUN.BAT\n");
-    disk.put_text("CONFIG.SYS", config);
-}
-
-ZelkaRun run_of(const BootDisk& disk) {
-    ZelkaRun r;
-    r.output = disk.read("BOOT/R0.OUT");
-    std::istringstream rc(disk.read("BOOT/R0.RC"));
-    r.finished = static_cast<bool>(rc >> r.status);
-    return r;
+    lay_out_runs(disk, {command_tail(args)}, before + runcap_line(0), config);
 }
 
 std::string pair_copies(const std::string& name) {
@@ -71,7 +36,7 @@ protected:
         if (!missing.empty()) GTEST_SKIP() << "cannot boot:" << missing;
     }
     // Boots, reads the disk back and returns ZELKA's run.
-    ZelkaRun boot_and_read(BootDisk& disk, const BootOptions& options = BootOptions()) {
+    RuncapRun boot_and_read(BootDisk& disk, const BootOptions& options = BootOptions()) {
         std::string problem = disk.build();
         if (!problem.empty()) ADD_FAILURE() << problem;
         BootOptions at_most_once = options;
@@ -81,7 +46,7 @@ protected:
         problem = disk.extract();
         if (!problem.empty()) ADD_FAILURE() << problem;
         EXPECT_TRUE(outcome.reset_flags.empty()) << "the PC restarted";
-        return run_of(disk);
+        return runcap_run(disk);
     }
     BootOutcome outcome;
 };
@@ -93,7 +58,7 @@ TEST_P(RealDos, AReadOnlyConfigSysStaysAsItWas) {
     disk.put_text("ZELKA/RO.BAT", PAIR_BAT);
     disk.put_text("ZELKA/RO.SYS", PAIR_SYS);
     disk.make_read_only("CONFIG.SYS");
-    ZelkaRun r = boot_and_read(disk);
+    RuncapRun r = boot_and_read(disk);
     ASSERT_TRUE(r.finished) << "no exit code recorded";
     EXPECT_EQ(99, r.status);
     EXPECT_EQ(crlf(panel("NoBoot", "RO", "C:\\ZELKA") +
@@ -115,7 +80,7 @@ TEST_P(RealDos, ADiskThatFillsUpFailsTheCopy) {
     // that big beforehand, so that cutting them gives their clusters back.
     for (const char* f : {"BOOT/R0.OUT", "BOOT/R0.RST", "BOOT/R0.RC"}) disk.put_bytes(f, std::string(static_cast<size_t>(CLUSTER), 'x'));
     disk.leave_free(4 * CLUSTER);
-    ZelkaRun r = boot_and_read(disk);
+    RuncapRun r = boot_and_read(disk);
     ASSERT_TRUE(r.finished) << "no exit code recorded";
     EXPECT_EQ(99, r.status);
     EXPECT_EQ(crlf(panel("NoBoot", "BIG", "C:\\ZELKA") +
@@ -132,7 +97,7 @@ TEST_P(RealDos, ACriticalErrorIsAFailedCopy) {
     BootOptions options;
     options.empty_floppy = true;
     options.timeout_s = 90;  // a question nobody answers hangs until then
-    ZelkaRun r = boot_and_read(disk, options);
+    RuncapRun r = boot_and_read(disk, options);
     ASSERT_TRUE(r.finished) << "no exit code recorded";
     EXPECT_EQ(99, r.status);
     EXPECT_EQ(crlf(panel("NoBoot", "DOS", "A:\\ZELKA") +
@@ -176,10 +141,8 @@ TEST_P(CtrlC, EndsTheRunWith99AtTheRightPoint) {
     if (!missing.empty()) GTEST_SKIP() << "cannot boot:" << missing;
     BootDisk disk;
     lay_out(disk, c.args, BREAK_CONFIG, "C:\\BOOT\\KEYWAIT " + c.keywait + "\n");
-    // A marker in the middle of the second block the copy writes.
-    std::string bat = PAIR_BAT + "REM " + std::string(1200, '-') + "\nREM COPYMARK\nREM " + std::string(3000, '-') + "\n";
-    disk.put_text("ZELKA/DOS.BAT", bat);
-    disk.put_text("ZELKA/DOS.SYS", PAIR_SYS);
+    const std::string bat = copymark_bat();
+    put_dos_pair(disk, bat, PAIR_SYS);
     ASSERT_EQ("", disk.build());
     BootOptions options;
     options.keys.push_back({"KEYWAIT", "ctrl-c", c.delay_s});
@@ -187,17 +150,10 @@ TEST_P(CtrlC, EndsTheRunWith99AtTheRightPoint) {
     BootOutcome o = boot(Emulator::Qemu, disk, options);
     ASSERT_EQ("", o.problem) << o.log;
     ASSERT_EQ("", disk.extract());
-    ZelkaRun r = run_of(disk);
+    RuncapRun r = runcap_run(disk);
     ASSERT_TRUE(r.finished) << "no exit code recorded";
     EXPECT_EQ(c.status, r.status);
-    const long bat_size = static_cast<long>(crlf(bat).size());
-    const long sys_size = static_cast<long>(crlf(PAIR_SYS).size());
-    std::string copies = copy_ok("C:\\ZELKA\\DOS.BAT", AUTOEXEC, bat_size) +
-                         copy_ok("C:\\ZELKA\\DOS.SYS", CONFIG, sys_size);
-    std::string expected = c.output;
-    size_t at = expected.find("<copies>");
-    if (at != std::string::npos) expected.replace(at, 8, copies);
-    EXPECT_EQ(crlf(expected), without_dos_break_echo(r.output));
+    EXPECT_EQ(crlf(with_copies(c.output, bat, PAIR_SYS)), without_dos_break_echo(r.output));
     EXPECT_EQ(crlf(c.installed ? bat : OLD_AUTOEXEC), disk.read("AUTOEXEC.BAT"));
     EXPECT_EQ(crlf(c.installed ? PAIR_SYS : BREAK_CONFIG), disk.read("CONFIG.SYS"));
     EXPECT_TRUE(o.reset_flags.empty()) << "the PC restarted";
@@ -253,8 +209,7 @@ TEST(CtrlCOnQemu, AtThePromptIsAnOrdinaryKey) {
                   ":OTHER\nECHO not 0> C:\\BOOT\\R0.RC\n:END\nC:\\BOOT\\POWEROFF\n");
     disk.put_text("AUTOEXEC.BAT", OLD_AUTOEXEC);
     disk.put_text("CONFIG.SYS", BREAK_CONFIG);
-    disk.put_text("ZELKA/DOS.BAT", PAIR_BAT);
-    disk.put_text("ZELKA/DOS.SYS", PAIR_SYS);
+    put_dos_pair(disk, PAIR_BAT, PAIR_SYS);
     ASSERT_EQ("", disk.build());
     BootOptions options;
     options.keys.push_back({"KEYWAIT", "ctrl-c", 0.5});

@@ -7,8 +7,6 @@
 #include "cases.h"
 
 // Failure messages name the emulator.
-inline void PrintTo(Emulator e, std::ostream* os) { *os << emulator_name(e); }
-
 namespace {
 
 const int WARM_FLAG = 0x1234;

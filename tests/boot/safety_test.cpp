@@ -9,52 +9,24 @@
 // C:\BOOT\R0.OUT) and powers off.
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "boot_harness.h"
 #include "boot_tools.h"
 #include "cases.h"
 #include "dos_source.h"
 
-inline void PrintTo(Emulator e, std::ostream* os) { *os << emulator_name(e); }
-
 namespace {
 
 using namespace expect;
 
-const std::string AUTOEXEC = "C:\\AUTOEXEC.BAT";
-const std::string CONFIG = "C:\\CONFIG.SYS";
 const std::string OLD_CONFIG = "FILES=20\nBUFFERS=20\n";
 const std::string HAND_OVER = "@C:\\BOOT\\RUN.BAT\n";
-const std::string PAIR_BAT = "@ECHO OFF\nPROMPT $P$G\nPATH C:\\DOS\n";
-const std::string PAIR_SYS = "FILES=30\nBUFFERS=30\n";
-const std::string RUN_ZELKA = "C:\\BOOT\\RUNCAP C:\\BOOT\\ZELKA.COM C:\\BOOT\\R0\n";
-
-struct ZelkaRun {
-    bool finished = false;  // RUNCAP saw the program end
-    int status = -1;
-    std::string output;
-};
+const std::string RUN_ZELKA = runcap_line(0);
 
 // The tools in C:\BOOT, ZELKA's arguments for RUNCAP, and RUN.BAT: `before`
 // ahead of `run` (ZELKA through RUNCAP unless told otherwise).
 void lay_out(BootDisk& disk, const std::string& tail, const std::string& before = "",
              const std::string& run = RUN_ZELKA) {
-    put_boot_tools(disk, "BOOT");
-    disk.put_bytes("BOOT/R0.TL", tail);
-    disk.put_bytes("BOOT/R0.ENV", "");
-    disk.put_bytes("BOOT/R0.IN", "");
-    disk.put_text("BOOT/RUN.BAT", "@ECHO OFF\n" + before + run + "C:\\BOOT\\POWEROFF\n");
-    disk.put_text("AUTOEXEC.BAT", HAND_OVER);
-    disk.put_text("CONFIG.SYS", OLD_CONFIG);
-}
-
-ZelkaRun run_of(const BootDisk& disk) {
-    ZelkaRun r;
-    r.output = disk.read("BOOT/R0.OUT");
-    std::istringstream rc(disk.read("BOOT/R0.RC"));
-    r.finished = static_cast<bool>(rc >> r.status);
-    return r;
+    lay_out_runs(disk, {tail}, before + run, OLD_CONFIG);
 }
 
 std::string copies(const std::string& name, const std::string& bat) {
@@ -125,7 +97,7 @@ TEST_P(Safety, ACopyThatDoesNotFitLeavesTheOldFileWhole) {
         disk.leave_free(4 * CLUSTER);
         BootOutcome o = boot_once(GetParam(), disk);
         EXPECT_TRUE(o.reset_flags.empty()) << "the PC restarted";
-        ZelkaRun r = run_of(disk);
+        RuncapRun r = runcap_run(disk);
         ASSERT_TRUE(r.finished) << "no exit code recorded";
         if (c.fits) {
             EXPECT_EQ(0, r.status);
@@ -155,11 +127,10 @@ TEST_P(Safety, ACopyThatDoesNotFitLeavesTheOldFileWhole) {
 TEST_P(Safety, TheWaitHoldsWhenTheTimerRunsFast) {
     BootDisk disk;
     lay_out(disk, " DOS /NOBOOT /DELAY=5000", "", "C:\\BOOT\\RUNWITH /FAST C:\\BOOT\\RUNCAP.COM C:\\BOOT\\ZELKA.COM C:\\BOOT\\R0\n");
-    disk.put_text("ZELKA/DOS.BAT", PAIR_BAT);
-    disk.put_text("ZELKA/DOS.SYS", PAIR_SYS);
+    put_dos_pair(disk, PAIR_BAT, PAIR_SYS);
     BootOutcome o = boot_once(GetParam(), disk);
     EXPECT_TRUE(o.reset_flags.empty()) << "the PC restarted";
-    ZelkaRun r = run_of(disk);
+    RuncapRun r = runcap_run(disk);
     ASSERT_TRUE(r.finished) << "no exit code recorded";
     EXPECT_EQ(0, r.status);
     EXPECT_EQ(crlf(panel("NoBoot", "DOS", "C:\\ZELKA") + copies("DOS", PAIR_BAT) + delay_line(5)), r.output);
@@ -180,8 +151,7 @@ TEST_P(Safety, TheWaitHoldsWhenTheTimerRunsFast) {
 TEST_P(Safety, AFileHeldOpenByTheCallerIsCommittedBeforeTheRestart) {
     BootDisk disk;
     lay_out(disk, "", "", "C:\\BOOT\\RUNWITH /HOLD C:\\BOOT\\ZELKA.COM DOS /DELAY=0\n");
-    disk.put_text("ZELKA/DOS.BAT", PAIR_BAT);
-    disk.put_text("ZELKA/DOS.SYS", PAIR_SYS);
+    put_dos_pair(disk, PAIR_BAT, PAIR_SYS);
     BootOutcome o = boot_once(GetParam(), disk);
     EXPECT_EQ(std::vector<int>{0x1234}, o.reset_flags);
     EXPECT_EQ(crlf(PAIR_BAT), disk.read("AUTOEXEC.BAT"));
@@ -200,8 +170,7 @@ TEST_P(Safety, WhereDosAllowsNoFailInt1BhIsPutBack) {
     BootDisk disk;
     lay_out(disk, "", "C:\\BOOT\\VEC1B\nC:\\BOOT\\NOFAIL\n",
             "C:\\BOOT\\ZELKA.COM DOS /NOBOOT /DELAY=0\nC:\\BOOT\\VEC1B\n");
-    disk.put_text("ZELKA/DOS.BAT", PAIR_BAT);
-    disk.put_text("ZELKA/DOS.SYS", PAIR_SYS);
+    put_dos_pair(disk, PAIR_BAT, PAIR_SYS);
     BootOutcome o = boot_once(GetParam(), disk);
     EXPECT_TRUE(o.reset_flags.empty()) << "the PC restarted";
     std::string vectors = disk.read("BOOT/VEC.OUT");
@@ -224,14 +193,13 @@ TEST(SafetyOnQemu, CtrlCBehindAnotherKeyCancelsTheRestart) {
     if (!missing.empty()) GTEST_SKIP() << "cannot boot:" << missing;
     BootDisk disk;
     lay_out(disk, " DOS /DELAY=8000", "C:\\BOOT\\KEYWAIT /GO Delay Time\n");
-    disk.put_text("ZELKA/DOS.BAT", PAIR_BAT);
-    disk.put_text("ZELKA/DOS.SYS", PAIR_SYS);
+    put_dos_pair(disk, PAIR_BAT, PAIR_SYS);
     BootOptions options;
     options.keys.push_back({"KEYWAIT", "spc", 1.0});
     options.keys.push_back({"KEYWAIT", "ctrl-c", 0.3});
     BootOutcome o = boot_once(Emulator::Qemu, disk, options);
     EXPECT_TRUE(o.reset_flags.empty()) << "the PC restarted";
-    ZelkaRun r = run_of(disk);
+    RuncapRun r = runcap_run(disk);
     ASSERT_TRUE(r.finished) << "no exit code recorded";
     EXPECT_EQ(99, r.status);
     EXPECT_EQ(crlf(panel("Warm", "DOS", "C:\\ZELKA") + copies("DOS", PAIR_BAT) + delay_line(8)),
@@ -252,8 +220,7 @@ TEST(SafetyOnQemu, CtrlBreakAtThePromptEndsTheRun) {
             "IF ERRORLEVEL 100 GOTO OTHER\nIF ERRORLEVEL 99 GOTO FAILED\n"
             ":OTHER\nECHO other> C:\\BOOT\\R0.RC\nGOTO END\n"
             ":FAILED\nECHO 99> C:\\BOOT\\R0.RC\n:END\n");
-    disk.put_text("ZELKA/DOS.BAT", PAIR_BAT);
-    disk.put_text("ZELKA/DOS.SYS", PAIR_SYS);
+    put_dos_pair(disk, PAIR_BAT, PAIR_SYS);
     BootOptions options;
     options.keys.push_back({"KEYWAIT", "ctrl-pause", 0.5});
     BootOutcome o = boot_once(Emulator::Qemu, disk, options);

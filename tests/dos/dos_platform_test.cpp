@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <cstdio>
 #include <memory>
 #include <sstream>
 
 #include "cases.h"
 #include "dosbox_harness.h"
+#include "test_files.h"
 
 namespace {
 
@@ -471,17 +471,6 @@ TEST(Breaks, BehindOtherKeysAndWhereDosRefusesFail) {
 
 // ---- The image -----------------------------------------------------------
 
-std::string run_tool(const std::string& command) {
-    std::string out;
-    FILE* p = ::popen(command.c_str(), "r");
-    if (p == nullptr) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-    return out;
-}
-
 // The program fits in 8 KB: one cluster on most disks, and a bound that any
 // growth has to be paid for.
 TEST(Image, ZelkaComFitsIn8KB) {
@@ -494,7 +483,7 @@ TEST(Image, ZelkaComFitsIn8KB) {
 // Everything before the 386 check has passed must run on an 8086: no operand
 // or address size prefix, no 0Fh opcode, nothing from the 80186 on.
 TEST(Image, StartUpBeforeThe386CheckUsesOnly8086Instructions) {
-    std::string symbols = run_tool(std::string(NM_PATH) + " " + ZELKA_ELF_PATH);
+    std::string symbols = testfiles::command_output(std::string(NM_PATH) + " " + ZELKA_ELF_PATH);
     unsigned long start = 0, end = 0;
     std::istringstream in(symbols);
     std::string line;
@@ -508,7 +497,7 @@ TEST(Image, StartUpBeforeThe386CheckUsesOnly8086Instructions) {
     }
     ASSERT_EQ(0x100u, start) << symbols;
     ASSERT_GT(end, start);
-    std::string listing = run_tool(std::string(OBJDUMP_PATH) + " -d -m i8086 --start-address=" +
+    std::string listing = testfiles::command_output(std::string(OBJDUMP_PATH) + " -d -m i8086 --start-address=" +
                                    std::to_string(start) + " --stop-address=" + std::to_string(end) + " " +
                                    ZELKA_ELF_PATH);
     std::istringstream lines(listing);

@@ -74,18 +74,7 @@ std::string quoted(const std::string& s) { return "'" + s + "'"; }
 }  // namespace
 
 std::string run_command(const std::string& command, bool* ok) {
-    std::string out;
-    FILE* p = ::popen(("MTOOLS_SKIP_CHECK=1 MTOOLS_NO_VFAT=1 " + command).c_str(), "r");
-    if (p == nullptr) {
-        if (ok) *ok = false;
-        return out;
-    }
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    int status = ::pclose(p);
-    if (ok) *ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return out;
+    return testfiles::command_output("MTOOLS_SKIP_CHECK=1 MTOOLS_NO_VFAT=1 " + command, ok);
 }
 
 std::string command_tail(const std::vector<std::string>& args) {

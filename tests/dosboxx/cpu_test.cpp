@@ -13,7 +13,6 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
-#include <cstdio>
 #include <map>
 
 #include "cases.h"
@@ -143,17 +142,6 @@ struct Outcome {
     int attempts = 0;
 };
 
-std::string run_command(const std::string& command) {
-    std::string out;
-    FILE* p = ::popen(command.c_str(), "r");
-    if (p == nullptr) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-    return out;
-}
-
 Outcome boot(const Machine& m) {
     Outcome o;
     for (o.attempts = 1; o.attempts <= ATTEMPTS; ++o.attempts) {
@@ -176,7 +164,7 @@ Outcome boot(const Machine& m) {
                                          "\n[cpu]\ncore=normal\ncputype=" + m.cputype +
                                          "\ncycles=max\n[autoexec]\n@echo off\nmount c c\nmount y tools\nc:\n"
                                          "Y:\\RUN.BAT\n");
-        std::string said = run_command("node --liftoff-only " BOOT_JS " " + root + " " + root + "/machine.conf 60 2>/dev/null");
+        std::string said = command_output("node --liftoff-only " BOOT_JS " " + root + " " + root + "/machine.conf 60 2>/dev/null");
         o.verdict = said.substr(0, said.find('\n'));
         o.shell = slurp(root + "/shell.log");
         if (o.verdict == "end" || o.verdict == "rebooted") {

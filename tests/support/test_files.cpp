@@ -3,9 +3,11 @@
 #include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -67,6 +69,21 @@ std::string find_ignoring_case(const std::string& folder, const std::string& pat
         at += "/" + match;
     }
     return at;
+}
+
+std::string command_output(const std::string& command, bool* ok) {
+    std::string out;
+    FILE* p = ::popen(command.c_str(), "r");
+    if (p == nullptr) {
+        if (ok) *ok = false;
+        return out;
+    }
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    int status = ::pclose(p);
+    if (ok) *ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return out;
 }
 
 }  // namespace testfiles

@@ -18,6 +18,9 @@ void remove_tree(const std::string& path);
 // The host path of a '/'-separated path below folder, each part matched
 // without regard to case, as DOS names are; "" when a part is missing.
 std::string find_ignoring_case(const std::string& folder, const std::string& path);
+// What a shell command writes to its standard output; *ok tells whether it
+// could run and ended with status 0.
+std::string command_output(const std::string& command, bool* ok = nullptr);
 
 }  // namespace testfiles
 

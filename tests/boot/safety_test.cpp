@@ -138,9 +138,12 @@ TEST_P(Safety, TheWaitHoldsWhenTheTimerRunsFast) {
     int ticks = std::atoi(said.c_str());
     EXPECT_EQ(std::to_string(ticks) + "\r\n", said);
     // QEMU on a busy host loses some of the thousand interrupts a second
-    // that these ticks are counted from (the wait itself reads the channel's
-    // count, which loses nothing), so there the count may read low by two.
-    EXPECT_GE(ticks, GetParam() == Emulator::Qemu ? 88 : 90);
+    // that these ticks are counted from (seen: 84 for 91), while the wait
+    // itself reads the channel's count, which loses nothing: there the count
+    // is only a floor of the time that passed. Bochs, whose clock follows
+    // its instructions, holds the exact bound; a wait that trusts the rate
+    // takes 1 to 3 ticks on either.
+    EXPECT_GE(ticks, GetParam() == Emulator::Qemu ? 45 : 90);
     EXPECT_LE(ticks, 97);
 }
 

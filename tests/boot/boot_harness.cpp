@@ -214,6 +214,10 @@ BootOutcome boot_qemu(const BootDisk& disk, const BootOptions& o) {
         // A restart pauses the machine, so that the monitor sees its memory as it was.
         "-action", "reboot=shutdown,shutdown=pause",
         "-qmp", "unix:" + sock + ",server=on,wait=on"};
+    if (o.instruction_clock) {
+        argv.push_back("-icount");
+        argv.push_back("shift=7,align=off,sleep=on");
+    }
     if (o.empty_floppy) {
         argv.push_back("-drive");
         argv.push_back("if=floppy,index=0");

@@ -79,6 +79,10 @@ struct BootOptions {
     // time runs out; Bochs where it stops (and ends): the first restart, or
     // when the time runs out.
     bool screens = false;
+    // QEMU only: its clock follows the instructions run (-icount), as
+    // Bochs's does, so that a busy host cannot make it lose timer
+    // interrupts; for counts of timer ticks.
+    bool instruction_clock = false;
 };
 
 struct BootOutcome {

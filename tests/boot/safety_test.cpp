@@ -128,7 +128,9 @@ TEST_P(Safety, TheWaitHoldsWhenTheTimerRunsFast) {
     BootDisk disk;
     lay_out(disk, " DOS /NOBOOT /DELAY=5000", "", "C:\\BOOT\\RUNWITH /FAST C:\\BOOT\\RUNCAP.COM C:\\BOOT\\ZELKA.COM C:\\BOOT\\R0\n");
     put_dos_pair(disk, PAIR_BAT, PAIR_SYS);
-    BootOutcome o = boot_once(GetParam(), disk);
+    BootOptions options;
+    options.instruction_clock = true;  // a busy host would drop ticks from the count
+    BootOutcome o = boot_once(GetParam(), disk, options);
     EXPECT_TRUE(o.reset_flags.empty()) << "the PC restarted";
     RuncapRun r = runcap_run(disk);
     ASSERT_TRUE(r.finished) << "no exit code recorded";
@@ -137,13 +139,7 @@ TEST_P(Safety, TheWaitHoldsWhenTheTimerRunsFast) {
     const std::string said = disk.read("BOOT/TICKS.OUT");
     int ticks = std::atoi(said.c_str());
     EXPECT_EQ(std::to_string(ticks) + "\r\n", said);
-    // QEMU on a busy host loses some of the thousand interrupts a second
-    // that these ticks are counted from (seen: 84 for 91), while the wait
-    // itself reads the channel's count, which loses nothing: there the count
-    // is only a floor of the time that passed. Bochs, whose clock follows
-    // its instructions, holds the exact bound; a wait that trusts the rate
-    // takes 1 to 3 ticks on either.
-    EXPECT_GE(ticks, GetParam() == Emulator::Qemu ? 45 : 90);
+    EXPECT_GE(ticks, 90);
     EXPECT_LE(ticks, 97);
 }
 

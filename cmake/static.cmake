@@ -32,14 +32,14 @@ if(ZELKA_MUSL_SPECS)
     ${CMAKE_SOURCE_DIR}/platform/host/startup.cpp)
   target_include_directories(zelka PRIVATE src platform)
   # Freestanding as src/ must be; the backend asks nothing of the C++ library.
-  # Unwind tables and unused sections are dropped (nothing throws or unwinds),
-  # and the program is laid out in one read-only and one writable segment
-  # (no separate-code padding, no RELRO page to protect): fewer mappings and
-  # page faults at every start, the same code.
+  # Unwind tables and unused sections are dropped (nothing throws or unwinds):
+  # a smaller image to map at every start, the same code. RELRO and the
+  # separate code segment stay: the few page faults they cost are not worth
+  # the protection.
   target_compile_options(zelka PRIVATE -specs=${ZELKA_MUSL_SPECS} ${ZELKA_PROGRAM_FLAGS} -fno-threadsafe-statics
     -ffunction-sections -fdata-sections -fno-asynchronous-unwind-tables -fno-unwind-tables)
-  target_link_options(zelka PRIVATE -specs=${ZELKA_MUSL_SPECS} -static -Wl,--gc-sections -Wl,-z,norelro
-    -Wl,-z,noseparate-code -Wl,--build-id=none -Wl,-O1 -s)
+  target_link_options(zelka PRIVATE -specs=${ZELKA_MUSL_SPECS} -static -Wl,--gc-sections
+    -Wl,--build-id=none -Wl,-O1)
 else()
   add_executable(zelka ${ZELKA_MAIN_SOURCE})
   target_compile_options(zelka PRIVATE ${ZELKA_PROGRAM_FLAGS})

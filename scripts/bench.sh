@@ -21,7 +21,7 @@ cmake --build build-bench --target zelka_bench zelka_floor zelka_rawfloor -j 4 >
 dos=()
 if [ -f build/ZELKA.COM ] && command -v nasm >/dev/null; then
   mkdir -p build-bench/dos
-  nasm -f bin -o build-bench/dos/BENCHRUN.COM bench/dos/benchrun.asm
+  nasm -i bench/dos/ -f bin -o build-bench/dos/BENCHRUN.COM bench/dos/benchrun.asm
   nasm -f bin -o build-bench/dos/FLOOR.COM bench/dos/floor.asm
   dos=(--benchrun "$PWD/build-bench/dos/BENCHRUN.COM" --dosfloor "$PWD/build-bench/dos/FLOOR.COM")
 fi

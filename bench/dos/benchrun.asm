@@ -10,6 +10,7 @@
 ; the EXEC that starts them. Assembled with nasm -f bin; 80386 or later.
         cpu     386
         org     100h
+%include "exec.inc"
 
 start:
         cld
@@ -44,10 +45,7 @@ start:
         mov     al, 0Dh
         stosb
         mov     [child_tail], cl
-        mov     ax, cs
-        mov     [block_tail_seg], ax
-        mov     [block_fcb1_seg], ax
-        mov     [block_fcb2_seg], ax
+        exec_block_in_our_segment
 
         ; Hook int 21h (AX=3521h / AX=2521h).
         mov     ax, 3521h
@@ -224,14 +222,7 @@ hook21:
 old21           dd      0
 calls           dd      0
 counting        db      0
-exec_block:
-                dw      0               ; the child gets a copy of our environment
-                dw      child_tail
-block_tail_seg  dw      0
-                dw      5Ch
-block_fcb1_seg  dw      0
-                dw      6Ch
-block_fcb2_seg  dw      0
+        exec_block_data
 
 section .bss
 result_name     resw    1

@@ -12,6 +12,7 @@
 ; prints with port_e9_hack. Assembled with nasm -f bin; 80386 or later.
         cpu     386
         org     100h
+%include "exec.inc"
 
 LIST_MAX equ    2048
 
@@ -38,10 +39,7 @@ start:
         mov     ah, 3Eh                 ; int 21h AH=3Eh: close
         int     21h
 
-        mov     ax, cs
-        mov     [block_tail_seg], ax
-        mov     [block_fcb1_seg], ax
-        mov     [block_fcb2_seg], ax
+        exec_block_in_our_segment
         mov     si, list
 
 next:   ; Blank lines and line ends.
@@ -157,14 +155,7 @@ off:    ; Bochs ends when "Shutdown" is written to port 8900h.
 list_name       db      'C:\ICOUNT.TXT', 0
 status_text     db      'status ', 0
 shutdown        db      'Shutdown'
-exec_block:
-                dw      0               ; the child gets a copy of our environment
-                dw      child_tail
-block_tail_seg  dw      0
-                dw      5Ch
-block_fcb1_seg  dw      0
-                dw      6Ch
-block_fcb2_seg  dw      0
+        exec_block_data
 
 section .bss
 list_end        resw    1

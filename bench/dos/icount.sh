@@ -99,7 +99,7 @@ console small DOS /NOBOOT /DELAY=0
 console big BIG /NOBOOT /DELAY=0
 console help
 
-nasm -f bin -o "$tree/ICOUNT.COM" "$here/icount.asm"
+nasm -i "$here/" -f bin -o "$tree/ICOUNT.COM" "$here/icount.asm"
 nasm -f bin -o "$tree/FLOOR.COM" "$here/floor.asm"
 nasm -f bin -DPAIR="'BIG'" -o "$tree/FLOORBIG.COM" "$here/floor.asm"
 nasm -f bin -DWRITES="$work/small.inc" -o "$tree/OUTPUT.COM" "$here/floor.asm"

@@ -126,9 +126,9 @@ char first_letter_of_last_part(const char* path) {
 }  // namespace
 
 // Two names are one file only when their last parts are one directory
-// entry's name, which they cannot be when they begin with different letters (DOS cuts a long name at its end, never at its start): only
-// otherwise is the DOS asked for both canonical names, each a walk of the
-// directories.
+// entry's name, which they cannot be when they begin with different letters
+// (DOS cuts a long name at its end, never at its start): only otherwise is
+// the DOS asked for both canonical names, each a walk of the directories.
 bool same_file(const char* a, const char* b) {
     // Static, not on the stack: once the copy code is inlined, a frame past
     // 127 bytes makes every access to its locals four bytes longer.

@@ -11,14 +11,25 @@ needs_tools() {
 }
 
 # FreeDOS's kernel, shell and boot sector in the folder ZELKA_FREEDOS names.
+# A test that needs them makes a FreeDOS disk of its own: the image in
+# ZELKA_BOOT_DISK, which serves the rest of the boot suite, cannot replace
+# them, and the reason says so, so that a user with only an image of a DOS
+# knows what is left to provide.
 needs_freedos() {
-  local f
+  local f missing=""
   for f in KERNEL.SYS COMMAND.COM FAT12BOOT.BIN; do
-    if [ -z "${ZELKA_FREEDOS:-}" ] || [ ! -r "$ZELKA_FREEDOS/$f" ]; then
-      echo "boot tests skipped: set ZELKA_FREEDOS to a folder with FreeDOS's KERNEL.SYS, COMMAND.COM and" \
-        "FAT12BOOT.BIN (bash scripts/freedos-files.sh FLOPPY.IMG DIR takes them out of a FreeDOS boot floppy)," \
-        "or ZELKA_BOOT_DISK to a bootable DOS hard-disk image"
-      exit 77
-    fi
+    [ -n "${ZELKA_FREEDOS:-}" ] && [ -r "$ZELKA_FREEDOS/$f" ] || missing="$missing $f"
   done
+  [ -z "$missing" ] && return 0
+  local what="set ZELKA_FREEDOS to a folder with them"
+  if [ -n "${ZELKA_FREEDOS:-}" ]; then
+    what="ZELKA_FREEDOS=$ZELKA_FREEDOS"
+    # CTest runs each test in its build folder, not where ctest was started.
+    [ "${ZELKA_FREEDOS:0:1}" = / ] || what="$what (seen from $PWD: give an absolute path)"
+    what="$what lacks$missing"
+  fi
+  echo "skipped: this test makes a FreeDOS disk of its own, from FreeDOS's KERNEL.SYS, COMMAND.COM and" \
+    "FAT12BOOT.BIN (a ZELKA_BOOT_DISK image cannot replace them): $what" \
+    "(bash scripts/freedos-files.sh FLOPPY.IMG DIR takes them out of a FreeDOS boot floppy)"
+  exit 77
 }

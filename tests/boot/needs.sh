@@ -28,8 +28,8 @@ needs_freedos() {
     [ "${ZELKA_FREEDOS:0:1}" = / ] || what="$what (seen from $PWD: give an absolute path)"
     what="$what lacks$missing"
   fi
-  echo "skipped: this test makes a FreeDOS disk of its own, from FreeDOS's KERNEL.SYS, COMMAND.COM and" \
-    "FAT12BOOT.BIN (a ZELKA_BOOT_DISK image cannot replace them): $what" \
+  echo "skipped: needs FreeDOS's KERNEL.SYS, COMMAND.COM and FAT12BOOT.BIN to make a FreeDOS disk of its own" \
+    "(a ZELKA_BOOT_DISK image cannot replace them): $what" \
     "(bash scripts/freedos-files.sh FLOPPY.IMG DIR takes them out of a FreeDOS boot floppy)"
   exit 77
 }

@@ -21,7 +21,7 @@ done
 : > "$work/fd/COMMAND.COM"
 printf 'not a disk' > "$work/disk.img"
 
-files="FreeDOS's KERNEL.SYS, COMMAND.COM and FAT12BOOT.BIN (a ZELKA_BOOT_DISK image cannot replace them)"
+files="FreeDOS's KERNEL.SYS, COMMAND.COM and FAT12BOOT.BIN to make a FreeDOS disk of its own (a ZELKA_BOOT_DISK image cannot replace them)"
 extract="(bash scripts/freedos-files.sh FLOPPY.IMG DIR takes them out of a FreeDOS boot floppy)"
 # label | ZELKA_FREEDOS (unset when empty) | ZELKA_BOOT_DISK (unset when empty) | what the reason says of ZELKA_FREEDOS
 cases=(
@@ -33,7 +33,7 @@ cases=(
 )
 for c in "${cases[@]}"; do
   IFS='|' read -r label freedos disk says <<< "$c"
-  expected="skipped: this test makes a FreeDOS disk of its own, from $files: $says $extract"
+  expected="skipped: needs $files: $says $extract"
   for t in qemu_script_test.sh freedos_files_test.sh other_dos_test.sh; do
     out=$(cd "$work/build" && env -u ZELKA_FREEDOS -u ZELKA_BOOT_DISK PATH="$work/bin:$PATH" \
           ${freedos:+ZELKA_FREEDOS="$freedos"} ${disk:+ZELKA_BOOT_DISK="$disk"} \

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Makes docs/zelka-qemu.png, the boot cycle shown in the README: FreeDOS in
+# Makes docs/zelka-qemu.png, the boot cycle shown in tests/README.md: FreeDOS in
 # QEMU runs ZELKA DOS, the PC restarts, and boots again with the DOS pair.
 # The two text screens are those scripts/qemu.sh reads out of the guest's
 # video memory at the restart and once the new boot has settled, drawn side

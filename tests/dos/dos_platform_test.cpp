@@ -448,9 +448,11 @@ TEST(Breaks, AreCaughtHeldAndUndone) {
 // Ctrl-C read as the key is none. Where DOS allows Fail, the critical-error handler
 // fails the call; where it does not, DOS would end the program: int 1Bh is
 // back first, the answer is Abort, and a break is noted should DOS go on.
+// Keys that wrap past the end of the ring, a Ctrl-C after the wrap: the
+// other keys stay in order, and the word after the ring is no slot.
 TEST(Breaks, BehindOtherKeysAndWhereDosRefusesFail) {
     std::vector<DosRun> runs;
-    for (const char* tail : {" BEHIND", " CRITICALS", " GETCH"}) {
+    for (const char* tail : {" BEHIND", " CRITICALS", " GETCH", " RING"}) {
         DosRun r;
         r.program = "PLATCHK.COM";
         r.tail = tail;
@@ -467,6 +469,7 @@ TEST(Breaks, BehindOtherKeysAndWhereDosRefusesFail) {
                           "0020 answer 2 int 1Bh back pending", "0000 answer 2 int 1Bh back pending"}),
               b.outcome(1).output);
     EXPECT_EQ("121 3 27\r\n", b.outcome(2).output) << "getch: a key, Ctrl-C as a key, then the break";
+    EXPECT_EQ(crlf_lines({"pending: yes", "left 1E61 3062 2E63 2064", "after the ring 0000"}), b.outcome(3).output);
 }
 
 // ---- The image -----------------------------------------------------------

@@ -164,6 +164,29 @@ TEST_P(Safety, AFileHeldOpenByTheCallerIsCommittedBeforeTheRestart) {
     EXPECT_EQ(600u, disk.read("BOOT/HELD.DAT").size());
 }
 
+// ---- DOS's buffers written back before the restart ------------------------
+
+// DISKLOG.COM writes each commit of a file (AH=68h) and each write-back of
+// DOS's buffers (AH=0Dh) to the debug console: after ZELKA's last commit
+// comes one write-back, then nothing but the restart.
+TEST_P(Safety, DosBuffersAreWrittenBackAfterTheLastCommit) {
+    BootDisk disk;
+    lay_out(disk, "", "C:\\BOOT\\DISKLOG\n", "C:\\BOOT\\ZELKA.COM DOS /DELAY=0\n");
+    put_dos_pair(disk, PAIR_BAT, PAIR_SYS);
+    BootOutcome o = boot_once(GetParam(), disk);
+    EXPECT_EQ(std::vector<int>{0x1234}, o.reset_flags);
+    EXPECT_EQ(crlf(PAIR_BAT), disk.read("AUTOEXEC.BAT"));
+    // DISKLOG's marks alone, in order (Bochs has its own lines around them).
+    std::string calls;
+    for (size_t at = o.debug_output.find('<'); at != std::string::npos; at = o.debug_output.find('<', at + 1)) {
+        const std::string mark = o.debug_output.substr(at, 4);
+        if (mark == "<68>" || mark == "<0D>") calls += mark;
+    }
+    const size_t last = calls.rfind("<68>");
+    ASSERT_NE(std::string::npos, last) << "no commit before the restart: " << calls;
+    EXPECT_EQ("<0D>", calls.substr(last + 4)) << calls;
+}
+
 // ---- A critical error where the DOS allows no Fail -----------------------
 
 // FreeDOS allows Fail for the disk errors a test can cause, so NOFAIL.COM

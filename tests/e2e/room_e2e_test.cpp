@@ -119,6 +119,37 @@ TEST(SmallDrive, ACopyThatDoesNotFitLeavesTheOldFileWhole) {
     }
 }
 
+// The room is asked for one file at a time, in the order of the copies: a
+// new AUTOEXEC.BAT that fits is installed, and a CONFIG.SYS that does not
+// then fails with the old one whole beside it.
+TEST(SmallDrive, APairThatDoesNotFitAsAWholeStopsAtConfigSys) {
+    TempPc pc;
+    SmallDrive drive(pc);
+    if (!drive.mounted()) GTEST_SKIP() << drive.why();
+    const std::string old_bat = sample_bytes(static_cast<size_t>(2 * BLOCK), 3);
+    const std::string old_sys = sample_bytes(static_cast<size_t>(BLOCK), 4);
+    const std::string bat = sample_bytes(static_cast<size_t>(2 * BLOCK), 5);
+    const std::string sys = sample_bytes(static_cast<size_t>(10 * BLOCK), 6);
+    pc.write("AUTOEXEC.BAT", old_bat);
+    pc.write("CONFIG.SYS", old_sys);
+    pc.write("ZELKA/BIG.BAT", bat);
+    pc.write("ZELKA/BIG.SYS", sys);
+    long filler = drive.free_blocks() - 4;
+    ASSERT_GE(filler, 0);
+    pc.write("FILLER.BIN", std::string(static_cast<size_t>(filler * BLOCK), 'f'));
+    ASSERT_EQ(4, drive.free_blocks());
+    RunOptions o;
+    o.args = {"BIG", "/NOBOOT", "/DELAY=0"};
+    RunResult r = run_zelka(pc, o);
+    EXPECT_EQ(99, r.status);
+    EXPECT_EQ(expect::crlf(expect::panel("NoBoot", "BIG", "C:\\ZELKA") +
+                           expect::copy_ok("C:\\ZELKA\\BIG.BAT", AUTOEXEC, static_cast<long>(bat.size())) +
+                           expect::copy_fail("C:\\ZELKA\\BIG.SYS", CONFIG, "CONFIG.SYS", -1)),
+              r.output);
+    EXPECT_TRUE(bat == pc.read("AUTOEXEC.BAT")) << "AUTOEXEC.BAT is not the pair's";
+    EXPECT_TRUE(old_sys == pc.read("CONFIG.SYS")) << "CONFIG.SYS was touched";
+}
+
 // C:\AUTOEXEC.BAT a symbolic link to a file on a file system of its own: the
 // room is that one's, not C:'s. A 64 KiB one with the old file of 5 blocks
 // has no room for 25 new ones where C: has plenty; one of 1 MiB has room for

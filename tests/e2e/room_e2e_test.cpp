@@ -152,19 +152,21 @@ TEST(SmallDrive, APairThatDoesNotFitAsAWholeStopsAtConfigSys) {
 
 // C:\AUTOEXEC.BAT a symbolic link to a file on a file system of its own: the
 // room is that one's, not C:'s. A 64 KiB one with the old file of 5 blocks
-// has no room for 25 new ones where C: has plenty; one of 1 MiB has room for
+// has no room for 25 new ones where C: has plenty, nor where the link leads
+// to no file yet (the copy would create it there); one of 1 MiB has room for
 // 10 where C: is full.
 TEST(SmallDrive, TheRoomIsTheOneWhereTheLinkLeads) {
     struct {
         const char* label;
         bool small_c;  // C: a full 128 KiB tmpfs, else a folder on the test's disk
         const char* target_size;
-        long old_blocks;
+        long old_blocks;  // -1: the link leads to no file yet
         long new_blocks;
         bool fits;
     } const cases[] = {
         {"too big for the link's file system, C: roomy", false, "64k", 5, 25, false},
         {"room on the link's file system, C: full", true, "1m", 1, 10, true},
+        {"a link to no file yet, too big for its file system", false, "64k", -1, 25, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -176,13 +178,15 @@ TEST(SmallDrive, TheRoomIsTheOneWhereTheLinkLeads) {
         }
         SmallDrive there(pc, "elsewhere", c.target_size);
         if (!there.mounted()) GTEST_SKIP() << there.why();
-        const std::string old = sample_bytes(static_cast<size_t>(c.old_blocks * BLOCK), 3);
+        const std::string old = c.old_blocks < 0 ? "" : sample_bytes(static_cast<size_t>(c.old_blocks * BLOCK), 3);
         const std::string bat = sample_bytes(static_cast<size_t>(c.new_blocks * BLOCK), 5);
         const std::string target = there.dir() + "/OLD.BAT";
-        FILE* f = fopen(target.c_str(), "wb");
-        ASSERT_TRUE(f != nullptr);
-        ASSERT_EQ(old.size(), fwrite(old.data(), 1, old.size(), f));
-        ASSERT_EQ(0, fclose(f));
+        if (c.old_blocks >= 0) {
+            FILE* f = fopen(target.c_str(), "wb");
+            ASSERT_TRUE(f != nullptr);
+            ASSERT_EQ(old.size(), fwrite(old.data(), 1, old.size(), f));
+            ASSERT_EQ(0, fclose(f));
+        }
         ASSERT_EQ(0, ::symlink(target.c_str(), pc.host_path("AUTOEXEC.BAT").c_str()));
         pc.write("CONFIG.SYS", OLD_SYS);
         pc.write("ZELKA/BIG.BAT", bat);
@@ -209,7 +213,11 @@ TEST(SmallDrive, TheRoomIsTheOneWhereTheLinkLeads) {
                       r.output);
             EXPECT_EQ(OLD_SYS, pc.read("CONFIG.SYS"));
         }
-        EXPECT_TRUE((c.fits ? bat : old) == read_host_file(target)) << "the link's file holds other bytes";
+        if (c.old_blocks < 0 && !c.fits) {
+            EXPECT_NE(0, ::access(target.c_str(), F_OK)) << "a part of the new file was left where the link leads";
+        } else {
+            EXPECT_TRUE((c.fits ? bat : old) == read_host_file(target)) << "the link's file holds other bytes";
+        }
         struct stat st;
         EXPECT_TRUE(::lstat(pc.host_path("AUTOEXEC.BAT").c_str(), &st) == 0 && S_ISLNK(st.st_mode))
             << "AUTOEXEC.BAT is no longer the link";

@@ -34,7 +34,9 @@ public:
         : dir_(pc.folder() + "/" + dir) {
         ::mkdir(dir_.c_str(), 0755);
         mounted_ = ::mount("tmpfs", dir_.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
-        if (!mounted_) why_ = std::string("cannot mount a tmpfs on " + dir + " (") + strerror(errno) + "); it needs root";
+        if (!mounted_) {
+            why_ = "cannot mount a tmpfs on " + dir + " (" + strerror(errno) + "); it needs root";
+        }
     }
     ~SmallDrive() {
         if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);

@@ -1,36 +1,83 @@
 // The room a new file needs in its drive folder, asked before a startup
 // file is cut.
+#include <fcntl.h>
+#include <limits.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include "pcfolder.h"
 #include "platform.h"
 
 namespace zelka {
 
-// The blocks of the file at path come free when it is cut, unless another
-// name keeps them; they are looked up only when the free blocks alone are
-// too few. A folder the host cannot size is left to the writes.
+namespace {
+
+// Cuts path (HOST_PATH bytes) back to the folder that holds its last name.
+void to_folder(char* path) {
+    char* slash = strrchr(path, '/');
+    if (slash == path) slash[1] = 0;
+    else if (slash != nullptr) *slash = 0;
+}
+
+// For a path that names nothing yet: the folder the file will be created in.
+// A symbolic link that points nowhere creates its target, so links are
+// followed to their end (as the open would, up to its own limit); a folder
+// is then what remains.
+bool new_file_folder(char* path) {
+    for (int links = 0; links < 40; ++links) {
+        char target[host::HOST_PATH];
+        ssize_t n = ::readlink(path, target, sizeof target - 1);
+        if (n < 0) break;
+        target[n] = 0;
+        if (target[0] == '/') {
+            memcpy(path, target, static_cast<size_t>(n) + 1);
+            continue;
+        }
+        to_folder(path);
+        size_t len = strlen(path);
+        if (len + 1 + static_cast<size_t>(n) >= host::HOST_PATH) return false;
+        path[len] = '/';
+        memcpy(path + len + 1, target, static_cast<size_t>(n) + 1);
+    }
+    to_folder(path);
+    return true;
+}
+
+}  // namespace
+
+// The room is asked of the file system the data lands on: through a symbolic
+// link that is the target's, which may be another one than the folder's.
+// Cutting a file to zero frees the blocks of its inode, whatever number of
+// names it has: every other hard link is cut with it (and shows the new
+// file), so its blocks count as free as well, looked up only when the free
+// blocks alone are too few. A file system the host cannot size is left to
+// the writes.
 bool room_for(const char* path, int32_t size) {
     char hostpath[host::HOST_PATH];
     if (size < 0 || !host::map_dos_path(path, hostpath)) return true;
-    // The folder that will hold the file: the file system it lands on.
-    char* slash = strrchr(hostpath, '/');
-    if (slash == hostpath) slash = nullptr;
-    if (slash != nullptr) *slash = 0;
+    // One look-up of the file (through any links) for both questions.
+    int fd = ::open(hostpath, O_PATH | O_CLOEXEC);
     struct statvfs vfs;
-    const bool sized = ::statvfs(hostpath, &vfs) == 0 && vfs.f_frsize != 0;
-    if (slash != nullptr) *slash = '/';
-    if (!sized) return true;
+    bool sized;
+    if (fd >= 0) {
+        sized = ::fstatvfs(fd, &vfs) == 0;
+    } else {
+        sized = new_file_folder(hostpath) && ::statvfs(hostpath, &vfs) == 0;
+    }
+    if (!sized || vfs.f_frsize == 0) {
+        if (fd >= 0) ::close(fd);
+        return true;
+    }
     unsigned long long unit = vfs.f_frsize;
     unsigned long long free = static_cast<unsigned long long>(vfs.f_bavail) * unit;
     unsigned long long need = (static_cast<unsigned long long>(size) + unit - 1) / unit * unit;
-    if (need <= free) return true;
-    struct stat st;
-    if (::stat(hostpath, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1) {
-        free += static_cast<unsigned long long>(st.st_blocks) * 512;
+    if (need > free && fd >= 0) {
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) free += static_cast<unsigned long long>(st.st_blocks) * 512;
     }
+    if (fd >= 0) ::close(fd);
     return need <= free;
 }
 

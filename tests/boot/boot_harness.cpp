@@ -400,6 +400,7 @@ BootOutcome boot_bochs(const BootDisk& disk, const BootOptions& o) {
     if (!reaped) stop(pid);
     if (!ended) out.problem = "Bochs did not end within " + std::to_string(static_cast<int>(o.timeout_s)) + " s";
     out.log = slurp(dir + "/bochs.log");
+    out.debug_output = out.log;  // Bochs writes what comes to port E9h among its own lines
     std::istringstream lines(out.log);
     std::string l;
     while (std::getline(lines, l)) {

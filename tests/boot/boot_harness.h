@@ -91,7 +91,7 @@ struct BootOutcome {
     std::vector<int> reset_flags;  // the word at 0040:0072 at each restart, in order
     std::vector<std::string> screens;  // 25 lines of 80 characters (code page 437) each
     bool settled = false;          // ended by settle_s
-    std::string debug_output;      // what the guest wrote to port E9h
+    std::string debug_output;      // what the guest wrote to port E9h (Bochs: its whole log, which holds it)
     std::string log;               // the emulator's own output
     double seconds = 0;
 };

@@ -67,26 +67,32 @@ protected:
 
 struct RoomCase {
     const char* label;
-    int old_clusters;  // of the AUTOEXEC.BAT being replaced
+    int old_clusters;  // of the AUTOEXEC.BAT being replaced; 0: none (RUN.BAT deletes it)
     int new_clusters;  // of the pair's batch file
+    int extra_bytes;   // beyond those whole clusters
     bool fits;
 };
 
-// 4 clusters free: 10 new ones fit over an old file of 6, not over one of 2.
-// The old file stays whole when they do not.
+// 4 clusters free: 10 new ones fit over an old file of 6, not over one of 2,
+// nor one byte more over 6 (that byte takes a cluster of its own); 4 fit
+// where there is no old file. The old file stays whole when they do not.
 TEST_P(Safety, ACopyThatDoesNotFitLeavesTheOldFileWhole) {
     const RoomCase cases[] = {
-        {"too big", 2, 10, false},
-        {"fits in the old file's clusters", 6, 10, true},
+        {"too big", 2, 10, 0, false},
+        {"fits in the old file's clusters", 6, 10, 0, true},
+        {"one byte over the old file's clusters", 6, 10, 1, false},
+        {"just fits, no old file", 0, 4, 0, true},
     };
     const long CLUSTER = dos_cluster_bytes();
     for (const RoomCase& c : cases) {
         SCOPED_TRACE(c.label);
         BootDisk disk;
-        lay_out(disk, " BIG /NOBOOT /DELAY=0");
-        std::string old = old_autoexec(c.old_clusters);
+        // The hand-over to RUN.BAT takes a cluster until RUN.BAT deletes it.
+        const bool old_file = c.old_clusters > 0;
+        lay_out(disk, " BIG /NOBOOT /DELAY=0", old_file ? "" : "DEL C:\\AUTOEXEC.BAT\n");
+        std::string old = old_autoexec(old_file ? c.old_clusters : 1);
         disk.put_text("AUTOEXEC.BAT", old);
-        std::string bat = sample_bytes(static_cast<size_t>(c.new_clusters * CLUSTER), 7);
+        std::string bat = sample_bytes(static_cast<size_t>(c.new_clusters * CLUSTER + c.extra_bytes), 7);
         disk.put_bytes("ZELKA/BIG.BAT", bat);
         disk.put_text("ZELKA/BIG.SYS", PAIR_SYS);
         // RUNCAP's files take a cluster each before ZELKA runs: made that
@@ -94,7 +100,7 @@ TEST_P(Safety, ACopyThatDoesNotFitLeavesTheOldFileWhole) {
         for (const char* f : {"BOOT/R0.OUT", "BOOT/R0.RST", "BOOT/R0.RC"}) {
             disk.put_bytes(f, std::string(static_cast<size_t>(CLUSTER), 'x'));
         }
-        disk.leave_free(4 * CLUSTER);
+        disk.leave_free((old_file ? 4 : 3) * CLUSTER);
         BootOutcome o = boot_once(GetParam(), disk);
         EXPECT_TRUE(o.reset_flags.empty()) << "the PC restarted";
         RuncapRun r = runcap_run(disk);
@@ -156,6 +162,29 @@ TEST_P(Safety, AFileHeldOpenByTheCallerIsCommittedBeforeTheRestart) {
     EXPECT_EQ(crlf(PAIR_BAT), disk.read("AUTOEXEC.BAT"));
     ASSERT_TRUE(disk.exists("BOOT/HELD.DAT"));
     EXPECT_EQ(600u, disk.read("BOOT/HELD.DAT").size());
+}
+
+// ---- DOS's buffers written back before the restart ------------------------
+
+// DISKLOG.COM writes each commit of a file (AH=68h) and each write-back of
+// DOS's buffers (AH=0Dh) to the debug console: after ZELKA's last commit
+// comes one write-back, then nothing but the restart.
+TEST_P(Safety, DosBuffersAreWrittenBackAfterTheLastCommit) {
+    BootDisk disk;
+    lay_out(disk, "", "C:\\BOOT\\DISKLOG\n", "C:\\BOOT\\ZELKA.COM DOS /DELAY=0\n");
+    put_dos_pair(disk, PAIR_BAT, PAIR_SYS);
+    BootOutcome o = boot_once(GetParam(), disk);
+    EXPECT_EQ(std::vector<int>{0x1234}, o.reset_flags);
+    EXPECT_EQ(crlf(PAIR_BAT), disk.read("AUTOEXEC.BAT"));
+    // DISKLOG's marks alone, in order (Bochs has its own lines around them).
+    std::string calls;
+    for (size_t at = o.debug_output.find('<'); at != std::string::npos; at = o.debug_output.find('<', at + 1)) {
+        const std::string mark = o.debug_output.substr(at, 4);
+        if (mark == "<68>" || mark == "<0D>") calls += mark;
+    }
+    const size_t last = calls.rfind("<68>");
+    ASSERT_NE(std::string::npos, last) << "no commit before the restart: " << calls;
+    EXPECT_EQ("<0D>", calls.substr(last + 4)) << calls;
 }
 
 // ---- A critical error where the DOS allows no Fail -----------------------

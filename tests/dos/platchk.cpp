@@ -13,6 +13,9 @@
 //   STUFF            stores Ctrl-C in the BIOS keyboard buffer, for the next program
 //   BEHIND           catch_breaks(), then x, Ctrl-C, y, Ctrl-Break, z stored in
 //                    the BIOS keyboard buffer: break_pending() and the keys left
+//   RING             a ring staged in the BIOS keyboard buffer whose keys wrap
+//                    past its end, a Ctrl-C after the wrap: break_pending(),
+//                    the keys left and the word after the ring
 //   GETCH            catch_breaks(), two getch(), a break (int 1Bh), one more
 //                    getch(): the three codes
 //   CRITICAL         the answer of the int 24h handler
@@ -192,6 +195,46 @@ void check_behind() {
         put_hex(key);
         dos::take_key();
     }
+    line();
+}
+
+// A ring of 8 slots, 0040:001E up to 002E, staged in the BIOS keyboard
+// buffer with interrupts off: a, b and c in its last three slots, then
+// Ctrl-C and d from its start. The word after the ring (002E) is no slot:
+// zero, as a Ctrl-Break would be, so a walk that takes it for one drops a
+// key or writes there. The BIOS's own ring is put back afterwards.
+void check_ring() {
+    const uint16_t BDA = 0x40, START = 0x1E, END = 0x2E;
+    const uint16_t pointers[] = {0x80, 0x82, 0x1A, 0x1C};
+    uint16_t saved_pointers[4], saved_words[16];
+    __asm__ volatile("cli" : : : "memory");
+    for (int i = 0; i < 4; ++i) saved_pointers[i] = dos::far_peek_word(BDA, pointers[i]);
+    for (int i = 0; i < 16; ++i) saved_words[i] = dos::far_peek_word(BDA, static_cast<uint16_t>(0x1E + 2 * i));
+    const uint16_t staged[] = {START, END, 0x28, 0x22};
+    for (int i = 0; i < 4; ++i) far_poke_word({BDA, pointers[i]}, staged[i]);
+    const uint16_t ring[] = {0x2E03, 0x2064, 0x1111, 0x1111, 0x1111, 0x1E61, 0x3062, 0x2E63, 0x0000};
+    for (int i = 0; i < 9; ++i) far_poke_word({BDA, static_cast<uint16_t>(START + 2 * i)}, ring[i]);
+    const bool pending = break_pending();
+    __asm__ volatile("cli" : : : "memory");
+    const uint16_t head = dos::far_peek_word(BDA, 0x1A), tail = dos::far_peek_word(BDA, 0x1C);
+    const uint16_t after = dos::far_peek_word(BDA, END);
+    uint16_t left[8];
+    int count = 0;
+    for (uint16_t at = head; at != tail && count < 8; at = at + 2 == END ? START : at + 2) {
+        left[count++] = dos::far_peek_word(BDA, at);
+    }
+    for (int i = 0; i < 4; ++i) far_poke_word({BDA, pointers[i]}, saved_pointers[i]);
+    for (int i = 0; i < 16; ++i) far_poke_word({BDA, static_cast<uint16_t>(0x1E + 2 * i)}, saved_words[i]);
+    __asm__ volatile("sti" : : : "memory");
+    report("pending", pending);
+    put("left");
+    for (int i = 0; i < count; ++i) {
+        put(" ");
+        put_hex(left[i]);
+    }
+    line();
+    put("after the ring ");
+    put_hex(after);
     line();
 }
 
@@ -375,6 +418,7 @@ int main(int argc, char** argv) {
     else if (same(what, "CRITICAL")) check_critical();
     else if (same(what, "CRITICALS")) check_criticals();
     else if (same(what, "BEHIND")) check_behind();
+    else if (same(what, "RING")) check_ring();
     else if (same(what, "GETCH")) check_getch();
     else if (same(what, "SCREEN")) check_screen();
     else if (same(what, "HEAP")) check_heap();

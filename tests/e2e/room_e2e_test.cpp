@@ -1,13 +1,18 @@
 // Whole runs of the Linux build on a drive C: that is a small file system of
 // its own (a tmpfs mounted for the test, which needs root): a pair file too
 // big for the room left keeps the old startup file whole; one that fits only
-// in the old file's blocks is copied.
+// in the old file's blocks is copied. The room is the one of the file system
+// the file's data is on: through a symbolic link, another one than C:'s.
 #include <errno.h>
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <string.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
+#include <memory>
 #include <string>
 
 #include "cases.h"
@@ -21,12 +26,17 @@ const std::string CONFIG = "C:\\CONFIG.SYS";
 const std::string OLD_SYS = "FILES=20\r\n";
 const std::string SYS = "FILES=30\r\n";
 
-// C: as a 128 KiB tmpfs, unmounted again at the end.
+// A tmpfs of size bytes on folder dir (C: by default, 128 KiB), unmounted
+// again at the end.
 class SmallDrive {
 public:
-    explicit SmallDrive(const TempPc& pc) : dir_(pc.folder() + "/C") {
-        mounted_ = ::mount("tmpfs", dir_.c_str(), "tmpfs", 0, "size=128k") == 0;
-        if (!mounted_) why_ = std::string("cannot mount a tmpfs as drive C: (") + strerror(errno) + "); it needs root";
+    explicit SmallDrive(const TempPc& pc, const std::string& dir = "C", const std::string& size = "128k")
+        : dir_(pc.folder() + "/" + dir) {
+        ::mkdir(dir_.c_str(), 0755);
+        mounted_ = ::mount("tmpfs", dir_.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
+        if (!mounted_) {
+            why_ = "cannot mount a tmpfs on " + dir + " (" + strerror(errno) + "); it needs root";
+        }
     }
     ~SmallDrive() {
         if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
@@ -34,6 +44,7 @@ public:
     SmallDrive(const SmallDrive&) = delete;
     SmallDrive& operator=(const SmallDrive&) = delete;
     bool mounted() const { return mounted_; }
+    const std::string& dir() const { return dir_; }
     const std::string& why() const { return why_; }
     long free_blocks() const {
         struct statvfs v;
@@ -45,25 +56,34 @@ private:
     bool mounted_ = false;
 };
 
-// With 4 blocks free, 10 new ones fit over an old file of 6, not over one of 2.
+// With 4 blocks free, 10 new ones fit over an old file of 6, not over one of
+// 2, nor where there is no old file; 3 fit in the free blocks alone. A second
+// name of the old file is cut with it: its blocks come free all the same, and
+// that name shows the new file too.
 TEST(SmallDrive, ACopyThatDoesNotFitLeavesTheOldFileWhole) {
     struct {
         const char* label;
-        long old_blocks;
+        long old_blocks;  // -1: no AUTOEXEC.BAT
         long new_blocks;
+        bool second_name;  // C:\OLD.BAT, a hard link to AUTOEXEC.BAT
         bool fits;
     } const cases[] = {
-        {"too big", 2, 10, false},
-        {"fits in the old file's blocks", 6, 10, true},
+        {"too big", 2, 10, false, false},
+        {"fits in the old file's blocks", 6, 10, false, true},
+        {"too big, the old file has a second name", 2, 10, true, false},
+        {"fits in the blocks of an old file with a second name", 6, 10, true, true},
+        {"too big, no old file", -1, 10, false, false},
+        {"fits in the free blocks, no old file", -1, 3, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         TempPc pc;
         SmallDrive drive(pc);
         if (!drive.mounted()) GTEST_SKIP() << drive.why();
-        const std::string old = sample_bytes(static_cast<size_t>(c.old_blocks * BLOCK), 3);
+        const std::string old = c.old_blocks < 0 ? "" : sample_bytes(static_cast<size_t>(c.old_blocks * BLOCK), 3);
         const std::string bat = sample_bytes(static_cast<size_t>(c.new_blocks * BLOCK), 5);
-        pc.write("AUTOEXEC.BAT", old);
+        if (c.old_blocks >= 0) pc.write("AUTOEXEC.BAT", old);
+        if (c.second_name) ASSERT_EQ(0, ::link(pc.host_path("AUTOEXEC.BAT").c_str(), pc.host_path("OLD.BAT").c_str()));
         pc.write("CONFIG.SYS", OLD_SYS);
         pc.write("ZELKA/BIG.BAT", bat);
         pc.write("ZELKA/BIG.SYS", SYS);
@@ -88,9 +108,121 @@ TEST(SmallDrive, ACopyThatDoesNotFitLeavesTheOldFileWhole) {
             EXPECT_EQ(99, r.status);
             EXPECT_EQ(expect::crlf(head + expect::copy_fail("C:\\ZELKA\\BIG.BAT", AUTOEXEC, "AUTOEXEC.BAT", -1)),
                       r.output);
-            EXPECT_TRUE(old == pc.read("AUTOEXEC.BAT")) << "AUTOEXEC.BAT was touched";
+            if (c.old_blocks >= 0) {
+                EXPECT_TRUE(old == pc.read("AUTOEXEC.BAT")) << "AUTOEXEC.BAT was touched";
+            } else {
+                EXPECT_FALSE(pc.exists("AUTOEXEC.BAT")) << "a part of the new file was left";
+            }
             EXPECT_EQ(OLD_SYS, pc.read("CONFIG.SYS"));
         }
+        if (c.second_name) {
+            EXPECT_TRUE(pc.read("AUTOEXEC.BAT") == pc.read("OLD.BAT")) << "the second name shows another file";
+        }
+    }
+}
+
+// The room is asked for one file at a time, in the order of the copies: a
+// new AUTOEXEC.BAT that fits is installed, and a CONFIG.SYS that does not
+// then fails with the old one whole beside it.
+TEST(SmallDrive, APairThatDoesNotFitAsAWholeStopsAtConfigSys) {
+    TempPc pc;
+    SmallDrive drive(pc);
+    if (!drive.mounted()) GTEST_SKIP() << drive.why();
+    const std::string old_bat = sample_bytes(static_cast<size_t>(2 * BLOCK), 3);
+    const std::string old_sys = sample_bytes(static_cast<size_t>(BLOCK), 4);
+    const std::string bat = sample_bytes(static_cast<size_t>(2 * BLOCK), 5);
+    const std::string sys = sample_bytes(static_cast<size_t>(10 * BLOCK), 6);
+    pc.write("AUTOEXEC.BAT", old_bat);
+    pc.write("CONFIG.SYS", old_sys);
+    pc.write("ZELKA/BIG.BAT", bat);
+    pc.write("ZELKA/BIG.SYS", sys);
+    long filler = drive.free_blocks() - 4;
+    ASSERT_GE(filler, 0);
+    pc.write("FILLER.BIN", std::string(static_cast<size_t>(filler * BLOCK), 'f'));
+    ASSERT_EQ(4, drive.free_blocks());
+    RunOptions o;
+    o.args = {"BIG", "/NOBOOT", "/DELAY=0"};
+    RunResult r = run_zelka(pc, o);
+    EXPECT_EQ(99, r.status);
+    EXPECT_EQ(expect::crlf(expect::panel("NoBoot", "BIG", "C:\\ZELKA") +
+                           expect::copy_ok("C:\\ZELKA\\BIG.BAT", AUTOEXEC, static_cast<long>(bat.size())) +
+                           expect::copy_fail("C:\\ZELKA\\BIG.SYS", CONFIG, "CONFIG.SYS", -1)),
+              r.output);
+    EXPECT_TRUE(bat == pc.read("AUTOEXEC.BAT")) << "AUTOEXEC.BAT is not the pair's";
+    EXPECT_TRUE(old_sys == pc.read("CONFIG.SYS")) << "CONFIG.SYS was touched";
+}
+
+// C:\AUTOEXEC.BAT a symbolic link to a file on a file system of its own: the
+// room is that one's, not C:'s. A 64 KiB one with the old file of 5 blocks
+// has no room for 25 new ones where C: has plenty, nor where the link leads
+// to no file yet (the copy would create it there); one of 1 MiB has room for
+// 10 where C: is full.
+TEST(SmallDrive, TheRoomIsTheOneWhereTheLinkLeads) {
+    struct {
+        const char* label;
+        bool small_c;  // C: a full 128 KiB tmpfs, else a folder on the test's disk
+        const char* target_size;
+        long old_blocks;  // -1: the link leads to no file yet
+        long new_blocks;
+        bool fits;
+    } const cases[] = {
+        {"too big for the link's file system, C: roomy", false, "64k", 5, 25, false},
+        {"room on the link's file system, C: full", true, "1m", 1, 10, true},
+        {"a link to no file yet, too big for its file system", false, "64k", -1, 25, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempPc pc;
+        std::unique_ptr<SmallDrive> drive;
+        if (c.small_c) {
+            drive.reset(new SmallDrive(pc));
+            if (!drive->mounted()) GTEST_SKIP() << drive->why();
+        }
+        SmallDrive there(pc, "elsewhere", c.target_size);
+        if (!there.mounted()) GTEST_SKIP() << there.why();
+        const std::string old = c.old_blocks < 0 ? "" : sample_bytes(static_cast<size_t>(c.old_blocks * BLOCK), 3);
+        const std::string bat = sample_bytes(static_cast<size_t>(c.new_blocks * BLOCK), 5);
+        const std::string target = there.dir() + "/OLD.BAT";
+        if (c.old_blocks >= 0) {
+            FILE* f = fopen(target.c_str(), "wb");
+            ASSERT_TRUE(f != nullptr);
+            ASSERT_EQ(old.size(), fwrite(old.data(), 1, old.size(), f));
+            ASSERT_EQ(0, fclose(f));
+        }
+        ASSERT_EQ(0, ::symlink(target.c_str(), pc.host_path("AUTOEXEC.BAT").c_str()));
+        pc.write("CONFIG.SYS", OLD_SYS);
+        pc.write("ZELKA/BIG.BAT", bat);
+        pc.write("ZELKA/BIG.SYS", SYS);
+        if (c.small_c) {
+            pc.write("FILLER.BIN", std::string(static_cast<size_t>(drive->free_blocks() * BLOCK), 'f'));
+            ASSERT_EQ(0, drive->free_blocks());
+        }
+        RunOptions o;
+        o.args = {"BIG", "/NOBOOT", "/DELAY=0"};
+        RunResult r = run_zelka(pc, o);
+        const std::string head = expect::panel("NoBoot", "BIG", "C:\\ZELKA");
+        if (c.fits) {
+            EXPECT_EQ(0, r.status);
+            EXPECT_EQ(expect::crlf(head +
+                                   expect::copy_ok("C:\\ZELKA\\BIG.BAT", AUTOEXEC, static_cast<long>(bat.size())) +
+                                   expect::copy_ok("C:\\ZELKA\\BIG.SYS", CONFIG, static_cast<long>(SYS.size())) +
+                                   expect::delay_line(0)),
+                      r.output);
+            EXPECT_EQ(SYS, pc.read("CONFIG.SYS"));
+        } else {
+            EXPECT_EQ(99, r.status);
+            EXPECT_EQ(expect::crlf(head + expect::copy_fail("C:\\ZELKA\\BIG.BAT", AUTOEXEC, "AUTOEXEC.BAT", -1)),
+                      r.output);
+            EXPECT_EQ(OLD_SYS, pc.read("CONFIG.SYS"));
+        }
+        if (c.old_blocks < 0 && !c.fits) {
+            EXPECT_NE(0, ::access(target.c_str(), F_OK)) << "a part of the new file was left where the link leads";
+        } else {
+            EXPECT_TRUE((c.fits ? bat : old) == read_host_file(target)) << "the link's file holds other bytes";
+        }
+        struct stat st;
+        EXPECT_TRUE(::lstat(pc.host_path("AUTOEXEC.BAT").c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            << "AUTOEXEC.BAT is no longer the link";
     }
 }
 

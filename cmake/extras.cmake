@@ -22,7 +22,7 @@ if(ZELKA_FUZZ)
   # the end-to-end tests' own.
   set(ZELKA_SUPPORT_DIR ${CMAKE_SOURCE_DIR}/tests/support)
   add_library(zelka_fuzz_common OBJECT ${ZELKA_FUZZ_DIR}/fuzz_check.cpp ${ZELKA_SUPPORT_DIR}/reference.cpp
-    ${ZELKA_SUPPORT_DIR}/run_input.cpp ${ZELKA_SUPPORT_DIR}/paths.cpp ${ZELKA_SUPPORT_DIR}/bytes.cpp
+    ${ZELKA_SUPPORT_DIR}/run_input.cpp ${ZELKA_SUPPORT_DIR}/dos_paths.cpp ${ZELKA_SUPPORT_DIR}/bytes.cpp
     ${ZELKA_SUPPORT_DIR}/expect.cpp ${ZELKA_SUPPORT_DIR}/memory_pc.cpp)
   target_include_directories(zelka_fuzz_common PUBLIC fuzz src platform tests/support)
   target_compile_options(zelka_fuzz_common PRIVATE -Wall -Wextra ${ZELKA_FUZZ_SANITIZERS})

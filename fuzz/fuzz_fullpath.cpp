@@ -7,7 +7,7 @@
 
 #include "fullpath.h"
 #include "parser_pc.h"
-#include "paths.h"
+#include "dos_paths.h"
 
 namespace {
 

@@ -222,6 +222,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     for (char* a : args.argv) ::free(a);
-    for (void* b : r.buffers) ::free(b);
     return 0;
 }

@@ -156,6 +156,7 @@ std::string far_text(zelka::FarPtr at) {
 }  // namespace
 
 void begin_run(const Pc& pc) {
+    for (void* p : the_record.buffers) ::free(p);  // memory the run before kept
     the_pc = pc;
     the_record = Record();
     the_record.fault_fired.assign(pc.faults.size(), false);

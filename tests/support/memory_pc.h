@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "paths.h"
+#include "dos_paths.h"
 
 namespace mempc {
 

@@ -4,7 +4,7 @@
 #include <stdlib.h>
 
 #include "expect.h"
-#include "paths.h"
+#include "dos_paths.h"
 
 namespace ref {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "memory_pc.h"
-#include "paths.h"
+#include "dos_paths.h"
 
 namespace ref {
 

@@ -1,4 +1,4 @@
-#include "paths.h"
+#include "dos_paths.h"
 
 #include <vector>
 

@@ -1,8 +1,8 @@
 // The path rules of a DOS PC, written for clarity: the oracle the fuzz
 // targets and the replay hold the program's full-path resolution against,
 // and the resolution the in-memory PC finds its files with.
-#ifndef ZELKA_TESTS_PATHS_H
-#define ZELKA_TESTS_PATHS_H
+#ifndef ZELKA_TESTS_DOS_PATHS_H
+#define ZELKA_TESTS_DOS_PATHS_H
 
 #include <stdint.h>
 

@@ -32,12 +32,6 @@ void run_main(void* p) {
     zelka_main(static_cast<int>(a->argv.size()) - 1, a->argv.data());
 }
 
-char* exact_copy(const std::string& text) {
-    char* p = static_cast<char*>(::malloc(text.size() + 1));
-    memcpy(p, text.c_str(), text.size() + 1);
-    return p;
-}
-
 bool same_node(const std::map<std::string, Node>& a, const std::map<std::string, Node>& b, const std::string& key) {
     auto x = a.find(key), y = b.find(key);
     if (x == a.end() || y == b.end()) return x == a.end() && y == b.end();
@@ -180,8 +174,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     mempc::begin_run(pc);
     mempc::forbid({});
     Args args;
-    args.argv.push_back(exact_copy("ZELKA"));
-    for (const std::string& a : pc.args) args.argv.push_back(exact_copy(a));
+    args.argv.push_back(mempc::exact_copy("ZELKA"));
+    for (const std::string& a : pc.args) args.argv.push_back(mempc::exact_copy(a));
     args.argv.push_back(nullptr);
 
     bool returned = mempc::run(run_main, &args);

@@ -1,7 +1,7 @@
 #include "parser_pc.h"
 
-#include <stdlib.h>
-#include <string.h>
+#include <string>
+
 
 namespace parserpc {
 
@@ -30,7 +30,10 @@ size_t take_pc(const uint8_t* data, size_t size) {
         ++i;
     }
     mempc::begin_run(pc);
-    mempc::forbid({"getch", "delay", "open_read", "open_write", "poke", "far_call"}, forbidden_call);
+    mempc::forbid({"getch", "delay", "open_read", "open_write", "read", "file_write", "close", "close_read",
+                   "close_write", "size", "room_for", "same_file", "mem_alloc", "mem_free", "poke", "commit",
+                   "far_call"},
+                  forbidden_call);
     return i < size ? i + 1 : i;
 }
 
@@ -48,12 +51,6 @@ bool run(void (*fn)(void*), void* arg, int* status) {
     FUZZ_CHECK(!r.restarted);
     *status = r.status;
     return returned;
-}
-
-char* exact_copy(const std::string& text) {
-    char* p = static_cast<char*>(::malloc(text.size() + 1));
-    memcpy(p, text.c_str(), text.size() + 1);
-    return p;
 }
 
 }  // namespace parserpc

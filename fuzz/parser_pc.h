@@ -1,8 +1,8 @@
 // The in-memory PC (tests/support/memory_pc.h) as the parsers' fuzz targets
 // set it up: the input decides the current drive, which drives exist and the
 // current directory; whatever the readers and full-path resolution must
-// never touch (keys, waits, files, the BIOS data area, the reset entry)
-// aborts at the call.
+// never touch (keys, waits, files, memory, the BIOS data area, the commit,
+// the reset entry) aborts at the call.
 #ifndef ZELKA_FUZZ_PARSER_PC_H
 #define ZELKA_FUZZ_PARSER_PC_H
 
@@ -30,9 +30,7 @@ std::string take_text(const uint8_t* data, size_t size, size_t* used);
 // broke the contract.
 bool run(void (*fn)(void*), void* arg, int* status);
 
-// A heap copy of exactly text.size() + 1 bytes, so that the sanitizer
-// sees any read or write past the terminator.
-char* exact_copy(const std::string& text);
+using mempc::exact_copy;
 
 }  // namespace parserpc
 

@@ -175,6 +175,12 @@ void begin_run(const Pc& pc) {
 }
 
 Pc& machine() { return the_pc; }
+
+char* exact_copy(const std::string& text) {
+    char* p = static_cast<char*>(::malloc(text.size() + 1));
+    memcpy(p, text.c_str(), text.size() + 1);
+    return p;
+}
 Record& record() { return the_record; }
 
 void forbid(const std::set<std::string>& names, void (*on_call)(const char*)) {
@@ -291,8 +297,7 @@ const char* getenv(const char* name) {
     if (name == nullptr || *name == 0) return nullptr;
     const std::string* value = the_pc.env_value(name);
     if (value == nullptr) return nullptr;
-    mempc::env_copy = static_cast<char*>(::malloc(value->size() + 1));
-    memcpy(mempc::env_copy, value->c_str(), value->size() + 1);
+    mempc::env_copy = mempc::exact_copy(*value);
     return mempc::env_copy;
 }
 

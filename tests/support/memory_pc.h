@@ -211,6 +211,10 @@ void forbid(const std::set<std::string>& names, void (*on_call)(const char* name
 // ended or restarted the machine.
 bool run(void (*fn)(void*), void* arg);
 
+// A heap copy of exactly text.size() + 1 bytes, so that the sanitizer sees
+// any read or write past the terminator; free it with free().
+char* exact_copy(const std::string& text);
+
 // The same for a callable.
 template <class Step>
 bool ends_in(Step step) {

@@ -14,7 +14,7 @@ std::string bytes(size_t n) {
     return s;
 }
 
-class Fcopy : public FakePc {};
+class Fcopy : public InMemoryPc {};
 
 TEST_F(Fcopy, CopiesEverySizeWholeInFullBufferReads) {
     for (size_t size : {0u, 1u, 1000u, 1023u, 1024u, 1025u, 2048u, 2500u, 70001u}) {

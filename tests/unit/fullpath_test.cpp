@@ -7,10 +7,10 @@
 namespace {
 
 // C: is current with C:\WORK as its directory; D: sits at its root; Q: is no drive.
-class FullPath : public FakePc {
+class FullPath : public InMemoryPc {
 protected:
     void SetUp() override {
-        FakePc::SetUp();
+        InMemoryPc::SetUp();
         pc().cwd = "WORK";
         pc().drives |= 1u << 3;
     }

@@ -15,7 +15,7 @@ namespace {
 const std::string BAT = "@ECHO OFF\r\n";
 const std::string SYS = "FILES=30\r\n";
 
-class Main : public FakePc {
+class Main : public InMemoryPc {
 protected:
     // Runs main with the arguments on a PC with the DOS pair in C:\ZELKA.
     void run(std::vector<std::string> args) {

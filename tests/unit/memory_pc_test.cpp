@@ -6,7 +6,7 @@
 
 namespace {
 
-class MemoryPc : public FakePc {};
+class MemoryPc : public InMemoryPc {};
 
 // A handle left open, memory not given back and a key read in one test are
 // no state of the next: handles count from 5 again and the old one is unknown.

@@ -31,7 +31,7 @@ TEST(DelayValue, ConvertsLikeAtolWithin32Bits) {
     for (const auto& c : cases) EXPECT_EQ(c.value, zelka::delayvalue(c.text)) << '"' << c.text << '"';
 }
 
-class Readers : public FakePc {
+class Readers : public InMemoryPc {
 protected:
     void read_args(std::vector<std::string> args) {
         args.insert(args.begin(), "ZELKA.COM");

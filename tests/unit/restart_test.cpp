@@ -9,7 +9,7 @@
 
 namespace {
 
-class Restart : public FakePc {};
+class Restart : public InMemoryPc {};
 
 // The timer takes at most 65,535 ms at a time: a longer wait is made of
 // whole pieces of that size and the rest, and nothing is lost or added.

@@ -14,7 +14,7 @@ using zelka::endl;
 using zelka::flush;
 using Writes = std::vector<std::string>;
 
-class Streams : public FakePc {
+class Streams : public InMemoryPc {
 protected:
     void redirect_stdout() { pc().char_device[1] = false; }
     const Writes& out() { return rec().writes[1]; }

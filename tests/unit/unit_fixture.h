@@ -14,7 +14,7 @@
 #include "platform.h"
 #include "stream.h"
 
-class FakePc : public ::testing::Test {
+class InMemoryPc : public ::testing::Test {
 protected:
     void SetUp() override {
         mempc::Pc fresh;

@@ -85,6 +85,7 @@ TEST_F(Streams, FailedWriteDropsEverythingAfter) {
     pc().faults.push_back(mempc::Fault{mempc::OUT_SHORT_AFTER, 3, ""});
     cout << "abcdef" << "ghi" << endl;
     EXPECT_EQ("abc", rec().out);
+    EXPECT_EQ(Writes{"abc"}, out()) << "nothing offered after the short write";
     cerr << "still" << endl;
     EXPECT_EQ("still\r\n", rec().err);
 }

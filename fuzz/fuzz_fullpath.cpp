@@ -76,6 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(path == shared);
     }
 
+    // Resolution asks the drives and writes nothing.
+    FUZZ_CHECK(mempc::record().misuse.empty() && mempc::record().console.empty());
+
     free(shared);
     free(out);
     free(in);

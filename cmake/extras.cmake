@@ -17,23 +17,26 @@ if(ZELKA_FUZZ)
   target_compile_options(zelka_fuzz_program PRIVATE ${ZELKA_PROGRAM_FLAGS}
     -fsanitize=fuzzer-no-link ${ZELKA_FUZZ_SANITIZERS})
 
-  # The references, the whole-run PC's model and the checks. The expected
-  # console texts are the end-to-end tests' own.
-  add_library(zelka_fuzz_common OBJECT ${ZELKA_FUZZ_DIR}/fuzz_check.cpp ${ZELKA_FUZZ_DIR}/reference.cpp
-    ${ZELKA_FUZZ_DIR}/run_model.cpp ${CMAKE_SOURCE_DIR}/tests/e2e/cases.cpp)
-  target_include_directories(zelka_fuzz_common PUBLIC fuzz src platform tests/e2e)
+  # The references, the in-memory PC and the checks, shared with the unit
+  # tests and the replay (tests/support/). The expected console texts are
+  # the end-to-end tests' own.
+  set(ZELKA_SUPPORT_DIR ${CMAKE_SOURCE_DIR}/tests/support)
+  add_library(zelka_fuzz_common OBJECT ${ZELKA_FUZZ_DIR}/fuzz_check.cpp ${ZELKA_SUPPORT_DIR}/reference.cpp
+    ${ZELKA_SUPPORT_DIR}/run_input.cpp ${ZELKA_SUPPORT_DIR}/dos_paths.cpp ${ZELKA_SUPPORT_DIR}/bytes.cpp
+    ${ZELKA_SUPPORT_DIR}/expect.cpp ${ZELKA_SUPPORT_DIR}/memory_pc.cpp)
+  target_include_directories(zelka_fuzz_common PUBLIC fuzz src platform tests/support)
   target_compile_options(zelka_fuzz_common PRIVATE -Wall -Wextra ${ZELKA_FUZZ_SANITIZERS})
 
-  # The parsers' PC: whatever they must never touch aborts.
-  add_library(zelka_fuzz_platform OBJECT ${ZELKA_FUZZ_DIR}/fuzz_platform.cpp)
-  target_include_directories(zelka_fuzz_platform PUBLIC fuzz src platform)
-  target_compile_options(zelka_fuzz_platform PRIVATE -Wall -Wextra ${ZELKA_FUZZ_SANITIZERS})
+  # The parsers' set-up of the PC: whatever they must never touch aborts.
+  add_library(zelka_fuzz_parser_pc OBJECT ${ZELKA_FUZZ_DIR}/parser_pc.cpp)
+  target_include_directories(zelka_fuzz_parser_pc PUBLIC fuzz src platform tests/support)
+  target_compile_options(zelka_fuzz_parser_pc PRIVATE -Wall -Wextra ${ZELKA_FUZZ_SANITIZERS})
 
-  # The whole run's PC, and the program's main under another name, since
-  # libFuzzer has the process's own.
-  add_library(zelka_fuzz_run_platform OBJECT ${ZELKA_FUZZ_DIR}/run_platform.cpp ${ZELKA_FUZZ_DIR}/run_feedback.cpp)
-  target_include_directories(zelka_fuzz_run_platform PUBLIC fuzz src platform)
-  target_compile_options(zelka_fuzz_run_platform PRIVATE -Wall -Wextra ${ZELKA_FUZZ_SANITIZERS})
+  # The whole run's feedback, and the program's main under another name,
+  # since libFuzzer has the process's own.
+  add_library(zelka_fuzz_run_feedback OBJECT ${ZELKA_FUZZ_DIR}/run_feedback.cpp)
+  target_include_directories(zelka_fuzz_run_feedback PUBLIC fuzz src platform tests/support)
+  target_compile_options(zelka_fuzz_run_feedback PRIVATE -Wall -Wextra ${ZELKA_FUZZ_SANITIZERS})
   add_library(zelka_fuzz_main OBJECT ${ZELKA_MAIN_SOURCE})
   target_include_directories(zelka_fuzz_main PRIVATE src platform)
   target_compile_definitions(zelka_fuzz_main PRIVATE main=zelka_main)
@@ -48,10 +51,10 @@ if(ZELKA_FUZZ)
     target_link_options(fuzz_${t} PRIVATE -fsanitize=fuzzer ${ZELKA_FUZZ_SANITIZERS})
     # Objects, not an archive: the program's code and the platform call each other.
     if(t STREQUAL "run")
-      target_link_libraries(fuzz_${t} PRIVATE zelka_fuzz_run_platform zelka_fuzz_main zelka_fuzz_common
+      target_link_libraries(fuzz_${t} PRIVATE zelka_fuzz_run_feedback zelka_fuzz_main zelka_fuzz_common
         zelka_fuzz_program)
     else()
-      target_link_libraries(fuzz_${t} PRIVATE zelka_fuzz_platform zelka_fuzz_common zelka_fuzz_program)
+      target_link_libraries(fuzz_${t} PRIVATE zelka_fuzz_parser_pc zelka_fuzz_common zelka_fuzz_program)
     endif()
     add_dependencies(fuzzers fuzz_${t})
   endforeach()

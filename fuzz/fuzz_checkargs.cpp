@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "bootclass.h"
-#include "fuzz_platform.h"
+#include "parser_pc.h"
 #include "readers.h"
 #include "reference.h"
 #include "settings_check.h"
@@ -28,33 +28,33 @@ void read_args(void* p) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    size_t at = fuzzpc::take_pc(data, size);
+    size_t at = parserpc::take_pc(data, size);
     std::vector<std::string> args;
     while (at < size) {
         size_t used;
-        args.push_back(fuzzpc::take_text(data + at, size - at, &used));
+        args.push_back(parserpc::take_text(data + at, size - at, &used));
         at += used;
     }
     std::vector<char*> argv;
-    argv.push_back(fuzzpc::exact_copy("ZELKA"));
-    for (const std::string& a : args) argv.push_back(fuzzpc::exact_copy(a));
+    argv.push_back(parserpc::exact_copy("ZELKA"));
+    for (const std::string& a : args) argv.push_back(parserpc::exact_copy(a));
     argv.push_back(nullptr);
 
     zelka::BootClass* boot = new zelka::BootClass;
     Call call = {static_cast<int>(argv.size() - 1), argv.data(), boot};
     int status = -1;
-    bool returned = fuzzpc::run(read_args, &call, &status);
+    bool returned = parserpc::run(read_args, &call, &status);
 
     ref::Settings want;
     std::string err;
-    bool accepted = ref::read_args(args, want, err);
-    const fuzzpc::Pc& pc = fuzzpc::pc();
+    bool accepted = ref::read_args(mempc::machine().paths(), args, want, err);
+    const mempc::Record& r = mempc::record();
     check_record(*boot);
     FUZZ_CHECK(returned == accepted);
-    FUZZ_CHECK(pc.console[1].empty());
+    FUZZ_CHECK(r.out.empty());
     if (accepted) {
         check_accepted(*boot);
-        FUZZ_CHECK(pc.console[2].empty());
+        FUZZ_CHECK(r.err.empty());
         FUZZ_CHECK(boot->BootType == want.type);
         FUZZ_CHECK(want.name == boot->BootName);
         FUZZ_CHECK(want.dir == boot->BootDir);
@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(boot->DelayTime == want.delay);
     } else {
         FUZZ_CHECK(status == 99);
-        FUZZ_CHECK(pc.console[2] == err);
+        FUZZ_CHECK(r.err == err);
     }
 
     delete boot;

@@ -4,14 +4,14 @@
 
 #include <string>
 
-#include "fuzz_platform.h"
+#include "parser_pc.h"
 #include "readers.h"
 #include "reference.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t used;
-    const std::string text = fuzzpc::take_text(data, size, &used);
-    char* buf = fuzzpc::exact_copy(text);
+    const std::string text = parserpc::take_text(data, size, &used);
+    char* buf = parserpc::exact_copy(text);
     FUZZ_CHECK(zelka::delayvalue(buf) == ref::delay(text));
     free(buf);
     return 0;

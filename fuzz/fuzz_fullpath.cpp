@@ -6,8 +6,8 @@
 #include <string>
 
 #include "fullpath.h"
-#include "fuzz_platform.h"
-#include "reference.h"
+#include "parser_pc.h"
+#include "dos_paths.h"
 
 namespace {
 
@@ -30,17 +30,17 @@ bool untouched(const char* out, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    size_t at = fuzzpc::take_pc(data, size);
+    size_t at = parserpc::take_pc(data, size);
     if (at >= size) return 0;
     int maxlen = data[at++];
     size_t used;
-    const std::string path = fuzzpc::take_text(data + at, size - at, &used);
+    const std::string path = parserpc::take_text(data + at, size - at, &used);
     const size_t room = maxlen > 0 ? static_cast<size_t>(maxlen) : 1;
 
     std::string want;
-    bool ok = ref::fullpath(path, maxlen, want);
+    bool ok = dospath::fullpath(mempc::machine().paths(), path, maxlen, want);
 
-    char* in = fuzzpc::exact_copy(path);
+    char* in = parserpc::exact_copy(path);
     char* out = fresh_output(room);
     char* got = zelka::_fullpath(out, in, maxlen);
     FUZZ_CHECK(strcmp(in, path.c_str()) == 0);
@@ -75,6 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
         FUZZ_CHECK(path == shared);
     }
+
+    // Resolution asks the drives and writes nothing.
+    FUZZ_CHECK(mempc::record().misuse.empty() && mempc::record().console.empty());
 
     free(shared);
     free(out);

@@ -1,5 +1,5 @@
-// The whole program, from main, on an in-memory PC described by the input
-// (see run_model.h): arguments, BOOTDIR, drives, files, faults, keys and
+// The whole program, from main, on the in-memory PC the input describes
+// (see tests/support/run_input.h): arguments, BOOTDIR, drives, files, faults, keys and
 // breaks. After every run the outcome is held against rules that do not
 // depend on the program's code, and its console bytes against the reference.
 #include <stdio.h>
@@ -12,15 +12,14 @@
 #include "fuzz_check.h"
 #include "reference.h"
 #include "run_feedback.h"
-#include "run_model.h"
-#include "run_platform.h"
+#include "run_input.h"
 
 int zelka_main(int argc, char** argv);  // the program's main, renamed by the build
 
 namespace {
 
-using runpc::Node;
-using runpc::Record;
+using mempc::Node;
+using mempc::Record;
 
 const std::string DESTS[2] = {"C:\\AUTOEXEC.BAT", "C:\\CONFIG.SYS"};
 
@@ -33,12 +32,6 @@ void run_main(void* p) {
     zelka_main(static_cast<int>(a->argv.size()) - 1, a->argv.data());
 }
 
-char* exact_copy(const std::string& text) {
-    char* p = static_cast<char*>(::malloc(text.size() + 1));
-    memcpy(p, text.c_str(), text.size() + 1);
-    return p;
-}
-
 bool same_node(const std::map<std::string, Node>& a, const std::map<std::string, Node>& b, const std::string& key) {
     auto x = a.find(key), y = b.find(key);
     if (x == a.end() || y == b.end()) return x == a.end() && y == b.end();
@@ -48,10 +41,10 @@ bool same_node(const std::map<std::string, Node>& a, const std::map<std::string,
 
 // A copy the file calls show as complete: the source read to its end and
 // the destination written whole and closed, or found to be the source itself.
-bool complete(const runpc::Pc& pc, const Record& r, const runpc::SeenCopy& c, const std::string& dest) {
+bool complete(const mempc::Pc& pc, const mempc::SeenCopy& c, const std::string& dest) {
     auto src = pc.nodes.find(c.source);
-    auto now = r.nodes.find(dest);
-    if (src == pc.nodes.end() || now == r.nodes.end() || !c.source_read_through) return false;
+    auto now = mempc::machine().nodes.find(dest);
+    if (src == pc.nodes.end() || now == mempc::machine().nodes.end() || !c.source_read_through) return false;
     bool written = c.dest == dest && c.dest_closed_ok;
     bool itself = c.dest.empty() && c.same_file_said && c.source == dest;
     return (written || itself) && now->second.bytes == src->second.bytes && !src->second.bytes.empty();
@@ -60,7 +53,7 @@ bool complete(const runpc::Pc& pc, const Record& r, const runpc::SeenCopy& c, co
 // (2) Every "Copy Completed" line tells the truth about its copy, as the
 // model saw that copy (the announced paths are the program's words, and a
 // path may hold any byte, a newline too).
-void check_completed_lines(const runpc::Pc& pc, const Record& r) {
+void check_completed_lines(const mempc::Pc& pc, const Record& r) {
     const std::string done = "\r\nCopy Completed.  Copied ";
     size_t k = 0;
     for (size_t at = r.console.find(done); at != std::string::npos; at = r.console.find(done, at + 1), ++k) {
@@ -69,8 +62,8 @@ void check_completed_lines(const runpc::Pc& pc, const Record& r) {
         FUZZ_CHECK(end != std::string::npos);
         long count = atol(r.console.substr(at + done.size(), end - at - done.size()).c_str());
         FUZZ_CHECK(k < 2 && k < r.copies.size());
-        const runpc::SeenCopy& c = r.copies[k];
-        FUZZ_CHECK(complete(pc, r, c, DESTS[k]));
+        const mempc::SeenCopy& c = r.copies[k];
+        FUZZ_CHECK(complete(pc, c, DESTS[k]));
         FUZZ_CHECK(count == static_cast<long>(pc.nodes.at(c.source).bytes.size()));
     }
 }
@@ -82,12 +75,12 @@ std::string notice_of(const ref::Run& want) {
 
 // (1) The status, the restart, the reset-flag word, and the order of the
 // screen, the notice, the commit and the far call.
-void check_ending(const runpc::Pc& pc, const Record& r, const ref::Run& want) {
+void check_ending(const mempc::Pc& pc, const Record& r, const ref::Run& want) {
     FUZZ_CHECK(r.breaks_caught_first);
     // The screen is blank before the first byte.
     FUZZ_CHECK(r.console_at_clear == 0);
-    bool both_done = r.copies.size() == 2 && complete(pc, r, r.copies[0], DESTS[0]) &&
-                     complete(pc, r, r.copies[1], DESTS[1]);
+    bool both_done = r.copies.size() == 2 && complete(pc, r.copies[0], DESTS[0]) &&
+                     complete(pc, r.copies[1], DESTS[1]);
     bool aborted = (r.arrival.happened && !r.arrival.ending) ||
                    (!r.keys_returned.empty() && r.keys_returned[0] == 27);
     if (r.restarted || (r.ended && r.status == 0)) {
@@ -104,7 +97,7 @@ void check_ending(const runpc::Pc& pc, const Record& r, const ref::Run& want) {
     if (r.restarted) {
         FUZZ_CHECK(want.settings.type != 0);
         FUZZ_CHECK(r.pokes.size() == 1);
-        const runpc::Poke& p = r.pokes[0];
+        const mempc::Poke& p = r.pokes[0];
         FUZZ_CHECK(p.seg == 0x40 && p.off == 0x72 && p.value == (want.settings.type == 2 ? 0x1234u : 0u));
         // The reset-flag word, then the notice and nothing else, then the
         // commit of all of it, then the far call.
@@ -126,21 +119,21 @@ void check_ending(const runpc::Pc& pc, const Record& r, const ref::Run& want) {
 }
 
 // (3) Nothing but the two startup files changes, and those only when their copy got that far.
-void check_files(const runpc::Pc& pc, const Record& r, const ref::Run& want) {
+void check_files(const mempc::Pc& pc, const Record& r, const ref::Run& want) {
     for (const auto& n : pc.nodes) {
-        if (n.first != DESTS[0] && n.first != DESTS[1]) FUZZ_CHECK(same_node(pc.nodes, r.nodes, n.first));
+        if (n.first != DESTS[0] && n.first != DESTS[1]) FUZZ_CHECK(same_node(pc.nodes, mempc::machine().nodes, n.first));
     }
-    for (const auto& n : r.nodes) {
+    for (const auto& n : mempc::machine().nodes) {
         if (n.first != DESTS[0] && n.first != DESTS[1]) FUZZ_CHECK(pc.nodes.count(n.first) != 0);
     }
     for (int i = 0; i < 2; ++i) {
         if (!want.dest_untouched[i]) continue;
-        FUZZ_CHECK(same_node(pc.nodes, r.nodes, DESTS[i]));
+        FUZZ_CHECK(same_node(pc.nodes, mempc::machine().nodes, DESTS[i]));
         for (const std::string& k : r.opened_for_writing) FUZZ_CHECK(k != DESTS[i]);
     }
     // A source's bytes are never lost, whatever the same-file test says: a
     // source is a startup file only when it is copied onto itself.
-    for (const runpc::SeenCopy& c : r.copies) FUZZ_CHECK(same_node(pc.nodes, r.nodes, c.source));
+    for (const mempc::SeenCopy& c : r.copies) FUZZ_CHECK(same_node(pc.nodes, mempc::machine().nodes, c.source));
 }
 
 // (6) With a standard stream failing or falling short: each stream a prefix
@@ -177,15 +170,16 @@ void show_difference(const std::string& got, const std::string& want) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const runpc::Pc pc = runpc::decode(data, size);
-    runpc::begin_run(pc);
+    const mempc::Pc pc = mempc::decode(data, size);
+    mempc::begin_run(pc);
+    mempc::forbid({});
     Args args;
-    args.argv.push_back(exact_copy("ZELKA"));
-    for (const std::string& a : pc.args) args.argv.push_back(exact_copy(a));
+    args.argv.push_back(mempc::exact_copy("ZELKA"));
+    for (const std::string& a : pc.args) args.argv.push_back(mempc::exact_copy(a));
     args.argv.push_back(nullptr);
 
-    bool returned = runpc::run(run_main, &args);
-    Record& r = runpc::record();
+    bool returned = mempc::run(run_main, &args);
+    Record& r = mempc::record();
     FUZZ_CHECK(!returned);  // main never returns: it ends or restarts
 
     // (4) Everything taken is given back.
@@ -201,8 +195,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 r.events.c_str(), r.waited_ms);
         show_difference(r.console, want.console);
     }
-    runpc::feed_back(pc, r, want);
-    if (getenv("ZELKA_FUZZ_COUNTERS") != nullptr) runpc::show_feedback();
+    mempc::feed_back(pc, r, want);
+    if (getenv("ZELKA_FUZZ_COUNTERS") != nullptr) mempc::show_feedback();
     check_ending(pc, r, want);
     check_completed_lines(pc, r);
     check_files(pc, r, want);
@@ -222,6 +216,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     for (char* a : args.argv) ::free(a);
-    for (void* b : r.buffers) ::free(b);
     return 0;
 }

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "fuzz_platform.h"
+#include "parser_pc.h"
 #include "reference.h"
 #include "trim.h"
 
@@ -14,7 +14,7 @@ bool white(char c) { return ref::is_white(static_cast<unsigned char>(c)); }
 
 void check(char* (*routine)(char*), const std::string& text, const std::string& want, bool lead,
            bool trail) {
-    char* buf = fuzzpc::exact_copy(text);
+    char* buf = parserpc::exact_copy(text);
     FUZZ_CHECK(routine(buf) == buf);
     size_t n = strlen(buf);
     FUZZ_CHECK(n <= text.size());
@@ -28,7 +28,7 @@ void check(char* (*routine)(char*), const std::string& text, const std::string& 
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t used;
-    const std::string text = fuzzpc::take_text(data, size, &used);
+    const std::string text = parserpc::take_text(data, size, &used);
     check(zelka::rmlead, text, ref::trim_lead(text), true, false);
     check(zelka::rmtrail, text, ref::trim_trail(text), false, true);
     check(zelka::trimBlank, text, ref::trim_lead(ref::trim_trail(text)), true, true);

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes the whole-run target's seeds into fuzz/corpus/run/, in the input
-format of fuzz/run_model.h. Run it again after changing the list."""
+format of tests/support/run_input.h. Run it again after changing the list."""
 import os
 import struct
 

@@ -3,11 +3,11 @@
 #include <stdio.h>
 #include <string.h>
 
-namespace runpc {
+namespace mempc {
 
 namespace {
 
-const char EVENTS[] = "wkdbevorxcsmpyzqtlhu";  // the platform calls' letters, run_platform.cpp
+const char EVENTS[] = "wkdbevorxcsmpyzqtlhu";  // the platform calls' letters, Record::events
 const size_t EVENT_KINDS = sizeof EVENTS - 1;
 const size_t PHASES = 7;
 const size_t FAULT_SLOTS = FAULT_KINDS * 3 * 2;         // kind, copy 0-2, fired
@@ -67,4 +67,4 @@ void show_feedback() {
     }
 }
 
-}  // namespace runpc
+}  // namespace mempc

@@ -5,10 +5,9 @@
 #define ZELKA_FUZZ_RUN_FEEDBACK_H
 
 #include "reference.h"
-#include "run_model.h"
-#include "run_platform.h"
+#include "memory_pc.h"
 
-namespace runpc {
+namespace mempc {
 
 // Sets libFuzzer's extra counters for this run: each fault by kind, copy
 // and whether it took effect; where a break arrived (phase and call); how
@@ -19,6 +18,6 @@ void feed_back(const Pc& pc, const Record& r, const ref::Run& want);
 // stderr: ZELKA_FUZZ_COUNTERS=1 counts what a corpus reaches of the model.
 void show_feedback();
 
-}  // namespace runpc
+}  // namespace mempc
 
 #endif

@@ -5,7 +5,7 @@
 #include <string.h>
 
 #include "bootclass.h"
-#include "fuzz_platform.h"
+#include "parser_pc.h"
 
 inline bool terminated(const zelka::Text& t) { return memchr(t, 0, sizeof t) != nullptr; }
 

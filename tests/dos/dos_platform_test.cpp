@@ -26,6 +26,14 @@ std::vector<PcFile> pc_with_pairs() {
             {"AUTOEXEC.BAT", OLD_AUTOEXEC}, {"CONFIG.SYS", OLD_CONFIG}};
 }
 
+// The pair with one file's bytes replaced.
+std::vector<PcFile> with_file(std::vector<PcFile> files, const std::string& path, const std::string& bytes) {
+    for (PcFile& f : files) {
+        if (f.path == path) f.bytes = bytes;
+    }
+    return files;
+}
+
 std::string installed(const std::string& dir, const std::string& name = "DOS", long delay_seconds = 0) {
     const bool zelka = dir == "C:\\ZELKA";
     const size_t bat = zelka ? DOS_BAT.size() : OTHER_BAT.size();
@@ -161,9 +169,7 @@ std::vector<DosCase> make_cases() {
     while (long_autoexec.size() < 5600) long_autoexec += "REM a long start-up file of another configuration\r\n";
     long_autoexec.resize(5600);
     const std::string long_config = std::string(3000, 'F') + "\r\n";
-    std::vector<PcFile> long_pc = pc;
-    long_pc[6].bytes = long_autoexec;
-    long_pc[7].bytes = long_config;
+    const std::vector<PcFile> long_pc = with_file(with_file(pc, "AUTOEXEC.BAT", long_autoexec), "CONFIG.SYS", long_config);
     for (const char* image : {"", "floppy", "hdd"}) {
         DosCase shorter = {"a 5600-byte AUTOEXEC.BAT replaced by a 24-byte one", "ZELKA.COM", " DOS /NOBOOT /DELAY=0",
                            {}, "", long_pc, 0, installed("C:\\ZELKA"), from_zelka};
@@ -383,6 +389,10 @@ const char ILLEGAL_READ[] = "Illegal read";
 // BIOS call, which the shell makes once the program has ended: the default
 // wait and a long one must let the next program run.
 TEST(Waits, TheDefaultAndALongWaitLetTheNextProgramRun) {
+    // usual: the default wait on a folder and on a floppy, then another program.
+    enum Usual { ON_A_FOLDER, ON_A_FLOPPY, AFTER_THE_WAITS, USUAL_RUNS };
+    // longer: a 20 s wait on a hard-disk image, then another program.
+    enum Longer { LONG_WAIT, AFTER_THE_LONG_WAIT, LONGER_RUNS };
     std::vector<DosRun> runs;
     for (const char* image : {"", "floppy"}) {
         DosRun r;
@@ -400,6 +410,8 @@ TEST(Waits, TheDefaultAndALongWaitLetTheNextProgramRun) {
     long_wait.files = pc_with_pairs();
     long_wait.c_image = "hdd";
     DosBoxBatch usual(runs), longer({long_wait, next});
+    ASSERT_EQ(static_cast<size_t>(USUAL_RUNS), usual.size());
+    ASSERT_EQ(static_cast<size_t>(LONGER_RUNS), longer.size());
     DosBoxBatch::run_together({&usual, &longer});
 
     for (const DosBoxBatch* b : {&usual, &longer}) {
@@ -409,11 +421,12 @@ TEST(Waits, TheDefaultAndALongWaitLetTheNextProgramRun) {
             ASSERT_TRUE(b->outcome(i).finished) << "run " << i << " did not end; DOSBox said:\n" << b->log();
             EXPECT_EQ(0, b->outcome(i).status) << i;
         }
-        EXPECT_EQ("0\r\n", b->outcome(b->size() - 1).output) << "the program after the wait";
     }
-    EXPECT_EQ(installed("C:\\ZELKA", "DOS", 5), usual.outcome(0).output);
-    EXPECT_EQ(installed("C:\\ZELKA", "DOS", 5), usual.outcome(1).output);
-    EXPECT_EQ(installed("C:\\ZELKA", "DOS", 20), longer.outcome(0).output);
+    EXPECT_EQ("0\r\n", usual.outcome(AFTER_THE_WAITS).output) << "the program after the waits";
+    EXPECT_EQ("0\r\n", longer.outcome(AFTER_THE_LONG_WAIT).output) << "the program after the long wait";
+    EXPECT_EQ(installed("C:\\ZELKA", "DOS", 5), usual.outcome(ON_A_FOLDER).output);
+    EXPECT_EQ(installed("C:\\ZELKA", "DOS", 5), usual.outcome(ON_A_FLOPPY).output);
+    EXPECT_EQ(installed("C:\\ZELKA", "DOS", 20), longer.outcome(LONG_WAIT).output);
 }
 
 // ---- Breaks and critical errors -------------------------------------------
@@ -425,31 +438,51 @@ std::string break_seen(const std::string& delay_result) {
 }
 
 TEST(Breaks, AreCaughtHeldAndUndone) {
-    struct Step {
+    // The runs in their order in one DOSBox: each sees what the one before left.
+    enum Step {
+        VECTORS_AT_START,
+        CATCH,
+        VECTORS_AFTER_PLATCHK,
+        BREAK_KEY,
+        BREAK_CTRLBREAK,
+        BREAK_INT1B,
+        BREAK_INT23,
+        CRITICAL,
+        ZELKA_INSTALLS,
+        VECTORS_AFTER_ZELKA,
+        CTRL_C_TYPED,
+        ZELKA_AFTER_CTRL_C,     // Ctrl-C typed before it started
+        ZELKA_BREAK_USED_UP,    // the break was used up
+        VECTORS_AFTER_BROKEN_ZELKA,
+        STEPS
+    };
+    struct Run {
+        Step step;
         const char* program;
         const char* tail;
     };
-    const Step steps[] = {
-        {"PLATCHK.COM", " VECTORS"},                   // 0
-        {"PLATCHK.COM", " CATCH"},                     // 1
-        {"PLATCHK.COM", " VECTORS"},                   // 2
-        {"PLATCHK.COM", " BREAK KEY"},                 // 3
-        {"PLATCHK.COM", " BREAK CTRLBREAK"},           // 4
-        {"PLATCHK.COM", " BREAK INT1B"},               // 5
-        {"PLATCHK.COM", " BREAK INT23"},               // 6
-        {"PLATCHK.COM", " CRITICAL"},                  // 7
-        {"ZELKA.COM", " DOS /NOBOOT /DELAY=0"},        // 8
-        {"PLATCHK.COM", " VECTORS"},                   // 9
-        {"PLATCHK.COM", " STUFF"},                     // 10
-        {"ZELKA.COM", " DOS /NOBOOT /DELAY=0"},        // 11: Ctrl-C typed before it started
-        {"ZELKA.COM", " DOS /NOBOOT /DELAY=5000"},     // 12: the break was used up
-        {"PLATCHK.COM", " VECTORS"},                   // 13
+    const Run steps[STEPS] = {
+        {VECTORS_AT_START, "PLATCHK.COM", " VECTORS"},
+        {CATCH, "PLATCHK.COM", " CATCH"},
+        {VECTORS_AFTER_PLATCHK, "PLATCHK.COM", " VECTORS"},
+        {BREAK_KEY, "PLATCHK.COM", " BREAK KEY"},
+        {BREAK_CTRLBREAK, "PLATCHK.COM", " BREAK CTRLBREAK"},
+        {BREAK_INT1B, "PLATCHK.COM", " BREAK INT1B"},
+        {BREAK_INT23, "PLATCHK.COM", " BREAK INT23"},
+        {CRITICAL, "PLATCHK.COM", " CRITICAL"},
+        {ZELKA_INSTALLS, "ZELKA.COM", " DOS /NOBOOT /DELAY=0"},
+        {VECTORS_AFTER_ZELKA, "PLATCHK.COM", " VECTORS"},
+        {CTRL_C_TYPED, "PLATCHK.COM", " STUFF"},
+        {ZELKA_AFTER_CTRL_C, "ZELKA.COM", " DOS /NOBOOT /DELAY=0"},
+        {ZELKA_BREAK_USED_UP, "ZELKA.COM", " DOS /NOBOOT /DELAY=5000"},
+        {VECTORS_AFTER_BROKEN_ZELKA, "PLATCHK.COM", " VECTORS"},
     };
     std::vector<DosRun> runs;
-    for (const Step& s : steps) {
+    for (size_t i = 0; i < STEPS; ++i) {
+        ASSERT_EQ(i, static_cast<size_t>(steps[i].step)) << "the steps are listed in their order";
         DosRun r;
-        r.program = s.program;
-        r.tail = s.tail;
+        r.program = steps[i].program;
+        r.tail = steps[i].tail;
         r.files = pc_with_pairs();
         runs.push_back(r);
     }
@@ -457,25 +490,27 @@ TEST(Breaks, AreCaughtHeldAndUndone) {
     DosBoxBatch::run_together({&b});
     ASSERT_EQ("", b.problem()) << b.log();
     for (size_t i = 0; i < b.size(); ++i) ASSERT_TRUE(b.outcome(i).finished) << "run " << i << ":\n" << b.log();
+    auto output = [&b](Step s) { return b.outcome(s).output; };
 
-    EXPECT_EQ(3u * 16, b.outcome(0).output.size()) << b.outcome(0).output;  // "001B F000:1060" and CR LF
-    EXPECT_EQ(crlf_lines({"001B ours", "0023 ours", "0024 ours"}), b.outcome(1).output);
+    EXPECT_EQ(3u * 16, output(VECTORS_AT_START).size()) << output(VECTORS_AT_START);  // "001B F000:1060" and CR LF
+    EXPECT_EQ(crlf_lines({"001B ours", "0023 ours", "0024 ours"}), output(CATCH));
     // DOS puts int 23h and 24h back from the PSP, the program int 1Bh.
-    EXPECT_EQ(b.outcome(0).output, b.outcome(2).output) << "after PLATCHK";
-    EXPECT_EQ(b.outcome(0).output, b.outcome(9).output) << "after ZELKA";
-    EXPECT_EQ(b.outcome(0).output, b.outcome(13).output) << "after ZELKA stopped by a break";
-    for (size_t i = 3; i <= 6; ++i) EXPECT_EQ(break_seen("0 cut short"), b.outcome(i).output) << steps[i].tail;
-    EXPECT_EQ("answer 3\r\n", b.outcome(7).output) << "Fail";
+    EXPECT_EQ(output(VECTORS_AT_START), output(VECTORS_AFTER_PLATCHK)) << "after PLATCHK";
+    EXPECT_EQ(output(VECTORS_AT_START), output(VECTORS_AFTER_ZELKA)) << "after ZELKA";
+    EXPECT_EQ(output(VECTORS_AT_START), output(VECTORS_AFTER_BROKEN_ZELKA)) << "after ZELKA stopped by a break";
+    for (Step s : {BREAK_KEY, BREAK_CTRLBREAK, BREAK_INT1B, BREAK_INT23})
+        EXPECT_EQ(break_seen("0 cut short"), output(s)) << steps[s].tail;
+    EXPECT_EQ("answer 3\r\n", output(CRITICAL)) << "Fail";
 
-    EXPECT_EQ(installed("C:\\ZELKA"), b.outcome(8).output);
-    EXPECT_EQ(0, b.outcome(8).status);
+    EXPECT_EQ(installed("C:\\ZELKA"), output(ZELKA_INSTALLS));
+    EXPECT_EQ(0, b.outcome(ZELKA_INSTALLS).status);
     // A break before the first copy ends the run with nothing changed.
-    EXPECT_EQ(expect::crlf(expect::panel("NoBoot", "DOS", "C:\\ZELKA")), b.outcome(11).output);
-    EXPECT_EQ(99, b.outcome(11).status);
-    EXPECT_TRUE(b.read(11, "AUTOEXEC.BAT") == OLD_AUTOEXEC);
-    EXPECT_TRUE(b.read(11, "CONFIG.SYS") == OLD_CONFIG);
-    EXPECT_EQ(installed("C:\\ZELKA", "DOS", 5), b.outcome(12).output);
-    EXPECT_EQ(0, b.outcome(12).status);
+    EXPECT_EQ(expect::crlf(expect::panel("NoBoot", "DOS", "C:\\ZELKA")), output(ZELKA_AFTER_CTRL_C));
+    EXPECT_EQ(99, b.outcome(ZELKA_AFTER_CTRL_C).status);
+    EXPECT_TRUE(b.read(ZELKA_AFTER_CTRL_C, "AUTOEXEC.BAT") == OLD_AUTOEXEC);
+    EXPECT_TRUE(b.read(ZELKA_AFTER_CTRL_C, "CONFIG.SYS") == OLD_CONFIG);
+    EXPECT_EQ(installed("C:\\ZELKA", "DOS", 5), output(ZELKA_BREAK_USED_UP));
+    EXPECT_EQ(0, b.outcome(ZELKA_BREAK_USED_UP).status);
 }
 
 // A Ctrl-C or Ctrl-Break typed after other keys is a break; the other keys
@@ -486,8 +521,10 @@ TEST(Breaks, AreCaughtHeldAndUndone) {
 // Keys that wrap past the end of the ring, a Ctrl-C after the wrap: the
 // other keys stay in order, and the word after the ring is no slot.
 TEST(Breaks, BehindOtherKeysAndWhereDosRefusesFail) {
+    enum Step { BEHIND, CRITICALS, GETCH, RING, STEPS };
+    const char* const tails[STEPS] = {" BEHIND", " CRITICALS", " GETCH", " RING"};
     std::vector<DosRun> runs;
-    for (const char* tail : {" BEHIND", " CRITICALS", " GETCH", " RING"}) {
+    for (const char* tail : tails) {
         DosRun r;
         r.program = "PLATCHK.COM";
         r.tail = tail;
@@ -498,13 +535,13 @@ TEST(Breaks, BehindOtherKeysAndWhereDosRefusesFail) {
     DosBoxBatch::run_together({&b});
     ASSERT_EQ("", b.problem()) << b.log();
     for (size_t i = 0; i < b.size(); ++i) ASSERT_TRUE(b.outcome(i).finished) << "run " << i << ":\n" << b.log();
-    EXPECT_EQ(crlf_lines({"pending: yes", "left 2D78 1579 2C7A"}), b.outcome(0).output);
+    EXPECT_EQ(crlf_lines({"pending: yes", "left 2D78 1579 2C7A"}), b.outcome(BEHIND).output);
     EXPECT_EQ(crlf_lines({"0038 answer 3 int 1Bh ours not pending", "0008 answer 3 int 1Bh ours not pending",
                           "0030 answer 2 int 1Bh back pending", "0010 answer 2 int 1Bh back pending",
                           "0020 answer 2 int 1Bh back pending", "0000 answer 2 int 1Bh back pending"}),
-              b.outcome(1).output);
-    EXPECT_EQ("121 3 27\r\n", b.outcome(2).output) << "getch: a key, Ctrl-C as a key, then the break";
-    EXPECT_EQ(crlf_lines({"pending: yes", "left 1E61 3062 2E63 2064", "after the ring 0000"}), b.outcome(3).output);
+              b.outcome(CRITICALS).output);
+    EXPECT_EQ("121 3 27\r\n", b.outcome(GETCH).output) << "getch: a key, Ctrl-C as a key, then the break";
+    EXPECT_EQ(crlf_lines({"pending: yes", "left 1E61 3062 2E63 2064", "after the ring 0000"}), b.outcome(RING).output);
 }
 
 // ---- The image -----------------------------------------------------------

@@ -21,7 +21,7 @@
 #include "test_files.h"
 #include "pc_fixture.h"
 #include "reference.h"
-#include "run_model.h"
+#include "run_input.h"
 
 #ifndef RUN_CORPUS
 #error "RUN_CORPUS names the whole-run fuzz corpus"
@@ -34,21 +34,10 @@ const long LONGEST_WAIT_MS = 300;
 const size_t LARGEST_PC_BYTES = 1 << 20;
 const size_t TAIL_MAX = 126;
 
-runpc::Pc current;
-
-}  // namespace
-
-const ref::Drives& ref::drives() {
-    static ref::Drives d;
-    d = ref::Drives{current.drive, current.drives, current.cwd};
-    return d;
-}
-
-namespace {
 
 struct Replay {
     std::string name;  // the corpus file
-    runpc::Pc pc;
+    mempc::Pc pc;
     ref::Run want;
 };
 
@@ -86,7 +75,7 @@ std::string slashes(std::string s) {
 
 // True when a ".." of the path climbs above its drive's root: DOS keeps it in
 // the root, the simulated PC's drive folder has nothing above it and fails.
-bool climbs_above_root(const runpc::Pc& pc, const std::string& path) {
+bool climbs_above_root(const mempc::Pc& pc, const std::string& path) {
     std::string rest = path;
     bool other_drive = false;
     if (rest.size() >= 2 && isalpha(static_cast<unsigned char>(rest[0])) && rest[1] == ':') {
@@ -113,14 +102,14 @@ bool climbs_above_root(const runpc::Pc& pc, const std::string& path) {
 }
 
 // Why a PC cannot be staged on both backends alike, or "" when it can.
-std::string unstageable(const runpc::Pc& pc, const ref::Run& want) {
+std::string unstageable(const mempc::Pc& pc, const ref::Run& want) {
     if (pc.used_faults()) return "injected faults or breaks";
     if (pc.drive != 2 || pc.drives != (1u << 2)) return "drives other than C:";
     if (!dos_path(pc.cwd)) return "a current directory DOS cannot name";
     size_t bytes = 0;
     for (const auto& n : pc.nodes) {
         if (n.first.compare(0, 3, "C:\\") != 0 || !dos_path(n.first.substr(3))) return "a file DOS cannot name";
-        if (runpc::is_device_name(n.first) || n.second.kind == runpc::DEVICE_NODE) return "a device";
+        if (dospath::is_device_name(n.first) || n.second.kind == mempc::DEVICE_NODE) return "a device";
         bytes += n.second.bytes.size();
     }
     if (bytes > LARGEST_PC_BYTES) return "too many bytes";
@@ -130,7 +119,8 @@ std::string unstageable(const runpc::Pc& pc, const ref::Run& want) {
         if (upper(a).find("Y:") != std::string::npos || upper(a).find("Z:") != std::string::npos) return "DOSBox's drives";
     }
     if (pc.args.size() > 64 || command_tail(pc.args).size() > TAIL_MAX) return "a command line too long for DOS";
-    if (pc.has_bootdir && (upper(pc.bootdir).find("Y:") != std::string::npos || upper(pc.bootdir).find("Z:") != std::string::npos))
+    const std::string* bootdir = pc.env_value("BOOTDIR");
+    if (bootdir != nullptr && (upper(*bootdir).find("Y:") != std::string::npos || upper(*bootdir).find("Z:") != std::string::npos))
         return "DOSBox's drives";
     if (want.reached_copies && climbs_above_root(pc, want.settings.dir + "\\" + want.settings.name))
         return "a '..' at a drive root (DOS stays in the root, the simulated PC refuses)";
@@ -154,8 +144,8 @@ std::vector<Replay> stageable_runs(std::map<std::string, int>& skipped) {
     std::vector<Replay> runs;
     for (const std::string& name : names) {
         const std::string data = testfiles::slurp(corpus + "/" + name);
-        current = runpc::decode(reinterpret_cast<const uint8_t*>(data.data()), data.size());
-        Replay r{name, current, ref::whole_run(current, runpc::Arrival())};
+        const mempc::Pc pc = mempc::decode(reinterpret_cast<const uint8_t*>(data.data()), data.size());
+        Replay r{name, pc, ref::whole_run(pc, mempc::Arrival())};
         std::string why = unstageable(r.pc, r.want);
         if (why.empty()) {
             if (::getenv("ZELKA_REPLAY_LIST") != nullptr) printf("staged: %s\n", name.c_str());
@@ -167,7 +157,7 @@ std::vector<Replay> stageable_runs(std::map<std::string, int>& skipped) {
     return runs;
 }
 
-std::string keys_of(const runpc::Pc& pc) {
+std::string keys_of(const mempc::Pc& pc) {
     std::string k;
     for (int c : pc.keys) k += static_cast<char>(c);
     return k;
@@ -204,7 +194,7 @@ Outcome run_on_host(const Replay& r) {
     TempPc pc;
     for (const auto& n : r.pc.nodes) {
         const std::string rel = slashes(n.first.substr(3));
-        if (n.second.kind == runpc::DIR_NODE) {
+        if (n.second.kind == mempc::DIR_NODE) {
             ::mkdir(pc.host_path(rel).c_str(), 0777);
         } else {
             pc.write(rel, n.second.bytes);
@@ -214,7 +204,8 @@ Outcome run_on_host(const Replay& r) {
     }
     RunOptions o;
     o.args = r.pc.args;
-    o.bootdir = r.pc.has_bootdir ? r.pc.bootdir.c_str() : nullptr;
+    const std::string* bootdir = r.pc.env_value("BOOTDIR");
+    o.bootdir = bootdir != nullptr ? bootdir->c_str() : nullptr;
     o.cwd = slashes(r.pc.cwd);
     o.input = keys_of(r.pc);
     RunResult got = run_zelka(pc, o);
@@ -226,7 +217,7 @@ Outcome run_on_host(const Replay& r) {
     return out;
 }
 
-bool has_read_only(const runpc::Pc& pc) {
+bool has_read_only(const mempc::Pc& pc) {
     for (const auto& n : pc.nodes) {
         if (n.second.read_only) return true;
     }
@@ -240,11 +231,11 @@ DosRun dos_run_of(const Replay& r, bool image) {
     DosRun d;
     if (image) d.c_image = "hdd";
     d.tail = command_tail(r.pc.args);
-    if (r.pc.has_bootdir) d.environment.push_back("BOOTDIR=" + r.pc.bootdir);
+    if (const std::string* bootdir = r.pc.env_value("BOOTDIR")) d.environment.push_back("BOOTDIR=" + *bootdir);
     d.input = keys_of(r.pc);
     d.cwd = slashes(r.pc.cwd);
     for (const auto& n : r.pc.nodes) {
-        if (n.second.kind == runpc::DIR_NODE) {
+        if (n.second.kind == mempc::DIR_NODE) {
             d.directories.push_back(slashes(n.first.substr(3)));
         } else {
             d.files.push_back({slashes(n.first.substr(3)), n.second.bytes});

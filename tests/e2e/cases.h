@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "bytes.h"
+#include "expect.h"
+
 struct PcFile {
     std::string path;  // on drive C:, '/'-separated, e.g. "ZELKA/DOS.BAT"
     std::string bytes;
@@ -30,23 +33,5 @@ const std::vector<RunCase>& run_cases();
 
 // Test output names a case by its label.
 inline void PrintTo(const RunCase& c, std::ostream* os) { *os << c.label; }
-
-// Expected texts, written out in full so that tests never borrow the program's own.
-namespace expect {
-std::string crlf(const std::string& text);  // every "\n" as CR LF
-std::string help();
-std::string panel(const std::string& kind, const std::string& name, const std::string& dir);
-std::string copy_ok(const std::string& src, const std::string& dst, long count);
-std::string copy_fail(const std::string& src, const std::string& dst, const std::string& file,
-                      long count);
-std::string prompt();
-std::string delay_line(long seconds);
-std::string name_error(const std::string& s);
-std::string command_error(const std::string& s);
-std::string directory_error(const std::string& s);
-}  // namespace expect
-
-// File contents with the bytes a copy must not translate: CR, LF, 0x1A, 0x00, 0xFF.
-std::string sample_bytes(size_t size, unsigned seed);
 
 #endif

@@ -7,12 +7,12 @@
 namespace {
 
 // C: is current with C:\WORK as its directory; D: sits at its root; Q: is no drive.
-class FullPath : public FakePc {
+class FullPath : public InMemoryPc {
 protected:
     void SetUp() override {
-        FakePc::SetUp();
-        pc().cwd[2] = "WORK";
-        pc().cwd[3] = "";
+        InMemoryPc::SetUp();
+        pc().cwd = "WORK";
+        pc().drives |= 1u << 3;
     }
 };
 
@@ -76,7 +76,7 @@ TEST_F(FullPath, ResolvesLikeDos) {
 }
 
 TEST_F(FullPath, RootOfTheCurrentDriveGetsNoSecondBackslash) {
-    pc().cwd[2] = "";
+    pc().cwd = "";
     char out[80];
     EXPECT_STREQ("C:\\", zelka::_fullpath(out, "", 80));
     EXPECT_STREQ("C:\\PAIRS", zelka::_fullpath(out, "PAIRS", 80));

@@ -15,12 +15,12 @@ namespace {
 const std::string BAT = "@ECHO OFF\r\n";
 const std::string SYS = "FILES=30\r\n";
 
-class Main : public FakePc {
+class Main : public InMemoryPc {
 protected:
     // Runs main with the arguments on a PC with the DOS pair in C:\ZELKA.
     void run(std::vector<std::string> args) {
-        pc().files["C:\\ZELKA\\DOS.BAT"] = BAT;
-        pc().files["C:\\ZELKA\\DOS.SYS"] = SYS;
+        pc().put("C:\\ZELKA\\DOS.BAT", BAT);
+        pc().put("C:\\ZELKA\\DOS.SYS", SYS);
         args.insert(args.begin(), "ZELKA");
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(&a[0]);
@@ -31,7 +31,8 @@ protected:
 };
 
 const std::vector<std::string> COPIES = {
-    "open_write C:\\AUTOEXEC.BAT", "close", "write 1", "open_write C:\\CONFIG.SYS", "close"};
+    "open_write C:\\AUTOEXEC.BAT", "close_write C:\\AUTOEXEC.BAT", "write 1", "open_write C:\\CONFIG.SYS",
+    "close_write C:\\CONFIG.SYS"};
 
 std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
     a.insert(a.end(), b.begin(), b.end());
@@ -94,20 +95,41 @@ TEST_F(Main, TheStepsInTheirOrder) {
     for (const auto& c : cases) {
         SetUp();
         pc().keys = c.keys;
-        pc().break_after_calls = c.break_after_calls;
-        pc().break_in_delay = c.break_in_delay;
+        if (c.break_after_calls >= 0) break_at_test(c.break_after_calls);
+        if (c.break_in_delay >= 0) break_in_delay(c.break_in_delay);
         run(c.args);
         EXPECT_TRUE(ended_) << c.label;
-        EXPECT_TRUE(pc().breaks_caught) << c.label;
+        EXPECT_TRUE(rec().breaks_caught) << c.label;
         EXPECT_EQ(c.steps, steps()) << c.label;
-        EXPECT_EQ(c.restarted, pc().restarted) << c.label;
-        EXPECT_EQ(c.restarted, pc().committed) << c.label;
-        EXPECT_EQ(c.status, pc().status) << c.label;
-        EXPECT_TRUE(pc().keys.empty()) << c.label;
-        EXPECT_EQ(expect::crlf(c.output), pc().console.bytes(1)) << c.label;
-        EXPECT_EQ(c.args.empty() ? expect::crlf(expect::help()) : "", pc().console.bytes(2)) << c.label;
-        if (!c.restarted) EXPECT_TRUE(pc().poked.empty()) << c.label;
+        EXPECT_EQ(c.restarted, rec().restarted) << c.label;
+        EXPECT_EQ(c.restarted, rec().committed()) << c.label;
+        EXPECT_EQ(c.status, rec().status) << c.label;
+        EXPECT_EQ(static_cast<int>(c.keys.size()), rec().keys_read) << c.label;
+        EXPECT_EQ(expect::crlf(c.output), rec().out) << c.label;
+        EXPECT_EQ(c.args.empty() ? expect::crlf(expect::help()) : "", rec().err) << c.label;
+        if (!c.restarted) EXPECT_TRUE(rec().pokes.empty()) << c.label;
     }
+}
+
+// Each copy asks for its own room: a new AUTOEXEC.BAT that fits is copied,
+// a new CONFIG.SYS that does not leaves the old one and ends the run.
+TEST_F(Main, EachCopyAsksForItsRoom) {
+    pc().put("C:\\CONFIG.SYS", "OLD\r\n");
+    pc().room[2] = 15;  // the new AUTOEXEC.BAT's 11 bytes, then 4 + the old 5 < 10
+    pc().room_unit = 1;
+    run({"DOS", "/NOBOOT"});
+    EXPECT_TRUE(ended_);
+    EXPECT_EQ(99, rec().status);
+    EXPECT_EQ(expect::crlf(expect::panel("NoBoot", "DOS", "C:\\ZELKA") +
+                           expect::copy_ok("C:\\ZELKA\\DOS.BAT", "C:\\AUTOEXEC.BAT", 11) +
+                           "\nCopy file C:\\ZELKA\\DOS.SYS to file C:\\CONFIG.SYS\n"),
+              rec().out);
+    EXPECT_EQ(expect::crlf(expect::copy_fail("C:\\ZELKA\\DOS.SYS", "C:\\CONFIG.SYS", "CONFIG.SYS", -1)
+                               .substr(std::string("\nCopy file C:\\ZELKA\\DOS.SYS to file C:\\CONFIG.SYS\n").size())),
+              rec().err);
+    EXPECT_EQ(BAT, file("C:\\AUTOEXEC.BAT"));
+    EXPECT_EQ("OLD\r\n", file("C:\\CONFIG.SYS"));
+    EXPECT_EQ(std::vector<std::string>{"C:\\AUTOEXEC.BAT"}, rec().opened_for_writing);
 }
 
 }  // namespace

@@ -3,8 +3,13 @@
 #include <vector>
 
 #include "bootclass.h"
+#include "expect.h"
+#include "panel.h"
 #include "readers.h"
+#include "restart.h"
 #include "unit_fixture.h"
+
+int zelka_main(int argc, char** argv);
 
 namespace {
 
@@ -26,7 +31,7 @@ TEST(DelayValue, ConvertsLikeAtolWithin32Bits) {
     for (const auto& c : cases) EXPECT_EQ(c.value, zelka::delayvalue(c.text)) << '"' << c.text << '"';
 }
 
-class Readers : public FakePc {
+class Readers : public InMemoryPc {
 protected:
     void read_args(std::vector<std::string> args) {
         args.insert(args.begin(), "ZELKA.COM");
@@ -37,14 +42,29 @@ protected:
     BootClass boot;
 };
 
-TEST_F(Readers, FreshRecordHoldsTheDefaults) {
-    EXPECT_EQ(zelka::WARM, boot.BootType);
-    EXPECT_STREQ("", boot.BootName);
-    EXPECT_STREQ("C:\\ZELKA", boot.BootDir);
-    EXPECT_STREQ("C:\\", boot.DestDir);
-    EXPECT_EQ(zelka::FALSE, boot.Prompt);
-    EXPECT_EQ(5000, boot.DelayTime);
-    EXPECT_STREQ("Warm", zelka::BootDesc[boot.BootType]);
+// A record as it starts, shown by the run: the panel gives the kind, the
+// name and the directory, the delay line and the wait the delay, and with a
+// name given the copies go to C:\ with no question before the wait.
+TEST_F(Readers, AFreshRecordShowsTheDefaults) {
+    zelka::cout << boot << zelka::endl;
+    EXPECT_FALSE(ends_in([&] { zelka::bootdelay(boot); }));
+    zelka::flush_all();
+    EXPECT_EQ(expect::crlf(expect::panel("Warm", "", "C:\\ZELKA") + expect::delay_line(5)), rec().out);
+    EXPECT_EQ(std::vector<unsigned>{5000}, rec().waits);
+
+    SetUp();
+    pc().put("C:\\ZELKA\\DOS.BAT", "B");
+    pc().put("C:\\ZELKA\\DOS.SYS", "S");
+    std::string name = "DOS";
+    char* argv[] = {const_cast<char*>("ZELKA"), &name[0], nullptr};
+    EXPECT_TRUE(ends_in([&] { zelka_main(2, argv); }));
+    EXPECT_EQ(expect::crlf(expect::panel("Warm", "DOS", "C:\\ZELKA") +
+                           expect::copy_ok("C:\\ZELKA\\DOS.BAT", "C:\\AUTOEXEC.BAT", 1) +
+                           expect::copy_ok("C:\\ZELKA\\DOS.SYS", "C:\\CONFIG.SYS", 1) + expect::delay_line(5) +
+                           "WARM Booting\n"),
+              rec().out);
+    EXPECT_EQ(0, rec().keys_read);
+    EXPECT_EQ(std::vector<unsigned>{5000}, rec().waits);
 }
 
 TEST_F(Readers, AcceptedArgumentsFillTheRecord) {
@@ -76,8 +96,8 @@ TEST_F(Readers, AcceptedArgumentsFillTheRecord) {
     };
     for (const auto& c : cases) {
         SetUp();
-        pc().cwd[2] = "WORK";
-        pc().cwd[4] = "";
+        pc().cwd = "WORK";
+        pc().drives |= 1u << 4;
         boot = BootClass();
         read_args(c.args);
         EXPECT_EQ(c.kind, boot.BootType) << c.label;
@@ -85,7 +105,7 @@ TEST_F(Readers, AcceptedArgumentsFillTheRecord) {
         EXPECT_STREQ(c.dir, boot.BootDir) << c.label;
         EXPECT_EQ(c.delay, boot.DelayTime) << c.label;
         EXPECT_EQ(c.prompt, boot.Prompt) << c.label;
-        EXPECT_EQ("", pc().console.bytes(2)) << c.label;
+        EXPECT_EQ("", rec().err) << c.label;
     }
 }
 
@@ -104,8 +124,8 @@ TEST_F(Readers, EnvironmentGivesTheDirectory) {
     };
     for (const auto& c : cases) {
         SetUp();
-        pc().cwd[2] = "WORK";
-        pc().cwd[3] = "";
+        pc().cwd = "WORK";
+        pc().drives |= 1u << 3;
         if (c.value != nullptr) pc().env["BOOTDIR"] = c.value;
         pc().env["bootdir"] = "C:\\WRONG";
         boot = BootClass();

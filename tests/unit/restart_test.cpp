@@ -9,7 +9,7 @@
 
 namespace {
 
-class Restart : public FakePc {};
+class Restart : public InMemoryPc {};
 
 // The timer takes at most 65,535 ms at a time: a longer wait is made of
 // whole pieces of that size and the rest, and nothing is lost or added.
@@ -31,14 +31,14 @@ TEST_F(Restart, AWaitIsMadeOfPiecesTheTimerCanTake) {
     for (const auto& c : cases) {
         SetUp();
         EXPECT_TRUE(zelka::waitms(c.ms)) << c.label;
-        EXPECT_EQ(c.pieces, pc().delays) << c.label;
+        EXPECT_EQ(c.pieces, rec().waits) << c.label;
     }
 }
 
 TEST_F(Restart, TheLongestDelayIsWaitedWhole) {
     const int32_t longest = INT32_MAX;
     EXPECT_TRUE(zelka::waitms(longest));
-    const std::vector<unsigned>& d = pc().delays;
+    const std::vector<unsigned>& d = rec().waits;
     ASSERT_EQ(32769u, d.size());
     EXPECT_EQ(static_cast<uint64_t>(longest), std::accumulate(d.begin(), d.end(), uint64_t{0}));
     EXPECT_EQ(32767u, d.back());
@@ -48,9 +48,9 @@ TEST_F(Restart, TheLongestDelayIsWaitedWhole) {
 TEST_F(Restart, ABreakEndsTheWaitInItsPiece) {
     for (int piece : {0, 1, 3}) {
         SetUp();
-        pc().break_in_delay = piece;
+        break_in_delay(piece);
         EXPECT_FALSE(zelka::waitms(200000)) << piece;
-        EXPECT_EQ(static_cast<size_t>(piece) + 1, pc().delays.size()) << piece;
+        EXPECT_EQ(static_cast<size_t>(piece) + 1, rec().waits.size()) << piece;
     }
 }
 
@@ -72,15 +72,15 @@ TEST_F(Restart, TheWaitAndItsBreak) {
     };
     for (const auto& c : cases) {
         SetUp();
-        pc().break_in_delay = c.break_in_delay;
-        pc().break_after_calls = c.break_after_calls;
+        if (c.break_in_delay >= 0) break_in_delay(c.break_in_delay);
+        if (c.break_after_calls >= 0) break_at_test(c.break_after_calls);
         zelka::BootClass boot;
         boot.DelayTime = c.ms;
         EXPECT_EQ(c.ends, ends_in([&] { zelka::bootdelay(boot); })) << c.label;
-        EXPECT_EQ(c.ends ? 99 : -1, pc().status) << c.label;
-        EXPECT_EQ(c.delays, pc().delays) << c.label;
+        EXPECT_EQ(c.ends ? 99 : -1, rec().status) << c.label;
+        EXPECT_EQ(c.delays, rec().waits) << c.label;
         const std::string line = "Boot Delay Time : " + std::to_string(c.ms / 1000) + " second(s)\r\n";
-        if (c.ends) EXPECT_EQ(line, pc().console.bytes(1)) << c.label;
+        if (c.ends) EXPECT_EQ(line, rec().out) << c.label;
     }
 }
 
@@ -105,9 +105,9 @@ TEST_F(Restart, TheRestartSetsTheFlagCommitsAndJumps) {
         EXPECT_TRUE(ends_in([&] { zelka::DoBoot(boot); })) << c.label;
         // The notice is out before the commit, so that a redirected log keeps it.
         EXPECT_EQ(c.calls, steps()) << c.label;
-        EXPECT_EQ(c.type != zelka::NOBOOT, pc().restarted) << c.label;
-        EXPECT_EQ(c.type != zelka::NOBOOT, pc().committed) << c.label;
-        EXPECT_EQ(c.notice, pc().console.bytes(1)) << c.label;
+        EXPECT_EQ(c.type != zelka::NOBOOT, rec().restarted) << c.label;
+        EXPECT_EQ(c.type != zelka::NOBOOT, rec().committed()) << c.label;
+        EXPECT_EQ(c.notice, rec().out) << c.label;
     }
 }
 
@@ -131,9 +131,9 @@ TEST_F(Restart, TheQuestion) {
         pc().keys = c.keys;
         char ch = 0;
         EXPECT_EQ(c.ends, ends_in([&] { zelka::confirmboot(ch); })) << c.label;
-        EXPECT_EQ(c.ends ? 99 : -1, pc().status) << c.label;
-        EXPECT_EQ(c.keys_left, pc().keys.size()) << c.label;
-        EXPECT_EQ("\r\nHit [ESC] to ABORT BOOT, any other key to continue\r\n", pc().console.bytes(1)) << c.label;
+        EXPECT_EQ(c.ends ? 99 : -1, rec().status) << c.label;
+        EXPECT_EQ(c.keys_left, c.keys.size() - static_cast<size_t>(rec().keys_read)) << c.label;
+        EXPECT_EQ("\r\nHit [ESC] to ABORT BOOT, any other key to continue\r\n", rec().out) << c.label;
     }
 }
 

@@ -14,11 +14,11 @@ using zelka::endl;
 using zelka::flush;
 using Writes = std::vector<std::string>;
 
-class Streams : public FakePc {
+class Streams : public InMemoryPc {
 protected:
-    void redirect_stdout() { pc().console.char_device[1] = false; }
-    const Writes& out() { return pc().console.writes[1]; }
-    const Writes& err() { return pc().console.writes[2]; }
+    void redirect_stdout() { pc().char_device[1] = false; }
+    const Writes& out() { return rec().writes[1]; }
+    const Writes& err() { return rec().writes[2]; }
 };
 
 TEST_F(Streams, ConsoleGetsEveryItemAtOnceWithCrLf) {
@@ -41,7 +41,7 @@ TEST_F(Streams, RedirectedOutputIsWrittenIn512ByteBlocks) {
     cout << std::string(1100, 'x').c_str();
     EXPECT_EQ((Writes{std::string(512, 'x'), std::string(512, 'x')}), out());
     zelka::flush_all();
-    EXPECT_EQ(std::string(1100, 'x'), pc().console.bytes(1));
+    EXPECT_EQ(std::string(1100, 'x'), rec().out);
 }
 
 // A block is cut at byte 512 whatever stands there: between the CR and the
@@ -77,16 +77,17 @@ TEST_F(Streams, NumbersInPlainDecimal) {
     for (const auto& c : cases) {
         SetUp();
         cout << c.value;
-        EXPECT_EQ(c.text, pc().console.bytes(1));
+        EXPECT_EQ(c.text, rec().out);
     }
 }
 
 TEST_F(Streams, FailedWriteDropsEverythingAfter) {
-    pc().console.fail_after[1] = 3;
+    pc().faults.push_back(mempc::Fault{mempc::OUT_SHORT_AFTER, 3, ""});
     cout << "abcdef" << "ghi" << endl;
-    EXPECT_EQ("abc", pc().console.bytes(1));
+    EXPECT_EQ("abc", rec().out);
+    EXPECT_EQ(Writes{"abc"}, out()) << "nothing offered after the short write";
     cerr << "still" << endl;
-    EXPECT_EQ("still\r\n", pc().console.bytes(2));
+    EXPECT_EQ("still\r\n", rec().err);
 }
 
 TEST_F(Streams, PanelShowsTheRecord) {
@@ -108,7 +109,7 @@ TEST_F(Streams, PanelShowsTheRecord) {
         boot.SetBootType(c.kind);
         zelka::text_copy(boot.BootDir, c.dir);
         EXPECT_EQ(&cout, &(cout << boot));
-        EXPECT_EQ(head + c.rows, pc().console.bytes(1));
+        EXPECT_EQ(head + c.rows, rec().out);
     }
 }
 

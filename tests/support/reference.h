@@ -1,38 +1,26 @@
-// Plain reimplementations of the readers' rules, written for clarity rather
-// than bounded memory, for the fuzz targets to hold the program against.
-#ifndef ZELKA_FUZZ_REFERENCE_H
-#define ZELKA_FUZZ_REFERENCE_H
+// Plain reimplementations of the readers' rules and of a whole run, written
+// for clarity rather than bounded memory, for the fuzz targets and the
+// replay to hold the program against.
+#ifndef ZELKA_TESTS_REFERENCE_H
+#define ZELKA_TESTS_REFERENCE_H
 
 #include <stdint.h>
 
 #include <string>
 #include <vector>
 
-namespace runpc {
-struct Pc;
-struct Arrival;
-}
+#include "memory_pc.h"
+#include "dos_paths.h"
 
 namespace ref {
-
-// The drives paths resolve against: provided by the PC the target runs on.
-struct Drives {
-    int drive;        // current drive, 0 for A:
-    uint32_t drives;  // bit n: drive n exists
-    std::string cwd;  // current directory of the current drive
-};
-const Drives& drives();
 
 bool is_white(unsigned char c);
 std::string trim_lead(const std::string& s);
 std::string trim_trail(const std::string& s);
-std::string upper(const std::string& s);
+using dospath::upper;
 
 // The delay conversion, by the C library's strtoll, clamped to 32 bits.
 int32_t delay(const std::string& text);
-
-// Full-path resolution against drives().
-bool fullpath(const std::string& path, int maxlen, std::string& out);
 
 struct Settings {
     int type = 2;  // WARM
@@ -44,10 +32,10 @@ struct Settings {
 
 // What the command line makes of the settings: true when every argument is
 // accepted; otherwise false, with the exact bytes written to standard error.
-bool read_args(const std::vector<std::string>& args, Settings& s, std::string& err);
+bool read_args(const dospath::Drives& d, const std::vector<std::string>& args, Settings& s, std::string& err);
 
-// What BOOTDIR makes of the directory.
-std::string read_env(bool set, const std::string& value);
+// What BOOTDIR makes of the directory; value null when it is unset.
+std::string read_env(const dospath::Drives& d, const std::string* value);
 
 // What a whole run from main must do on the PC of a run.
 struct Run {
@@ -68,7 +56,7 @@ struct Run {
 };
 
 // The run on pc, given where a break arrived (if it did).
-Run whole_run(const runpc::Pc& pc, const runpc::Arrival& arrival);
+Run whole_run(const mempc::Pc& pc, const mempc::Arrival& arrival);
 
 }  // namespace ref
 

@@ -1,12 +1,19 @@
-#include "run_model.h"
+#include "run_input.h"
 
-namespace runpc {
+#include <vector>
+
+#include "bytes.h"
+
+namespace mempc {
 
 namespace {
 
+using dospath::parent_of;
+using dospath::upper;
+
 bool is_sep(char c) { return c == '\\' || c == '/'; }
-bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool resolve(const Pc& pc, const std::string& path, std::string& key) { return dospath::resolve(pc.paths(), path, key); }
 
 struct Reader {
     const uint8_t* data;
@@ -55,76 +62,11 @@ void add_file(Pc& pc, unsigned kind, uint32_t size, unsigned seed, const std::st
         case 3: n.read_only = true; break;
         default: break;
     }
-    if (n.kind == FILE_NODE) n.bytes = file_bytes(size % (MAX_FILE + 1), seed);
+    if (n.kind == FILE_NODE) n.bytes = sample_bytes(size % (MAX_FILE + 1), seed, 7);
     pc.nodes[key] = n;
 }
 
 }  // namespace
-
-std::string file_bytes(size_t size, unsigned seed) {
-    static const char special[] = {'\r', '\n', 0x1A, 0x00, static_cast<char>(0xFF)};
-    std::string s(size, 0);
-    unsigned x = seed * 2654435761u + 7;
-    for (size_t i = 0; i < size; ++i) {
-        x = x * 1103515245u + 12345u;
-        unsigned r = (x >> 16) & 0xFF;
-        s[i] = r < 40 ? special[r % 5] : static_cast<char>(' ' + r % 95);
-    }
-    return s;
-}
-
-std::string parent_of(const std::string& key) {
-    size_t cut = key.rfind('\\');
-    if (cut == std::string::npos || cut <= 2) return key.substr(0, 3);
-    return key.substr(0, cut);
-}
-
-bool is_directory(const std::map<std::string, Node>& nodes, const std::string& key) {
-    if (key.size() == 3) return true;  // a root of an existing drive
-    auto it = nodes.find(key);
-    return it != nodes.end() && it->second.kind == DIR_NODE;
-}
-
-bool is_device_name(const std::string& key) {
-    std::string name = key.substr(key.rfind('\\') + 1);
-    name = name.substr(0, name.find('.'));
-    static const char* const devices[] = {"NUL", "CON", "PRN", "AUX", "CLOCK$", "COM1", "COM2",
-                                          "COM3", "COM4", "LPT1", "LPT2", "LPT3"};
-    for (const char* d : devices) {
-        if (name == d) return true;
-    }
-    return false;
-}
-
-bool resolve(const Pc& pc, const std::string& path, std::string& key) {
-    int drive = pc.drive;
-    std::string rest = path;
-    if (path.size() >= 2 && is_letter(path[0]) && path[1] == ':') {
-        drive = upper(path[0]) - 'A';
-        rest = path.substr(2);
-    }
-    if ((pc.drives & (1u << drive)) == 0) return false;
-    std::vector<std::string> parts;
-    std::string all = (!rest.empty() && is_sep(rest[0])) || drive != pc.drive ? rest : pc.cwd + "\\" + rest;
-    std::string part;
-    for (size_t i = 0; i <= all.size(); ++i) {
-        if (i < all.size() && !is_sep(all[i])) {
-            part += upper(all[i]);
-            continue;
-        }
-        if (part == "..") {
-            if (parts.empty()) return false;
-            parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            if (part.find_first_of("*?") != std::string::npos) return false;
-            parts.push_back(part);
-        }
-        part.clear();
-    }
-    key = root_of(drive);
-    for (size_t i = 0; i < parts.size(); ++i) key += (i ? "\\" : "") + parts[i];
-    return true;
-}
 
 Pc decode(const uint8_t* data, size_t size) {
     Pc pc;
@@ -142,10 +84,7 @@ Pc decode(const uint8_t* data, size_t size) {
         char tag = static_cast<char>(r.byte());
         switch (tag) {
             case 'A': pc.args.push_back(r.text()); break;
-            case 'E':
-                pc.has_bootdir = true;
-                pc.bootdir = r.text();
-                break;
+            case 'E': pc.env["BOOTDIR"] = r.text(); break;
             case 'D': {
                 pc.drive = static_cast<int>(r.byte() % 26);
                 std::string cwd;
@@ -156,7 +95,7 @@ Pc decode(const uint8_t* data, size_t size) {
                 break;
             }
             case 'V': pc.drives |= (r.byte() & 0xFFu) << 3; break;
-            case 'O': pc.stdout_is_device = true; break;
+            case 'O': pc.char_device[1] = true; break;
             case 'F': {
                 Later l{tag, r.byte(), r.number(3), r.byte(), ""};
                 l.path = r.text();
@@ -206,6 +145,7 @@ Pc decode(const uint8_t* data, size_t size) {
         }
         Fault f{static_cast<int>(l.kind % FAULT_KINDS), l.number, ""};
         if (f.kind == 0) continue;
+        if (f.kind == SIZE_WRONG) f.param = static_cast<uint32_t>(static_cast<int32_t>(l.number % 7) - 3);
         if (!has_no_path(f.kind) && !resolve(pc, l.path, f.key)) continue;
         pc.faults.push_back(f);
     }
@@ -216,4 +156,4 @@ Pc decode(const uint8_t* data, size_t size) {
     return pc;
 }
 
-}  // namespace runpc
+}  // namespace mempc

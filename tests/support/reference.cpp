@@ -3,8 +3,8 @@
 #include <limits.h>
 #include <stdlib.h>
 
-#include "cases.h"
-#include "run_model.h"
+#include "expect.h"
+#include "dos_paths.h"
 
 namespace ref {
 
@@ -26,13 +26,6 @@ std::string trim_trail(const std::string& s) {
     return s.substr(0, n);
 }
 
-std::string upper(const std::string& s) {
-    std::string u = s;
-    for (char& c : u) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return u;
-}
 
 int32_t delay(const std::string& text) {
     long long v = strtoll(text.c_str(), nullptr, 10);
@@ -41,51 +34,7 @@ int32_t delay(const std::string& text) {
     return static_cast<int32_t>(v);
 }
 
-static bool is_sep(char c) { return c == '\\' || c == '/'; }
-static bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-bool fullpath(const std::string& path, int maxlen, std::string& out) {
-    const Drives& pc = drives();
-    char drive = static_cast<char>('A' + pc.drive);
-    std::string rest = path;
-    if (path.size() >= 2 && is_letter(path[0]) && path[1] == ':') {
-        drive = path[0];
-        rest = path.substr(2);
-    }
-    std::string full;
-    if (!rest.empty() && is_sep(rest[0])) {
-        full = std::string(1, drive) + ":" + rest;
-    } else {
-        int index = (drive >= 'a' ? drive - 'a' : drive - 'A');
-        if ((pc.drives & (1u << index)) == 0) return false;
-        full = std::string(1, static_cast<char>('A' + index)) + ":\\" + (index == pc.drive ? pc.cwd : "");
-        if (!is_sep(full.back())) full += '\\';
-        full += rest;
-    }
-    // Each component with the separator in front of it.
-    std::vector<std::string> kept;
-    for (size_t at = 2; at < full.size();) {
-        size_t next = at + 1;
-        while (next < full.size() && !is_sep(full[next])) ++next;
-        std::string part = full.substr(at, next - at);
-        if (part.substr(1) == "..") {
-            if (kept.empty()) return false;
-            kept.pop_back();
-        } else if (part.substr(1) != ".") {
-            kept.push_back(part);
-        }
-        at = next;
-    }
-    std::string result = full.substr(0, 2);
-    for (const std::string& part : kept) result += part;
-    if (result.size() > 2 && is_sep(result.back())) result.pop_back();
-    if (result.size() == 2) result += '\\';
-    if (static_cast<int>(result.size()) + 1 > maxlen) return false;
-    out = result;
-    return true;
-}
-
-bool read_args(const std::vector<std::string>& args, Settings& s, std::string& err) {
+bool read_args(const dospath::Drives& d, const std::vector<std::string>& args, Settings& s, std::string& err) {
     for (const std::string& arg : args) {
         bool whole = arg.size() <= TEXT_MAX;
         std::string a = upper(trim_lead(trim_trail(arg.substr(0, TEXT_MAX))));
@@ -108,7 +57,7 @@ bool read_args(const std::vector<std::string>& args, Settings& s, std::string& e
         } else if (a == "/NOBOOT") {
             s.type = 0;
         } else if (a.compare(0, 9, "/BOOTDIR=") == 0) {
-            if (!fullpath(a.substr(9), FULLPATH_LIMIT, dir)) {
+            if (!dospath::fullpath(d, a.substr(9), FULLPATH_LIMIT, dir)) {
                 err = expect::crlf(expect::directory_error(a));
                 return false;
             }
@@ -125,14 +74,14 @@ bool read_args(const std::vector<std::string>& args, Settings& s, std::string& e
     return true;
 }
 
-std::string read_env(bool set, const std::string& value) {
-    if (!set) return "C:\\ZELKA";
-    const std::string text = value.substr(0, value.find('\0'));
+std::string read_env(const dospath::Drives& d, const std::string* value) {
+    if (value == nullptr) return "C:\\ZELKA";
+    const std::string text = value->substr(0, value->find('\0'));
     // Too long to hold: kept cut and unresolved, at full length, so no path fits.
     if (text.size() > TEXT_MAX) return upper(text.substr(0, TEXT_MAX));
     std::string v = upper(trim_lead(trim_trail(text)));
     std::string dir;
-    return fullpath(v, FULLPATH_LIMIT, dir) ? dir : v;
+    return dospath::fullpath(d, v, FULLPATH_LIMIT, dir) ? dir : v;
 }
 
 }  // namespace ref
@@ -146,8 +95,8 @@ namespace {
 const std::string DESTS[2] = {"C:\\AUTOEXEC.BAT", "C:\\CONFIG.SYS"};
 const char* const DEST_NAMES[2] = {"AUTOEXEC.BAT", "CONFIG.SYS"};
 
-bool has_fault(const runpc::Pc& pc, int kind, const std::string& key, uint32_t* param = nullptr) {
-    for (const runpc::Fault& f : pc.faults) {
+bool has_fault(const mempc::Pc& pc, int kind, const std::string& key, uint32_t* param = nullptr) {
+    for (const mempc::Fault& f : pc.faults) {
         if (f.kind == kind && f.key == key) {
             if (param != nullptr) *param = f.param;
             return true;
@@ -157,7 +106,7 @@ bool has_fault(const runpc::Pc& pc, int kind, const std::string& key, uint32_t* 
 }
 
 // A fault bound to a byte position fires only when the file reaches it.
-bool fires_within(const runpc::Pc& pc, int kind, const std::string& key, size_t size) {
+bool fires_within(const mempc::Pc& pc, int kind, const std::string& key, size_t size) {
     uint32_t at = 0;
     return has_fault(pc, kind, key, &at) && size > at;
 }
@@ -167,47 +116,47 @@ const size_t READ_SIZE = 1024;  // every read of a copy asks for this much
 // The result of copying source over dest (n = 1 or 2), with whether the
 // destination was left as it was, and whether it can be foretold at all.
 // free_units is the room of the destination's drive, -1 when it does not say.
-long copy_result(const runpc::Pc& pc, int n, const std::string& source, const std::string& dest,
+long copy_result(const mempc::Pc& pc, int n, const std::string& source, const std::string& dest,
                  bool& untouched, bool& foretold, long& free_units) {
     untouched = true;
     foretold = true;
     std::string skey, dkey;
-    if (!runpc::resolve(pc, source, skey) || runpc::is_device_name(skey)) return -1;
+    if (!dospath::resolve(pc.paths(), source, skey) || dospath::is_device_name(skey)) return -1;
     auto s = pc.nodes.find(skey);
-    if (s == pc.nodes.end() || s->second.kind != runpc::FILE_NODE) return -1;
-    if (has_fault(pc, runpc::OPEN_READ_FAILS, skey)) return -1;
-    for (const runpc::Fault& f : pc.faults) {
-        if (f.kind == runpc::ALLOC_FAILS && f.param == static_cast<uint32_t>(n)) return -1;
+    if (s == pc.nodes.end() || s->second.kind != mempc::FILE_NODE) return -1;
+    if (has_fault(pc, mempc::OPEN_READ_FAILS, skey)) return -1;
+    for (const mempc::Fault& f : pc.faults) {
+        if (f.kind == mempc::ALLOC_FAILS && f.param == static_cast<uint32_t>(n)) return -1;
     }
     const size_t size = s->second.bytes.size();
     // The read after the last whole block delivers nothing; only a file of
     // whole blocks has one.
-    const bool read_fails = fires_within(pc, runpc::READ_FAILS_AT, skey, size) ||
-                            (has_fault(pc, runpc::READ_FAILS_AT_END, skey) && size % READ_SIZE == 0);
-    runpc::resolve(pc, dest, dkey);
-    if (has_fault(pc, runpc::SAME_FILE_MISSED, skey) || has_fault(pc, runpc::SAME_FILE_MISSED, dkey)) {
+    const bool read_fails = fires_within(pc, mempc::READ_FAILS_AT, skey, size) ||
+                            (has_fault(pc, mempc::READ_FAILS_AT_END, skey) && size % READ_SIZE == 0);
+    dospath::resolve(pc.paths(), dest, dkey);
+    if (has_fault(pc, mempc::SAME_FILE_MISSED, skey) || has_fault(pc, mempc::SAME_FILE_MISSED, dkey)) {
         foretold = false;
         return -1;
     }
     if (dkey == skey) return read_fails ? -1 : static_cast<long>(size);  // read through, left alone
 
     auto d = pc.nodes.find(dkey);
-    if (d != pc.nodes.end() && (d->second.kind != runpc::FILE_NODE || d->second.read_only)) return -1;
-    if (has_fault(pc, runpc::OPEN_WRITE_FAILS, dkey)) return -1;
+    if (d != pc.nodes.end() && (d->second.kind != mempc::FILE_NODE || d->second.read_only)) return -1;
+    if (has_fault(pc, mempc::OPEN_WRITE_FAILS, dkey)) return -1;
     // A drive too full for the new file keeps the old one: the room is asked
     // before the cut.
-    const uint32_t held = d != pc.nodes.end() ? runpc::units_of(d->second.bytes.size()) : 0;
-    if (free_units >= 0 && runpc::units_of(size) > free_units + held) return -1;
-    if (free_units >= 0) free_units += static_cast<long>(held) - static_cast<long>(runpc::units_of(size));
+    const uint32_t held = d != pc.nodes.end() ? mempc::units_of(d->second.bytes.size(), pc.room_unit) : 0;
+    if (free_units >= 0 && mempc::units_of(size, pc.room_unit) > free_units + held) return -1;
+    if (free_units >= 0) free_units += static_cast<long>(held) - static_cast<long>(mempc::units_of(size, pc.room_unit));
     untouched = false;
     // A file system that ignores the cut keeps the old tail: its directory
     // entry shows a size the copy did not write.
-    const bool tail_left = has_fault(pc, runpc::OLD_TAIL_KEPT, dkey) && d != pc.nodes.end() &&
+    const bool tail_left = has_fault(pc, mempc::OLD_TAIL_KEPT, dkey) && d != pc.nodes.end() &&
                            d->second.bytes.size() > size;
-    if (read_fails || tail_left || fires_within(pc, runpc::WRITE_FAILS_AFTER, dkey, size) ||
-        fires_within(pc, runpc::WRITE_SHORT_AFTER, dkey, size) ||
-        fires_within(pc, runpc::HELD_WRITE_LOST, dkey, size) || has_fault(pc, runpc::CLOSE_FAILS, dkey) ||
-        has_fault(pc, runpc::SIZE_WRONG, dkey)) {
+    if (read_fails || tail_left || fires_within(pc, mempc::WRITE_FAILS_AFTER, dkey, size) ||
+        fires_within(pc, mempc::WRITE_SHORT_AFTER, dkey, size) ||
+        fires_within(pc, mempc::HELD_WRITE_LOST, dkey, size) || has_fault(pc, mempc::CLOSE_FAILS, dkey) ||
+        has_fault(pc, mempc::SIZE_WRONG, dkey)) {
         return -1;
     }
     return static_cast<long>(size);
@@ -217,7 +166,7 @@ const char* kind_name(int type) { return type == 0 ? "NoBoot" : type == 1 ? "Col
 
 }  // namespace
 
-Run whole_run(const runpc::Pc& pc, const runpc::Arrival& arrival) {
+Run whole_run(const mempc::Pc& pc, const mempc::Arrival& arrival) {
     Run run;
     auto say = [&run](bool error, const std::string& text) {
         const std::string bytes = expect::crlf(text);
@@ -229,9 +178,9 @@ Run whole_run(const runpc::Pc& pc, const runpc::Arrival& arrival) {
         return run;
     };
     Settings& s = run.settings;
-    s.dir = read_env(pc.has_bootdir, pc.bootdir);
+    s.dir = read_env(pc.paths(), pc.env_value("BOOTDIR"));
     std::string rejected;
-    if (!read_args(pc.args, s, rejected)) {
+    if (!read_args(pc.paths(), pc.args, s, rejected)) {
         run.err = run.console = rejected;
         return stop(99);
     }
@@ -253,7 +202,7 @@ Run whole_run(const runpc::Pc& pc, const runpc::Arrival& arrival) {
     }
     const char* const extensions[2] = {".BAT", ".SYS"};
     auto room = pc.room.find(2);  // both destinations are on C:
-    long free_units = room != pc.room.end() ? static_cast<long>(room->second / runpc::ROOM_UNIT) : -1;
+    long free_units = room != pc.room.end() ? static_cast<long>(room->second / pc.room_unit) : -1;
     for (int i = 0; i < 2; ++i) {
         const std::string full = dir + s.name + extensions[i];
         const std::string shown = full.substr(0, TEXT_MAX);

@@ -1,0 +1,78 @@
+#include "expect.h"
+
+namespace expect {
+
+std::string crlf(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+std::string help() {
+    return "\n"
+           "\nProgram Zelka :   copies a startup file pair from directory 'C:\\ZELKA' to the"
+           "\n                  'C:\\' directory."
+           "\n\nExample ZELKA DOS copies 'C:\\ZELKA\\DOS.BAT' --> 'C:\\AUTOEXEC.BAT' and"
+           "\n                         'C:\\ZELKA\\DOS.SYS' --> 'C:\\CONFIG.SYS'"
+           "\n"
+           "\nZELKA bootname [/WARM] [/COLD] [/NOBOOT] [/BOOTDIR=dirname]"
+           "\n               [/DELAY=delaytime] [/PROMPT]"
+           "\n"
+           "\n  /WARM             System restart with warm boot.  This is the"
+           "\n                    program default."
+           "\n  /COLD             System restart with cold boot."
+           "\n  /NOBOOT           Perform all other program options, but do not"
+           "\n                    restart system."
+           "\n  /PROMPT           After file copy, prompt to see if system is to be"
+           "\n                    rebooted."
+           "\n  /BOOTDIR=dirname  Specify system directory where startup files are to"
+           "\n                    be found.  Program Default : BOOTDIR=C:\\ZELKA."
+           "\n  /DELAY=delaytime  Specify a program delay time (in milliseconds)"
+           "\n                    after the startup files are copied and before the"
+           "\n                    actual boot is started.  Normally required if you"
+           "\n                    are running a disk cache."
+           "\n                    Default : DELAY=5000 (5 seconds)."
+           "\n";
+}
+
+std::string panel(const std::string& kind, const std::string& name, const std::string& dir) {
+    return "\n \xFE\xFE\xFE Zelka Info \xFE\xFE\xFE"
+           "\nVersion 1.0a  Copyright (c) 2026 The ZELKA developers"
+           "\n\nBoot Type = " + kind + "\nBoot Name = " + name + "\nBoot Dir  = " + dir + "\n\n";
+}
+
+std::string copy_ok(const std::string& src, const std::string& dst, long count) {
+    return "\nCopy file " + src + " to file " + dst + "\nCopy Completed.  Copied " +
+           std::to_string(count) + " bytes.\n";
+}
+
+std::string copy_fail(const std::string& src, const std::string& dst, const std::string& file,
+                      long count) {
+    return "\nCopy file " + src + " to file " + dst + "\n" + "** ERROR ** \nCopy file " + src +
+           " to file " + dst + " FAILED !!\n  " + file + " MAY BE CORRUPTED\n Copy Count = " +
+           std::to_string(count) + "\n** BOOT TERMINATED **\n";
+}
+
+std::string prompt() { return "\nHit [ESC] to ABORT BOOT, any other key to continue\n"; }
+
+std::string delay_line(long seconds) {
+    return "Boot Delay Time : " + std::to_string(seconds) + " second(s)\n";
+}
+
+std::string name_error(const std::string& s) {
+    return "** ERROR ** Boot Name '" + s + "' exceeds maximum name length (8 chars)\n"
+           "** PROGRAM HALTED **\n";
+}
+
+std::string command_error(const std::string& s) {
+    return "** ERROR ** '" + s + "' is an invalid command\n** PROGRAM HALTED **\n";
+}
+
+std::string directory_error(const std::string& s) {
+    return "** ERROR ** '" + s + "' is an invalid directory\n** PROGRAM HALTED **\n";
+}
+
+}  // namespace expect

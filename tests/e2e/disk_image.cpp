@@ -98,6 +98,13 @@ DiskImage DiskImage::fat16_from(const std::string& path, long first, long mb) {
     return d;
 }
 
+DiskImage DiskImage::on(const std::string& path, long long offset) {
+    DiskImage d;
+    d.path_ = path;
+    d.offset_ = offset;
+    return d;
+}
+
 std::string DiskImage::spec() const { return path_ + "@@" + std::to_string(offset_); }
 
 void DiskImage::put(const std::string& c_path, const std::string& bytes) const {

@@ -22,6 +22,8 @@ public:
     // whose second, active, is a FAT16 one from LBA first (2048 sectors of
     // 512 bytes and more in use today), mb MiB long.
     static DiskImage fat16_from(const std::string& path, long first, long mb);
+    // An image made elsewhere, its FAT volume at byte offset.
+    static DiskImage on(const std::string& path, long long offset);
 
     const std::string& path() const { return path_; }
     std::string spec() const;  // path@@offset, for mtools' -i

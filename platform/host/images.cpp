@@ -46,8 +46,7 @@ const Named& naming(int drive) {
     if (drive == C_DRIVE) {
         // A PC named by ZELKA_PC that is a file and no folder is C:'s image.
         const char* pc = ::getenv("ZELKA_PC");
-        struct stat st;
-        if (pc != nullptr && *pc != 0 && ::stat(pc, &st) == 0 && !S_ISDIR(st.st_mode)) {
+        if (pc != nullptr && *pc != 0 && pc_kind() == PC_OTHER) {
             n.file = pc;
             memcpy(n.variable, "ZELKA_PC", 9);
         }
@@ -309,6 +308,15 @@ Output output;  // one command at a time
 bool* changed_image;
 
 }  // namespace
+
+PcKind pc_kind() {
+    static PcKind kind = PC_UNKNOWN;
+    if (kind == PC_UNKNOWN) {
+        struct stat st;
+        kind = ::stat(pc_folder(), &st) != 0 ? PC_MISSING : S_ISDIR(st.st_mode) ? PC_FOLDER : PC_OTHER;
+    }
+    return kind;
+}
 
 bool any_images() {
     static int any = -1;

@@ -35,6 +35,10 @@ struct DriveImage {
 // Why an image drive cannot be used.
 enum ImageFault { IMAGE_OK, IMAGE_UNREADABLE, IMAGE_NO_FAT };
 
+// What the PC folder's path (pc_folder()) names, looked up once.
+enum PcKind { PC_UNKNOWN, PC_FOLDER, PC_OTHER, PC_MISSING };
+PcKind pc_kind();
+
 // True when some drive is named as an image. Looks at the environment only.
 bool any_images();
 

@@ -17,7 +17,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "images.h"
@@ -131,9 +130,8 @@ __attribute__((constructor)) void require_pc() {
     static char line[6 * HOST_PATH];
     if (any_images()) check_images(line, sizeof line);
     if (c_is_image()) return;  // the other drives are the PC folder's, where it has them
+    if (pc_kind() == PC_FOLDER) return;
     const char* pc = pc_folder();
-    struct stat st;
-    if (::stat(pc, &st) == 0 && S_ISDIR(st.st_mode)) return;
     if (no_argument()) return;
     const bool named = ::getenv("ZELKA_PC") != nullptr && *::getenv("ZELKA_PC") != 0;
     size_t len = 0;

@@ -137,9 +137,10 @@ Opened& open_image(int drive) {
         o.fault = IMAGE_UNREADABLE;
         return o;
     }
-    int fd = ::open(file, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    // mtools would take an "@@" in the name for the offset it is given after it.
+    int fd = strstr(file, "@@") == nullptr ? ::open(file, O_RDONLY | O_CLOEXEC | O_NOCTTY) : -1;
     struct stat st;
-    if (fd < 0 || ::fstat(fd, &st) != 0) {
+    if (fd < 0 || ::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
         if (fd >= 0) ::close(fd);
         o.fault = IMAGE_UNREADABLE;
         return o;
@@ -217,6 +218,9 @@ int run_mtools(const char* const* argv, Output* out) {
         ::setenv("MTOOLSRC", "/dev/null", 1);
         ::setenv("MTOOLS_SKIP_CHECK", "1", 1);
         ::setenv("LC_ALL", "C", 1);
+        // Listings in the columns read here, long names seen and made.
+        ::setenv("MTOOLS_DOTTED_DIR", "0", 1);
+        ::setenv("MTOOLS_NO_VFAT", "0", 1);
         ::signal(SIGINT, SIG_DFL);
         ::signal(SIGTERM, SIG_DFL);
         ::signal(SIGHUP, SIG_DFL);

@@ -1,9 +1,12 @@
 // Whole runs of the Linux build on disk images, as emulators keep them:
 // the same run on an image writes the same bytes as on the PC folder.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -273,6 +276,67 @@ TEST(Help, NeedsNoPc) {
         EXPECT_EQ(99, r.status) << c.label;
         EXPECT_EQ(expect::crlf(expect::help()), r.output) << c.label;
     }
+}
+
+// C: an image, the pairs in a drive folder of the PC folder: BOOTDIR there.
+TEST(Images, PairsOnAFolderDriveOfThePc) {
+    TempPc pc;
+    DiskImage c = DiskImage::floppy(pc.folder() + "/c.img");
+    ::mkdir((pc.folder() + "/d").c_str(), 0777);
+    std::ofstream(pc.folder() + "/d/DOS.BAT", std::ios::binary) << BAT;
+    std::ofstream(pc.folder() + "/d/DOS.SYS", std::ios::binary) << SYS;
+    RunOptions o;
+    o.args = {"DOS", "/NOBOOT", "/DELAY=0"};
+    o.bootdir = "d:\\";
+    o.env = {{"ZELKA_C", c.path()}};
+    RunResult r = run_zelka(pc, o);
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ(expect::crlf(expect::panel("NoBoot", "DOS", "D:\\") +
+                           expect::copy_ok("D:\\DOS.BAT", "C:\\AUTOEXEC.BAT", static_cast<long>(BAT.size())) +
+                           expect::copy_ok("D:\\DOS.SYS", "C:\\CONFIG.SYS", static_cast<long>(SYS.size())) +
+                           expect::delay_line(0)),
+              r.output);
+    EXPECT_EQ(BAT, c.read("AUTOEXEC.BAT"));
+    EXPECT_EQ(SYS, c.read("CONFIG.SYS"));
+}
+
+// A Ctrl-C at the terminal reaches the whole foreground group: never the
+// mcopy that is writing the image. Here mcopy is held for a second before
+// its first copy into the image, and the break arrives then: both files
+// go in whole, and the run ends with 99 where a break is heard.
+TEST(Images, ABreakAtTheTerminalNeverCutsAWriteIntoTheImage) {
+    TempPc pc;
+    DiskImage image = DiskImage::floppy(pc.folder() + "/c.img");
+    image.put("ZELKA/DOS.BAT", BAT);
+    image.put("ZELKA/DOS.SYS", SYS);
+    image.put("AUTOEXEC.BAT", "old\r\n");
+    std::string mcopy;
+    for (const char* dir : {"/usr/bin", "/bin", "/usr/local/bin"}) {
+        if (::access((std::string(dir) + "/mcopy").c_str(), X_OK) == 0 && mcopy.empty()) mcopy = std::string(dir) + "/mcopy";
+    }
+    ASSERT_FALSE(mcopy.empty());
+    const std::string bin = pc.folder() + "/bin", held = pc.folder() + "/held";
+    ::mkdir(bin.c_str(), 0777);
+    std::ofstream(bin + "/mcopy") << "#!/bin/sh\n"
+                                      "case \" $* \" in *\" -o \"*) [ -e " + held + " ] || { : > " + held + "; sleep 1; } ;; esac\n"
+                                      "exec " + mcopy + " \"$@\"\n";
+    ::chmod((bin + "/mcopy").c_str(), 0755);
+    RunOptions o;
+    o.args = {"DOS", "/NOBOOT", "/DELAY=0"};
+    o.zelka_pc = image.path();
+    o.env = {{"PATH", bin + ":/usr/bin:/bin"}};
+    o.while_running = [&held](pid_t pid) {
+        struct stat st;
+        for (int i = 0; i < 500 && ::stat(held.c_str(), &st) != 0; ++i) ::usleep(10000);
+        ::kill(-pid, SIGINT);  // the run's process group, as the terminal sends it
+    };
+    RunResult r = run_zelka(pc, o);
+    EXPECT_EQ(99, r.status);
+    EXPECT_EQ(expect::crlf(installs("NoBoot", "C:\\ZELKA")), r.output);
+    EXPECT_EQ(BAT, image.read("AUTOEXEC.BAT"));
+    EXPECT_EQ(SYS, image.read("CONFIG.SYS"));
+    ToolRun fsck = image.fsck(pc.folder() + "/volume.img");
+    EXPECT_EQ(0, fsck.status) << fsck.out;
 }
 
 }  // namespace

@@ -147,4 +147,55 @@ TEST_F(ImageOnQemu, AnImageThatARunningQemuHoldsIsRefused) {
     EXPECT_EQ(bytes_before, read_host_file(image.path()));
 }
 
+// The run holds the image as QEMU would: a QEMU started on it meanwhile
+// (here during the run's wait) finds it in use and does not boot it.
+TEST_F(ImageOnQemu, AQemuStartedDuringARunFindsTheImageInUse) {
+    TempPc pc;
+    DiskImage image = DiskImage::floppy(pc.folder() + "/c.img");
+    image.put("ZELKA/DOS.BAT", "@ECHO OFF\r\n");
+    image.put("ZELKA/DOS.SYS", "FILES=30\r\n");
+    int qemu_status = -1;
+    std::string qemu_log;
+    RunOptions o;
+    o.args = {"DOS", "/NOBOOT", "/DELAY=3000"};
+    o.zelka_pc = image.path();
+    o.while_running = [&](pid_t) {
+        const std::string out = pc.folder() + "/stdout.txt";
+        for (int i = 0; i < 300 && read_host_file(out).find("Boot Delay Time") == std::string::npos; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        const std::string log = pc.folder() + "/qemu.log";
+        pid_t qemu = ::fork();
+        if (qemu == 0) {
+            int null = ::open("/dev/null", O_RDWR);
+            int logfd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+            ::dup2(null, 0);
+            ::dup2(logfd, 1);
+            ::dup2(logfd, 2);
+            const std::string drive = "file=" + image.path() + ",format=raw,if=floppy";
+            ::execlp("qemu-system-i386", "qemu-system-i386", "-nodefaults", "-display", "none", "-S", "-drive",
+                     drive.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        // It gives up at once; one still running after two seconds booted the image.
+        int status = 0;
+        for (int i = 0; i < 200; ++i) {
+            if (::waitpid(qemu, &status, WNOHANG) == qemu) {
+                qemu_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (qemu_status < 0) {
+            ::kill(qemu, SIGKILL);
+            ::waitpid(qemu, nullptr, 0);
+        }
+        qemu_log = read_host_file(log);
+    };
+    RunResult r = run_zelka(pc, o);
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ(1, qemu_status) << qemu_log;
+    EXPECT_NE(std::string::npos, qemu_log.find("lock")) << qemu_log;
+}
+
 }  // namespace

@@ -70,20 +70,19 @@ DiskImage DiskImage::floppy(const std::string& path) {
     return d;
 }
 
-DiskImage DiskImage::fat16_from(const std::string& path, long first, long mb) {
+DiskImage DiskImage::hard_disk(const std::string& path, long first, long mb, int type, bool fat_active) {
     DiskImage d;
     d.path_ = path;
     d.offset_ = static_cast<long long>(first) * 512;
     const unsigned long sectors = static_cast<unsigned long>(mb) * 2048;
     must({"truncate", "-s", std::to_string(d.offset_ + static_cast<long long>(sectors) * 512), path});
     std::string mbr(512, '\0');
-    // Slot 1: a Linux partition of 1 sector, not active: not the DOS one.
+    mbr[446] = static_cast<char>(fat_active ? 0 : 0x80);
     mbr[446 + 4] = static_cast<char>(0x83);
     le32(mbr, 446 + 8, 1);
     le32(mbr, 446 + 12, 1);
-    // Slot 2: active, FAT16 (type 06), from LBA first.
-    mbr[462] = static_cast<char>(0x80);
-    mbr[462 + 4] = 0x06;
+    mbr[462] = static_cast<char>(fat_active ? 0x80 : 0);
+    mbr[462 + 4] = static_cast<char>(type);
     le32(mbr, 462 + 8, static_cast<unsigned long>(first));
     le32(mbr, 462 + 12, sectors);
     mbr[510] = 0x55;
@@ -92,9 +91,16 @@ DiskImage DiskImage::fat16_from(const std::string& path, long first, long mb) {
         std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
         f.write(mbr.data(), 512);
     }
-    // 2 KiB clusters over 16 MiB: about 8000 of them, so FAT16.
-    must({"mformat", "-i", d.spec(), "-T", std::to_string(sectors), "-h", "16", "-s", "63", "-H",
-          std::to_string(first), "-c", "4", "::"});
+    std::vector<std::string> format = {"mformat", "-i", d.spec(), "-T", std::to_string(sectors), "-h", "16", "-s", "63",
+                                       "-H", std::to_string(first)};
+    if (type == 0x0B || type == 0x0C) {
+        format.push_back("-F");
+    } else {
+        // 2 KiB clusters: thousands of them, so FAT16.
+        format.insert(format.end(), {"-c", "4"});
+    }
+    format.push_back("::");
+    must(format);
     return d;
 }
 

@@ -18,10 +18,11 @@ class DiskImage {
 public:
     // A 1.44 MB floppy image: a FAT12 boot sector at its start, 512-byte clusters.
     static DiskImage floppy(const std::string& path);
-    // A hard-disk image: an MBR whose first slot is a Linux partition and
-    // whose second, active, is a FAT16 one from LBA first (2048 sectors of
-    // 512 bytes and more in use today), mb MiB long.
-    static DiskImage fat16_from(const std::string& path, long first, long mb);
+    // A hard-disk image: an MBR whose first slot is a Linux partition (of
+    // one sector, active when the FAT one is not) and whose second is a FAT
+    // one of that type (06 FAT16, 0C FAT32) from LBA first (2048 in use
+    // today), mb MiB long.
+    static DiskImage hard_disk(const std::string& path, long first, long mb, int type, bool fat_active);
     // An image made elsewhere, its FAT volume at byte offset.
     static DiskImage on(const std::string& path, long long offset);
 

@@ -77,33 +77,50 @@ std::string installs(const std::string& kind, const std::string& dir) {
            expect::copy_ok(dir + "\\DOS.SYS", "C:\\CONFIG.SYS", static_cast<long>(SYS.size()));
 }
 
-// C: a FAT16 partition from LBA 2048 in the second, active slot of the MBR;
-// the pair on an A: floppy image, each drive named by its own variable.
+// C: a partition of a hard-disk image, from LBA 2048 in the MBR's second
+// slot; the pair on an A: floppy image, each drive named by its own
+// variable. The partition is the active FAT one, or else the first FAT one.
 TEST(Images, HardDiskPartitionFromLba2048AndAFloppyForThePairs) {
-    TempPc pc;
-    DiskImage c = DiskImage::fat16_from(pc.folder() + "/hd.img", 2048, 16);
-    DiskImage a = DiskImage::floppy(pc.folder() + "/a.img");
-    c.put("AUTOEXEC.BAT", "old\r\n");
-    a.put("PAIRS/DOS.BAT", BAT);
-    a.put("PAIRS/DOS.SYS", SYS);
-    RunOptions o;
-    o.args = {"DOS", "/BOOTDIR=a:\\pairs", "/DELAY=0"};
-    o.env = {{"ZELKA_C", c.path()}, {"ZELKA_A", a.path()}};
-    RunResult r = run_zelka(pc, o);
-    EXPECT_EQ(0, r.status);
-    std::string dir = "A:\\PAIRS";
-    EXPECT_EQ(expect::crlf(expect::panel("Warm", "DOS", dir) +
-                           expect::copy_ok(dir + "\\DOS.BAT", "C:\\AUTOEXEC.BAT", static_cast<long>(BAT.size())) +
-                           expect::copy_ok(dir + "\\DOS.SYS", "C:\\CONFIG.SYS", static_cast<long>(SYS.size())) +
-                           expect::delay_line(0) + "WARM Booting\n") +
-                  NO_RESTART,
-              r.output);
-    EXPECT_EQ(BAT, c.read("AUTOEXEC.BAT"));
-    EXPECT_EQ(SYS, c.read("CONFIG.SYS"));
-    EXPECT_FALSE(pc.exists("AUTOEXEC.BAT"));  // the folder's C: is not the image's
-    EXPECT_FALSE(bda_written(pc));
-    ToolRun fsck = c.fsck(pc.folder() + "/partition.img");
-    EXPECT_EQ(0, fsck.status) << fsck.out;
+    struct {
+        const char* label;
+        int type;
+        long mb;
+        bool fat_active;
+        const char* disk_type;  // as the volume's boot sector names it
+    } const cases[] = {
+        {"FAT16, active", 0x06, 16, true, "FAT16   "},
+        {"FAT16 behind an active Linux partition", 0x06, 16, false, "FAT16   "},
+        {"FAT32, active", 0x0C, 40, true, "FAT32   "},
+    };
+    for (const auto& k : cases) {
+        TempPc pc;
+        DiskImage c = DiskImage::hard_disk(pc.folder() + "/hd.img", 2048, k.mb, k.type, k.fat_active);
+        ASSERT_NE(std::string::npos, run_tool({"minfo", "-i", c.spec(), "::"}).out.find(std::string("disk type=\"") + k.disk_type))
+            << k.label;
+        DiskImage a = DiskImage::floppy(pc.folder() + "/a.img");
+        c.put("AUTOEXEC.BAT", "old\r\n");
+        a.put("PAIRS/DOS.BAT", BAT);
+        a.put("PAIRS/DOS.SYS", SYS);
+        RunOptions o;
+        o.args = {"DOS", "/BOOTDIR=a:\\pairs", "/DELAY=0"};
+        o.env = {{"ZELKA_C", c.path()}, {"ZELKA_A", a.path()}};
+        RunResult r = run_zelka(pc, o);
+        EXPECT_EQ(0, r.status) << k.label;
+        std::string dir = "A:\\PAIRS";
+        EXPECT_EQ(expect::crlf(expect::panel("Warm", "DOS", dir) +
+                               expect::copy_ok(dir + "\\DOS.BAT", "C:\\AUTOEXEC.BAT", static_cast<long>(BAT.size())) +
+                               expect::copy_ok(dir + "\\DOS.SYS", "C:\\CONFIG.SYS", static_cast<long>(SYS.size())) +
+                               expect::delay_line(0) + "WARM Booting\n") +
+                      NO_RESTART,
+                  r.output)
+            << k.label;
+        EXPECT_EQ(BAT, c.read("AUTOEXEC.BAT")) << k.label;
+        EXPECT_EQ(SYS, c.read("CONFIG.SYS")) << k.label;
+        EXPECT_FALSE(pc.exists("AUTOEXEC.BAT")) << k.label;  // the folder's C: is not the image's
+        EXPECT_FALSE(bda_written(pc)) << k.label;
+        ToolRun fsck = c.fsck(pc.folder() + "/partition.img");
+        EXPECT_EQ(0, fsck.status) << k.label << fsck.out;
+    }
 }
 
 // The room check counts the image's own free clusters and those of the file

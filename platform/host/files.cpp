@@ -159,7 +159,6 @@ int32_t size_of(const Identity& id) {
     return id.exists && S_ISREG(id.mode) && id.size <= INT32_MAX ? static_cast<int32_t>(id.size) : -1;
 }
 
-
 // ---- Files of a drive kept in a disk image ------------------------------
 // The image is changed only by mtools, and only with complete files: a
 // file opened for reading is first copied out of the image whole, a file
@@ -318,10 +317,11 @@ bool same_file_on_images(const char* a, const char* b, bool* answered) {
 
 }  // namespace
 
-// No O_CLOEXEC: the program starts no other program, and musl would spend a
-// call on it. Opened before it is looked at, as DOS opens a device and then
-// asks what it is: without waiting (a FIFO would wait for a writer), and kept only when
-// it is a regular file (a device never ends).
+// No O_CLOEXEC: the only programs the run starts are the mtools commands of
+// a disk image, to which an inherited descriptor does no harm, and musl
+// would spend a call on it. Opened before it is looked at, as DOS opens a
+// device and then asks what it is: without waiting (a FIFO would wait for a
+// writer), and kept only when it is a regular file (a device never ends).
 int file_open_read(const char* path) {
     last_looked.dos[0] = 0;
     last_closed.dos[0] = 0;

@@ -31,9 +31,10 @@ const int FAILURE_STATUS = 99;
 
 // The Linux build's help on disk images, below the refusal for a missing PC.
 const char IMAGES_HELP[] =
-    "zelka: or work on a disk image: ZELKA_PC=IMAGE makes a hard-disk image (its active FAT partition) "
-    "or a floppy image drive C:, ZELKA_A=IMAGE to ZELKA_Z=IMAGE make one the drive of that letter; "
-    "a run on a C: image does not restart, an emulator boots it with the new pair\n";
+    "zelka: or work on a disk image: ZELKA_PC=IMAGE makes a hard-disk image (its active FAT partition, "
+    "else its first FAT one) or a floppy image drive C:, ZELKA_A=IMAGE to ZELKA_Z=IMAGE make an image "
+    "the drive of that letter; a run on a C: image does not restart, an emulator boots the image with "
+    "the new pair\n";
 
 // Appends text to the line of length len (room for `room` bytes).
 void add(char* line, size_t& len, size_t room, const char* text) {

@@ -279,16 +279,19 @@ TEST(Images, ImagesThatCannotBeUsed) {
 // Help needs no PC: `zelka` alone shows the help screen where there is none.
 TEST(Help, NeedsNoPc) {
     TempPc pc;
+    pc.write("NOT.IMG", std::string(4096, 'x'));
     struct {
         const char* label;
-        std::string zelka_pc;
+        std::vector<std::pair<std::string, std::string>> env;
     } const cases[] = {
-        {"ZELKA_PC a missing folder", pc.folder() + "/missing"},
-        {"ZELKA_PC a file that is no image", pc.folder() + "/stdin.bin"},
+        {"ZELKA_PC unset, no ~/.zelka-pc", {{"ZELKA_PC", ""}}},
+        {"ZELKA_PC a missing folder", {{"ZELKA_PC", pc.folder() + "/missing"}}},
+        {"ZELKA_PC a file that is no image", {{"ZELKA_PC", pc.host_path("NOT.IMG")}}},
+        {"ZELKA_C a missing image", {{"ZELKA_C", pc.folder() + "/none.img"}}},
     };
     for (const auto& c : cases) {
         RunOptions o;
-        o.zelka_pc = c.zelka_pc;
+        o.env = c.env;
         RunResult r = run_zelka(pc, o);
         EXPECT_EQ(99, r.status) << c.label;
         EXPECT_EQ(expect::crlf(expect::help()), r.output) << c.label;

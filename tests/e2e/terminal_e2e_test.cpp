@@ -351,9 +351,10 @@ TEST(Terminal, NoPcFolder) {
     const std::string hint = "; make one from the source tree with \"cp -r samples/pc ";
     const std::string tail =
         "\", or set ZELKA_PC to a PC folder\n"
-        "zelka: or work on a disk image: ZELKA_PC=IMAGE makes a hard-disk image (its active FAT partition) "
-        "or a floppy image drive C:, ZELKA_A=IMAGE to ZELKA_Z=IMAGE make one the drive of that letter; "
-        "a run on a C: image does not restart, an emulator boots it with the new pair\n";
+        "zelka: or work on a disk image: ZELKA_PC=IMAGE makes a hard-disk image (its active FAT partition, "
+        "else its first FAT one) or a floppy image drive C:, ZELKA_A=IMAGE to ZELKA_Z=IMAGE make an image "
+        "the drive of that letter; a run on a C: image does not restart, an emulator boots the image with "
+        "the new pair\n";
     struct {
         const char* label;
         const char* zelka_pc;

@@ -298,8 +298,8 @@ bool parse_entry(const char* text, const char* inner, ImageEntry* entry) {
         }
         long long size = 0;
         if (*p < '0' || *p > '9') return false;
-        for (; *p >= '0' && *p <= '9'; ++p) size = size * 10 + (*p - '0');
-        if (size > INT32_MAX) size = -1;
+        for (; *p >= '0' && *p <= '9' && size <= INT32_MAX; ++p) size = size * 10 + (*p - '0');
+        if (size > INT32_MAX) size = -1;  // past 2 GiB: no size the program takes
         entry->size = static_cast<int32_t>(size);
         return true;
     }

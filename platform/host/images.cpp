@@ -417,6 +417,35 @@ bool image_store(const DriveImage& image, const char* hostpath, const char* inne
     return run_mtools(attrib, nullptr) == 0;
 }
 
+// On an image: its free clusters, with the clusters of the file now at the
+// path counted as free, as mtools counts them. Room that cannot be told is
+// left to the copy, as on a folder.
+bool room_on_image(const char* dospath, int32_t size, bool* fits) {
+    const DriveImage* image;
+    char inner[HOST_PATH];
+    const ImagePath where = map_image_path(dospath, &image, inner);
+    if (where == NOT_ON_IMAGE) return false;
+    *fits = true;
+    if (where == IMAGE_PATH_BAD || size < 0) return true;  // the open fails, or the size is not known
+    ImageEntry entry;
+    long long free = 0;
+    if (!image_lookup(*image, inner, &entry, &free)) return true;
+    if (!entry.exists) {
+        // A new file: the free room from the listing of the folder that gets it.
+        char folder[HOST_PATH];
+        memcpy(folder, inner, strlen(inner) + 1);
+        char* slash = strrchr(folder, '/');
+        if (slash == nullptr) return true;
+        slash[slash == folder + 2 ? 1 : 0] = 0;  // "::/" stays the root
+        if (!image_free(*image, folder, &free)) return true;
+    }
+    const long long unit = image->cluster;
+    const long long need = (static_cast<long long>(size) + unit - 1) / unit * unit;
+    if (entry.exists && !entry.directory && entry.size > 0) free += (entry.size + unit - 1) / unit * unit;
+    *fits = need <= free;
+    return true;
+}
+
 bool image_locked_by_other(const DriveImage& image) {
     for (Opened& o : opened) {
         if (!o.known || o.fault != IMAGE_OK || &o.image != &image) continue;

@@ -90,6 +90,10 @@ bool image_extract(const DriveImage& image, const char* inner, const char* hostp
 // there, and gives it back the hidden and system attributes it had.
 bool image_store(const DriveImage& image, const char* hostpath, const char* inner, bool hidden, bool system);
 
+// room_for for a DOS path on an image drive: false for a path on no image;
+// otherwise true, with fits telling whether a file of size bytes fits there.
+bool room_on_image(const char* dospath, int32_t size, bool* fits);
+
 // ---- The run's hold on its images ----------------------------------------
 
 // Another program holds a lock on the image file, as QEMU does on the drive

@@ -1,7 +1,5 @@
 #include "pcfolder.h"
 
-#include "images.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdint.h>
@@ -12,6 +10,8 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+#include "images.h"
 
 namespace zelka {
 namespace host {

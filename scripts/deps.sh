@@ -20,6 +20,8 @@ have_pkg musl-tools || need+=(musl-tools)
 have_cmd dosbox || need+=(dosbox)
 # The DOSBox tests: FAT images as drive C:, a key typed into DOSBox's window.
 have_cmd mformat || need+=(mtools)
+# The Linux build on disk images: fsck.fat checks what its runs leave.
+have_cmd fsck.fat || [ -x /usr/sbin/fsck.fat ] || [ -x /sbin/fsck.fat ] || need+=(dosfstools)
 have_cmd Xvfb || need+=(xvfb)
 have_cmd xdotool || need+=(xdotool)
 # DOSBox-X (the dosboxx tests) runs under Node; its npm package is below.

@@ -1,6 +1,7 @@
 // Current drive and directory of the simulated PC.
 #include <string.h>
 
+#include "images.h"
 #include "pcfolder.h"
 #include "platform.h"
 
@@ -10,7 +11,8 @@ int current_drive() { return host::current_position().drive; }
 
 bool current_directory(int drive, char* buf, uint16_t size) {
     char folder[host::HOST_PATH];
-    if (!host::drive_folder(drive, folder)) return false;
+    // A drive kept in an image is at its root: no working directory lies inside one.
+    if (host::drive_image(drive) == nullptr && !host::drive_folder(drive, folder)) return false;
     const host::Position& pos = host::current_position();
     const char* dir = drive == pos.drive ? pos.dir : "";
     size_t n = strlen(dir);

@@ -5,11 +5,13 @@
 // it has open where it can be, not by looking the names up again.
 #include <errno.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "images.h"
 #include "pcfolder.h"
 #include "platform.h"
 
@@ -42,6 +44,7 @@ struct OpenFile {
     bool used;
     int fd;
     bool writing;
+    bool on_image;     // a file of a drive kept in a disk image: see image_files
     bool failed;       // a read or a write of the buffer failed
     bool at_end;       // read up to the size the file had when opened, by a short read
     size_t start, end; // reading: the buffered bytes; writing: end bytes held
@@ -98,6 +101,7 @@ int add_file(int fd, bool writing, const char* dos, const Identity& id) {
             f.used = true;
             f.fd = fd;
             f.writing = writing;
+            f.on_image = false;
             f.failed = false;
             f.at_end = false;
             f.start = f.end = 0;
@@ -155,16 +159,181 @@ int32_t size_of(const Identity& id) {
     return id.exists && S_ISREG(id.mode) && id.size <= INT32_MAX ? static_cast<int32_t>(id.size) : -1;
 }
 
+// ---- Files of a drive kept in a disk image ------------------------------
+// The image is changed only by mtools, and only with complete files: a
+// file opened for reading is first copied out of the image whole, a file
+// written goes to a temporary host file, copied into the image by one mcopy
+// at its close. A run stopped before that close leaves the image as it was.
+
+struct ImageFile {
+    const host::DriveImage* image;
+    char inner[host::HOST_PATH];  // "::/ZELKA/DOS.BAT"
+    char temp[host::HOST_PATH];   // writing: the new file, complete at the close
+    bool hidden, system;          // writing: the attributes the old file had
+};
+ImageFile image_files[MAX_FILES];
+
+// DOS opens a device by these names in any folder, with any extension: no
+// file of the image is ever read or written under them.
+bool device_name(const char* inner) {
+    static const char* const devices[] = {"CON", "PRN", "AUX", "NUL", "COM1", "COM2", "COM3", "COM4",
+                                          "LPT1", "LPT2", "LPT3", "CLOCK$"};
+    const char* name = strrchr(inner, '/');
+    name = name != nullptr ? name + 1 : inner;
+    size_t n = 0;
+    while (name[n] != 0 && name[n] != '.') ++n;
+    for (const char* d : devices) {
+        if (strlen(d) == n && ::strncasecmp(name, d, n) == 0) return true;
+    }
+    return false;
+}
+
+// A new temporary host file, its name in temp; -1 when none can be made.
+int make_temp(char* temp) {
+    const char* dir = ::getenv("TMPDIR");
+    if (dir == nullptr || *dir == 0) dir = "/tmp";
+    int n = snprintf(temp, host::HOST_PATH, "%s/zelka-XXXXXX", dir);
+    if (n < 0 || static_cast<size_t>(n) >= host::HOST_PATH) return -1;
+    return ::mkstemp(temp);
+}
+
+void set_image_file(int handle, const host::DriveImage* image, const char* inner) {
+    files[handle].on_image = true;
+    ImageFile& f = image_files[handle];
+    f.image = image;
+    memcpy(f.inner, inner, strlen(inner) + 1);
+    f.temp[0] = 0;
+    f.hidden = f.system = false;
+}
+
+int image_open_read(const char* path, const host::DriveImage* image, const char* inner) {
+    host::ImageEntry entry;
+    if (device_name(inner) || !host::image_lookup(*image, inner, &entry, nullptr) || !entry.exists || entry.directory) {
+        return -1;
+    }
+    char temp[host::HOST_PATH];
+    int fd = make_temp(temp);
+    if (fd < 0) return -1;
+    ::close(fd);
+    // mcopy may put a new file in the name's place: opened after it.
+    fd = host::image_extract(*image, inner, temp) ? ::open(temp, O_RDONLY | O_NOCTTY) : -1;
+    ::unlink(temp);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    int h = add_file(fd, false, path, identity_of(st));
+    if (h >= 0) set_image_file(h, image, inner);
+    return h;
+}
+
+// The checks a DOS cut makes, on the entry in the image: a folder or a
+// read-only file is refused; a hidden or system file stays so.
+int image_open_write(const char* path, const host::DriveImage* image, const char* inner) {
+    host::ImageEntry entry;
+    if (device_name(inner) || !host::image_lookup(*image, inner, &entry, nullptr) || entry.directory) return -1;
+    bool read_only = false, hidden = false, system = false;
+    if (entry.exists && (!host::image_attributes(*image, inner, &read_only, &hidden, &system) || read_only)) {
+        return -1;
+    }
+    char temp[host::HOST_PATH];
+    int fd = make_temp(temp);
+    if (fd < 0) return -1;
+    int h = add_file(fd, true, path, Identity{false, 0, 0, 0, 0});
+    if (h < 0) {
+        ::unlink(temp);
+        return -1;
+    }
+    set_image_file(h, image, inner);
+    ImageFile& f = image_files[h];
+    memcpy(f.temp, temp, strlen(temp) + 1);
+    f.hidden = hidden;
+    f.system = system;
+    return h;
+}
+
+// The new file, complete, into the image; then its size as the image's
+// directory entry now gives it (-1 when it cannot be told).
+bool image_close_write(int handle, bool ok) {
+    ImageFile& f = image_files[handle];
+    ok = ok && host::image_store(*f.image, f.temp, f.inner, f.hidden, f.system);
+    ::unlink(f.temp);
+    host::ImageEntry entry;
+    last_closed.size = ok && host::image_lookup(*f.image, f.inner, &entry, nullptr) && entry.exists && !entry.directory
+                           ? entry.size
+                           : -1;
+    return ok;
+}
+
+// Where a name lies for same_file: a file of an image is known by the image
+// and its path there, names equal but for case being one name as on FAT.
+struct ImageWhere {
+    const host::DriveImage* image;  // null: not on an image
+    char inner[host::HOST_PATH];
+    bool open;                      // open for reading: it exists
+};
+
+bool same_image_file(const ImageWhere& a, const ImageWhere& b) {
+    if (a.image == nullptr || b.image == nullptr) return false;
+    if (a.image->dev != b.image->dev || a.image->ino != b.image->ino || a.image->offset != b.image->offset) return false;
+    if (::strcasecmp(a.inner, b.inner) != 0) return false;
+    if (a.open || b.open) return true;
+    host::ImageEntry entry;
+    return host::image_lookup(*a.image, a.inner, &entry, nullptr) && entry.exists && !entry.directory;
+}
+
+// same_file when some drive is an image: false when either name is on an
+// image and the other is not, as two disks hold no file in common.
+bool same_file_on_images(const char* a, const char* b, bool* answered) {
+    ImageWhere where[2];
+    const char* names[2] = {a, b};
+    *answered = false;
+    for (int i = 0; i < 2; ++i) {
+        where[i].image = nullptr;
+        where[i].open = false;
+        for (int h = 0; h < slots_in_use; ++h) {
+            const OpenFile& f = files[h];
+            if (f.used && !f.writing && f.on_image && names_equal(f.dos, names[i])) {
+                where[i].image = image_files[h].image;
+                memcpy(where[i].inner, image_files[h].inner, strlen(image_files[h].inner) + 1);
+                where[i].open = true;
+                break;
+            }
+        }
+        if (where[i].image != nullptr) continue;
+        const host::ImagePath p = host::map_image_path(names[i], &where[i].image, where[i].inner);
+        if (p == host::IMAGE_PATH_BAD) {
+            *answered = true;
+            return false;
+        }
+        if (p == host::NOT_ON_IMAGE) where[i].image = nullptr;
+    }
+    if (where[0].image == nullptr && where[1].image == nullptr) return false;  // the folders' answer
+    *answered = true;
+    return same_image_file(where[0], where[1]);
+}
+
 }  // namespace
 
-// No O_CLOEXEC: the program starts no other program, and musl would spend a
-// call on it. Opened before it is looked at, as DOS opens a device and then
-// asks what it is: without waiting (a FIFO would wait for a writer), and kept only when
-// it is a regular file (a device never ends).
+// No O_CLOEXEC: the only programs the run starts are the mtools commands of
+// a disk image, to which an inherited descriptor does no harm, and musl
+// would spend a call on it. Opened before it is looked at, as DOS opens a
+// device and then asks what it is: without waiting (a FIFO would wait for a
+// writer), and kept only when it is a regular file (a device never ends).
 int file_open_read(const char* path) {
     last_looked.dos[0] = 0;
     last_closed.dos[0] = 0;
     char hostpath[host::HOST_PATH];
+    if (host::any_images()) {
+        const host::DriveImage* image;
+        switch (host::map_image_path(path, &image, hostpath)) {
+            case host::IMAGE_PATH_OK: return image_open_read(path, image, hostpath);
+            case host::IMAGE_PATH_BAD: return -1;
+            case host::NOT_ON_IMAGE: break;
+        }
+    }
     if (!host::map_dos_path(path, hostpath)) return -1;
     // O_NOCTTY: a terminal opened here must not become the process's own.
     int fd = ::open(hostpath, O_RDONLY | O_NONBLOCK | O_NOCTTY);
@@ -179,6 +348,15 @@ int file_open_read(const char* path) {
 
 int file_open_write(const char* path) {
     char hostpath[host::HOST_PATH];
+    if (host::any_images()) {
+        const host::DriveImage* image;
+        const host::ImagePath p = host::map_image_path(path, &image, hostpath);
+        if (p != host::NOT_ON_IMAGE) {
+            last_looked.dos[0] = 0;
+            last_closed.dos[0] = 0;
+            return p == host::IMAGE_PATH_OK ? image_open_write(path, image, hostpath) : -1;
+        }
+    }
     if (!host::map_dos_path(path, hostpath)) return -1;
     const Identity id = names_equal(last_looked.dos, path) ? last_looked.id : stat_identity(hostpath);
     last_looked.dos[0] = 0;
@@ -241,6 +419,10 @@ bool file_close(int handle) {
         copy_name(last_closed.dos, ok ? f->dos : "");
     }
     if (::close(f->fd) != 0) ok = false;
+    if (f->writing && f->on_image) {
+        ok = image_close_write(handle, ok);
+        if (!ok) last_closed.dos[0] = 0;
+    }
     f->used = false;
     return ok;
 }
@@ -257,6 +439,15 @@ int32_t file_size(const char* path) {
     }
     last_looked.dos[0] = 0;
     char hostpath[host::HOST_PATH];
+    if (host::any_images()) {
+        const host::DriveImage* image;
+        const host::ImagePath p = host::map_image_path(path, &image, hostpath);
+        if (p == host::IMAGE_PATH_BAD) return -1;
+        host::ImageEntry entry;
+        if (p == host::IMAGE_PATH_OK) {
+            return host::image_lookup(*image, hostpath, &entry, nullptr) && entry.exists && !entry.directory ? entry.size : -1;
+        }
+    }
     if (!host::map_dos_path(path, hostpath)) return -1;
     return size_of(stat_identity(hostpath));
 }
@@ -267,6 +458,11 @@ bool same_file(const char* a, const char* b) {
     Identity ids[2];
     const char* names[2] = {a, b};
     last_looked.dos[0] = 0;
+    if (host::any_images()) {
+        bool answered;
+        bool same = same_file_on_images(a, b, &answered);
+        if (answered) return same;
+    }
     for (int i = 0; i < 2; ++i) {
         bool known = false;
         for (int h = 0; h < slots_in_use; ++h) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "images.h"
 #include "pcfolder.h"
 #include "platform.h"
 
@@ -14,8 +15,10 @@ const uint16_t BDA_SEGMENT = 0x0040;
 const off_t BDA_SIZE = 256;
 
 // 0040:0000 to 0040:00FF live in BDA.BIN; other memory holds nothing to change.
+// A PC whose C: is a disk image is the emulator that boots it: it has no
+// data area here, not even the PC folder's BDA.BIN.
 void far_poke_word(FarPtr at, uint16_t value) {
-    if (at.seg != BDA_SEGMENT || at.off > BDA_SIZE - 2) return;
+    if (at.seg != BDA_SEGMENT || at.off > BDA_SIZE - 2 || host::c_is_image()) return;
     const char* pc = host::pc_folder();
     ::mkdir(pc, 0777);
     char bda[host::HOST_PATH];
@@ -45,9 +48,19 @@ void commit_disks() {
 }
 
 // The only code at a far address on this PC is the BIOS reset: the machine
-// restarts, which for the process means it ends at once.
+// restarts, which for the process means it ends at once. A C: kept in a disk
+// image has no machine here to restart: the run ends as it would at the
+// restart, saying so (a text of this build alone, on standard error like
+// its other messages), and the new pair is in effect when an emulator next
+// boots the image.
 void far_call(FarPtr at) {
     if (at.seg != 0xFFFF || at.off != 0) ::abort();
+    if (host::c_is_image()) {
+        static const char note[] =
+            "zelka: no restart: C: is a disk image, which starts with the new pair when an emulator boots it\n";
+        ssize_t ignored = ::write(STDERR_HANDLE, note, sizeof note - 1);
+        (void)ignored;
+    }
     ::_exit(0);
 }
 

@@ -11,6 +11,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "images.h"
+
 namespace zelka {
 namespace host {
 
@@ -274,7 +276,7 @@ const char* pc_folder() {
 }
 
 bool drive_folder(int drive, char* folder) {
-    if (drive < 0 || drive >= 26) return false;
+    if (drive < 0 || drive >= 26 || is_image_drive(drive)) return false;
     // Per drive: 0 not looked up yet, 1 none, else the letter of its folder.
     static char letter_of[26];
     const char* pc = pc_folder();
@@ -367,6 +369,37 @@ void note_created(const char* hostpath) {
     }
     memcpy(listing.names + listing.used, slash + 1, len);
     listing.used += len;
+}
+
+ImagePath map_image_path(const char* dospath, const DriveImage** image, char* inner) {
+    if (!any_images()) return NOT_ON_IMAGE;
+    int drive;
+    const char* rest = dospath;
+    if (is_letter(dospath[0]) && dospath[1] == ':') {
+        drive = dospath[0] >= 'a' ? dospath[0] - 'a' : dospath[0] - 'A';
+        rest = dospath + 2;
+    } else {
+        drive = current_position().drive;
+    }
+    if (!is_image_drive(drive)) return NOT_ON_IMAGE;
+    *image = drive_image(drive);
+    if (*image == nullptr) return IMAGE_PATH_BAD;
+    // The working directory is never inside an image: a relative path
+    // starts at the image drive's root.
+    static Part parts[MAX_PARTS];
+    size_t count = 0;
+    if (!add_parts(rest, parts, count)) return IMAGE_PATH_BAD;
+    size_t len = 0;
+    if (!append(inner, len, "::", 2)) return IMAGE_PATH_BAD;
+    for (size_t i = 0; i < count; ++i) {
+        // mtools would take these as wildcards; DOS opens no such name.
+        for (size_t k = 0; k < parts[i].len; ++k) {
+            if (parts[i].text[k] == '*' || parts[i].text[k] == '?') return IMAGE_PATH_BAD;
+        }
+        if (!append(inner, len, "/", 1) || !append(inner, len, parts[i].text, parts[i].len)) return IMAGE_PATH_BAD;
+    }
+    if (count == 0 && !append(inner, len, "/", 1)) return IMAGE_PATH_BAD;
+    return IMAGE_PATH_OK;
 }
 
 }  // namespace host

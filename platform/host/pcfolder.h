@@ -49,6 +49,15 @@ bool looked_up(const char* hostpath, bool* exists, struct stat* st);
 // lack the new one.
 void note_created(const char* hostpath);
 
+// A DOS path on a drive kept in a disk image (images.h): the image, and the
+// path inside it as mtools names it ("::/ZELKA/DOS.BAT", HOST_PATH bytes),
+// "." and ".." resolved. NOT_ON_IMAGE for a path on any other drive, which
+// map_dos_path maps; IMAGE_PATH_BAD when the image cannot be used, the
+// path leaves its root or holds a wildcard.
+struct DriveImage;
+enum ImagePath { NOT_ON_IMAGE, IMAGE_PATH_BAD, IMAGE_PATH_OK };
+ImagePath map_image_path(const char* dospath, const DriveImage** image, char* inner);
+
 }  // namespace host
 }  // namespace zelka
 

@@ -7,6 +7,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include "images.h"
 #include "pcfolder.h"
 #include "platform.h"
 
@@ -55,6 +56,8 @@ bool new_file_folder(char* path) {
 // blocks alone are too few. A file system the host cannot size is left to
 // the writes.
 bool room_for(const char* path, int32_t size) {
+    bool fits;
+    if (host::any_images() && host::room_on_image(path, size, &fits)) return fits;
     char hostpath[host::HOST_PATH];
     if (size < 0 || !host::map_dos_path(path, hostpath)) return true;
     // One look-up of the file (through any links) for both questions.

@@ -1,15 +1,25 @@
 // The one check the Linux build makes before the program starts: that the
-// simulated PC exists. Without its folder every drive is invalid, and the run
-// would clear the screen, show its panel and fail the first copy with nothing
-// pointing at the cause. The program itself (src/) knows no PC folder, so the
-// check runs as a constructor of this file, which only the zelka executable
-// links: before main's first step, and not in the benchmark or the fuzzers
-// that link the rest of this backend.
+// simulated PC exists and can be used. Without its folder every drive is
+// invalid, and the run would clear the screen, show its panel and fail the
+// first copy with nothing pointing at the cause; a disk image that is no FAT
+// volume, or that a running emulator holds, would fail the same way or be
+// changed under the emulator. The program itself (src/) knows no PC folder,
+// so the check runs as a constructor of this file, which only the zelka
+// executable links: before main's first step, and not in the benchmark or
+// the fuzzers that link the rest of this backend.
+//
+// The help screen needs no PC: `zelka` with no argument is let through to
+// it, whatever the check found. The refusal for a missing PC is also this
+// build's own help for Linux: where it looks for the PC, how to make one,
+// and (its second line) the images it takes instead; the help screen's own
+// bytes are the DOS program's.
+#include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include "images.h"
 #include "pcfolder.h"
 
 namespace zelka {
@@ -18,6 +28,13 @@ namespace host {
 namespace {
 
 const int FAILURE_STATUS = 99;
+
+// The Linux build's help on disk images, below the refusal for a missing PC.
+const char IMAGES_HELP[] =
+    "zelka: or work on a disk image: ZELKA_PC=IMAGE makes a hard-disk image (its active FAT partition, "
+    "else its first FAT one) or a floppy image drive C:, ZELKA_A=IMAGE to ZELKA_Z=IMAGE make an image "
+    "the drive of that letter; a run on a C: image does not restart, an emulator boots the image with "
+    "the new pair\n";
 
 // Appends text to the line of length len (room for `room` bytes).
 void add(char* line, size_t& len, size_t room, const char* text) {
@@ -47,12 +64,77 @@ void add_shell_word(char* line, size_t& len, size_t room, const char* text) {
     add(line, len, room, "'");
 }
 
-__attribute__((constructor)) void require_pc_folder() {
-    const char* pc = pc_folder();
-    struct stat st;
-    if (::stat(pc, &st) == 0 && S_ISDIR(st.st_mode)) return;
-    const bool named = ::getenv("ZELKA_PC") != nullptr && *::getenv("ZELKA_PC") != 0;
+// True when the command line holds no argument at all, as the kernel has it.
+// Read only when the PC cannot be used: the runs on a PC never pay for it.
+bool no_argument() {
+    int fd = ::open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char buf[4096];
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    ::close(fd);
+    return n > 0 && memchr(buf, 0, static_cast<size_t>(n)) == buf + n - 1;
+}
+
+[[noreturn]] void refuse(const char* line, size_t len) {
+    ssize_t ignored = ::write(2, line, len);
+    (void)ignored;
+    ::_exit(FAILURE_STATUS);
+}
+
+// Each drive kept in an image: readable, a FAT volume to mtools, and not
+// held by an emulator. The first one that is not refuses the run.
+void check_images(char* line, size_t room) {
+    for (int drive = 0; drive < 26; ++drive) {
+        if (!is_image_drive(drive)) continue;
+        const char* text = nullptr;
+        const DriveImage* image = drive_image(drive);
+        char offset[32] = "";
+        switch (image_fault(drive)) {
+            case IMAGE_UNREADABLE:
+                text = "zelka: cannot read the disk image ";
+                break;
+            case IMAGE_NO_FAT:
+                text = "zelka: no FAT file system in the disk image ";
+                break;
+            case IMAGE_OK:
+                break;
+        }
+        const char* tail = "\n";
+        if (image != nullptr) {
+            const int status = image_check(*image);
+            if (status == 127) {
+                text = "zelka: mtools (minfo, mdir, mcopy, mattrib) is needed for the disk image ";
+            } else if (status != 0) {
+                text = "zelka: mtools finds no FAT file system it can use in the disk image ";
+                snprintf(offset, sizeof offset, " at byte %lld", image->offset);
+            } else if (image_locked_by_other(*image)) {
+                text = "zelka: the disk image ";
+                tail = " is in use: another program holds a lock on it, as a running emulator does; "
+                       "end that program, then run zelka again\n";
+            }
+        }
+        if (text == nullptr) continue;
+        if (no_argument()) return;
+        size_t len = 0;
+        add(line, len, room, text);
+        add(line, len, room, image_file(drive));
+        add(line, len, room, " (");
+        add(line, len, room, image_variable(drive));
+        add(line, len, room, ")");
+        add(line, len, room, offset);
+        add(line, len, room, tail);
+        refuse(line, len);
+    }
+}
+
+__attribute__((constructor)) void require_pc() {
     static char line[6 * HOST_PATH];
+    if (any_images()) check_images(line, sizeof line);
+    if (c_is_image()) return;  // the other drives are the PC folder's, where it has them
+    if (pc_kind() == PC_FOLDER) return;
+    const char* pc = pc_folder();
+    if (no_argument()) return;
+    const bool named = ::getenv("ZELKA_PC") != nullptr && *::getenv("ZELKA_PC") != 0;
     size_t len = 0;
     add(line, len, sizeof line, "zelka: no simulated PC at ");
     add(line, len, sizeof line, pc);
@@ -60,9 +142,8 @@ __attribute__((constructor)) void require_pc_folder() {
     add(line, len, sizeof line, "; make one from the source tree with \"cp -r samples/pc ");
     add_shell_word(line, len, sizeof line, pc);
     add(line, len, sizeof line, "\", or set ZELKA_PC to a PC folder\n");
-    ssize_t ignored = ::write(2, line, len);
-    (void)ignored;
-    ::_exit(FAILURE_STATUS);
+    add(line, len, sizeof line, IMAGES_HELP);
+    refuse(line, len);
 }
 
 }  // namespace

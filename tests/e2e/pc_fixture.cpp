@@ -113,7 +113,8 @@ RunResult run_zelka(const TempPc& pc, const RunOptions& o) {
         std::string dir = pc.host_path(o.cwd);
         if (::chdir(dir.c_str()) != 0) ::_exit(126);
         ::clearenv();
-        ::setenv("ZELKA_PC", pc.folder().c_str(), 1);
+        ::setenv("ZELKA_PC", o.zelka_pc.empty() ? pc.folder().c_str() : o.zelka_pc.c_str(), 1);
+        for (const auto& v : o.env) ::setenv(v.first.c_str(), v.second.c_str(), 1);
         if (o.bootdir != nullptr) ::setenv("BOOTDIR", o.bootdir, 1);
         std::vector<char*> argv;
         std::string program = ZELKA_BINARY;

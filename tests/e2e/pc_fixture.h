@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,8 @@ struct RunOptions {
     long file_size_limit = -1;    // bytes any file may grow to; writes past it fail
     int stdout_fd = -1;           // a descriptor of the test's as standard output (and error)
     std::function<void(pid_t)> while_running;  // called once the program is started
+    std::string zelka_pc;         // ZELKA_PC instead of the PC folder (a disk image)
+    std::vector<std::pair<std::string, std::string>> env;  // more variables, e.g. ZELKA_A
 };
 
 // Runs build/zelka on the PC and waits for it.

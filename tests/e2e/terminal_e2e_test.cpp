@@ -336,7 +336,8 @@ TEST(Terminal, RedirectedStreamsKeepTheirBytesOnAUtf8Terminal) {
 }
 
 // Without its PC folder the Linux build says where it looked and how to make
-// one, before it clears the screen or shows anything else.
+// one, and what disk images it takes instead, before it clears the screen or
+// shows anything else. The help screen needs no PC (image_e2e_test).
 TEST(Terminal, NoPcFolder) {
     TempPc pc;
     pc.write("ZELKA/DOS.BAT", BAT);
@@ -348,7 +349,12 @@ TEST(Terminal, NoPcFolder) {
     pc.write("CONFIG.SYS", SYS);
     const std::string with_blank = pc.folder() + "/my pc";
     const std::string hint = "; make one from the source tree with \"cp -r samples/pc ";
-    const std::string tail = "\", or set ZELKA_PC to a PC folder\n";
+    const std::string tail =
+        "\", or set ZELKA_PC to a PC folder\n"
+        "zelka: or work on a disk image: ZELKA_PC=IMAGE makes a hard-disk image (its active FAT partition, "
+        "else its first FAT one) or a floppy image drive C:, ZELKA_A=IMAGE to ZELKA_Z=IMAGE make an image "
+        "the drive of that letter; a run on a C: image does not restart, an emulator boots the image with "
+        "the new pair\n";
     struct {
         const char* label;
         const char* zelka_pc;
@@ -357,12 +363,10 @@ TEST(Terminal, NoPcFolder) {
     } const cases[] = {
         {"ZELKA_PC unset, no ~/.zelka-pc", "", {"DOS", "/NOBOOT", "/DELAY=0"},
          "zelka: no simulated PC at " + home + "/.zelka-pc" + hint + home + "/.zelka-pc" + tail},
-        {"the help screen waits for the PC too", "", {},
-         "zelka: no simulated PC at " + home + "/.zelka-pc" + hint + home + "/.zelka-pc" + tail},
         {"ZELKA_PC names a missing folder", missing.c_str(), {"DOS", "/NOBOOT", "/DELAY=0"},
          "zelka: no simulated PC at " + missing + " (ZELKA_PC)" + hint + missing + tail},
-        {"ZELKA_PC names a file", a_file.c_str(), {"DOS"},
-         "zelka: no simulated PC at " + a_file + " (ZELKA_PC)" + hint + a_file + tail},
+        {"ZELKA_PC names a file that is no disk image", a_file.c_str(), {"DOS"},
+         "zelka: no FAT file system in the disk image " + a_file + " (ZELKA_PC)\n"},
         {"a folder name with a blank is quoted", with_blank.c_str(), {"DOS"},
          "zelka: no simulated PC at " + with_blank + " (ZELKA_PC)" + hint + "'" + with_blank + "'" + tail},
     };

@@ -1,0 +1,201 @@
+// The Linux zelka on the disk image an emulator boots: it switches the pair
+// inside a FreeDOS disk, which then boots in QEMU with the new pair; and it
+// leaves alone an image that a running QEMU holds.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "boot_harness.h"
+#include "boot_tools.h"
+#include "cases.h"
+#include "disk_image.h"
+#include "dos_source.h"
+#include "pc_fixture.h"
+
+namespace {
+
+const std::string NO_RESTART =
+    "zelka: no restart: C: is a disk image, which starts with the new pair when an emulator boots it\n";
+
+// Every file of the drive as read back into folder, by its path there.
+std::map<std::string, std::string> files_under(const std::string& folder) {
+    std::map<std::string, std::string> all;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
+        if (!e.is_regular_file()) continue;
+        std::ifstream f(e.path(), std::ios::binary);
+        std::ostringstream s;
+        s << f.rdbuf();
+        all[e.path().string().substr(folder.size())] = s.str();
+    }
+    return all;
+}
+
+std::string after_folder(const BootDisk& disk) { return disk.image().substr(0, disk.image().rfind('/')) + "/after"; }
+
+class ImageOnQemu : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string missing = emulator_missing(Emulator::Qemu);
+        if (!missing.empty()) GTEST_SKIP() << "cannot boot:" << missing;
+    }
+};
+
+// The switch on the real thing: zelka NEW on the image, then the image's
+// own boot shows NEW's marker driver; fsck.fat finds the volume clean and
+// no other file of the image has changed.
+TEST_F(ImageOnQemu, TheLinuxZelkaSwitchesTheDiskAndItBootsWithTheNewPair) {
+    BootDisk disk;
+    put_boot_tools(disk);
+    disk.put_text("CONFIG.SYS", "DEVICE=C:\\CFGMARK.SYS OLD\nFILES=20\n");
+    disk.put_text("AUTOEXEC.BAT", "@ECHO OFF\nC:\\CFGSHOW old pair>> C:\\LOG.TXT\nC:\\POWEROFF\n");
+    const std::string bat = expect::crlf("@ECHO OFF\nC:\\CFGSHOW booted with pair>> C:\\LOG.TXT\nC:\\POWEROFF\n");
+    const std::string sys = expect::crlf("DEVICE=C:\\CFGMARK.SYS NEW\nFILES=20\n");
+    disk.put_bytes("ZELKA/NEW.BAT", bat);
+    disk.put_bytes("ZELKA/NEW.SYS", sys);
+    ASSERT_EQ("", disk.build());
+    ASSERT_EQ("", disk.extract());
+    std::map<std::string, std::string> before = files_under(after_folder(disk));
+
+    TempPc pc;
+    RunOptions o;
+    o.args = {"NEW", "/DELAY=0"};
+    o.zelka_pc = disk.image();
+    RunResult r = run_zelka(pc, o);
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ(expect::crlf(expect::panel("Warm", "NEW", "C:\\ZELKA") +
+                           expect::copy_ok("C:\\ZELKA\\NEW.BAT", "C:\\AUTOEXEC.BAT", static_cast<long>(bat.size())) +
+                           expect::copy_ok("C:\\ZELKA\\NEW.SYS", "C:\\CONFIG.SYS", static_cast<long>(sys.size())) +
+                           expect::delay_line(0) + "WARM Booting\n") +
+                  NO_RESTART,
+              r.output);
+
+    ASSERT_EQ("", disk.extract());
+    std::map<std::string, std::string> after = files_under(after_folder(disk));
+    std::map<std::string, std::string> expected = before;
+    expected["/AUTOEXEC.BAT"] = bat;
+    expected["/CONFIG.SYS"] = sys;
+    EXPECT_EQ(expected, after);
+    const DiskLayout layout = read_layout(disk.image());
+    ASSERT_EQ("", layout.problem);
+    ToolRun fsck = DiskImage::on(disk.image(), layout.partition_offset).fsck(pc.folder() + "/partition.img");
+    EXPECT_EQ(0, fsck.status) << fsck.out;
+
+    BootOutcome b = boot(Emulator::Qemu, disk);
+    ASSERT_EQ("", b.problem) << b.log;
+    ASSERT_EQ("", disk.extract());
+    EXPECT_EQ(expect::crlf("booted with pair NEW\n"), disk.read("LOG.TXT"));
+    EXPECT_TRUE(b.reset_flags.empty());
+}
+
+// QEMU locks the drive files of a running machine; zelka refuses such an
+// image before it shows or changes anything.
+TEST_F(ImageOnQemu, AnImageThatARunningQemuHoldsIsRefused) {
+    TempPc pc;
+    DiskImage image = DiskImage::floppy(pc.folder() + "/c.img");
+    image.put("ZELKA/DOS.BAT", "@ECHO OFF\r\n");
+    image.put("ZELKA/DOS.SYS", "FILES=30\r\n");
+    image.put("CONFIG.SYS", "FILES=10\r\n");
+    const std::string bytes_before = read_host_file(image.path());
+
+    pid_t qemu = ::fork();
+    ASSERT_LE(0, qemu);
+    if (qemu == 0) {
+        int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        const std::string drive = "file=" + image.path() + ",format=raw,if=floppy";
+        ::execlp("qemu-system-i386", "qemu-system-i386", "-nodefaults", "-display", "none", "-S", "-drive",
+                 drive.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // Until QEMU holds its lock (it takes it as it opens the drive).
+    bool locked = false;
+    for (int i = 0; i < 500 && !locked; ++i) {
+        int fd = ::open(image.path().c_str(), O_RDONLY);
+        struct flock lock = {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        locked = ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+        ::close(fd);
+        if (!locked) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    RunResult r;
+    if (locked) {
+        RunOptions o;
+        o.args = {"DOS", "/NOBOOT", "/DELAY=0"};
+        o.zelka_pc = image.path();
+        r = run_zelka(pc, o);
+    }
+    ::kill(qemu, SIGKILL);
+    ::waitpid(qemu, nullptr, 0);
+    ASSERT_TRUE(locked) << "QEMU did not lock its drive file";
+    EXPECT_EQ(99, r.status);
+    EXPECT_EQ("zelka: the disk image " + image.path() +
+                  " (ZELKA_PC) is in use: another program holds a lock on it, as a running emulator does; "
+                  "end that program, then run zelka again\n",
+              r.output);
+    EXPECT_EQ(bytes_before, read_host_file(image.path()));
+}
+
+// The run holds the image as QEMU would: a QEMU started on it meanwhile
+// (here during the run's wait) finds it in use and does not boot it.
+TEST_F(ImageOnQemu, AQemuStartedDuringARunFindsTheImageInUse) {
+    TempPc pc;
+    DiskImage image = DiskImage::floppy(pc.folder() + "/c.img");
+    image.put("ZELKA/DOS.BAT", "@ECHO OFF\r\n");
+    image.put("ZELKA/DOS.SYS", "FILES=30\r\n");
+    int qemu_status = -1;
+    std::string qemu_log;
+    RunOptions o;
+    o.args = {"DOS", "/NOBOOT", "/DELAY=3000"};
+    o.zelka_pc = image.path();
+    o.while_running = [&](pid_t) {
+        const std::string out = pc.folder() + "/stdout.txt";
+        for (int i = 0; i < 300 && read_host_file(out).find("Boot Delay Time") == std::string::npos; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        const std::string log = pc.folder() + "/qemu.log";
+        pid_t qemu = ::fork();
+        if (qemu == 0) {
+            int null = ::open("/dev/null", O_RDWR);
+            int logfd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+            ::dup2(null, 0);
+            ::dup2(logfd, 1);
+            ::dup2(logfd, 2);
+            const std::string drive = "file=" + image.path() + ",format=raw,if=floppy";
+            ::execlp("qemu-system-i386", "qemu-system-i386", "-nodefaults", "-display", "none", "-S", "-drive",
+                     drive.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        // It gives up at once; one still running after two seconds booted the image.
+        int status = 0;
+        for (int i = 0; i < 200; ++i) {
+            if (::waitpid(qemu, &status, WNOHANG) == qemu) {
+                qemu_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (qemu_status < 0) {
+            ::kill(qemu, SIGKILL);
+            ::waitpid(qemu, nullptr, 0);
+        }
+        qemu_log = read_host_file(log);
+    };
+    RunResult r = run_zelka(pc, o);
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ(1, qemu_status) << qemu_log;
+    EXPECT_NE(std::string::npos, qemu_log.find("lock")) << qemu_log;
+}
+
+}  // namespace

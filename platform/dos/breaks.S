@@ -35,9 +35,9 @@ zelka_on_ctrl_break:
 // as the break flag is looked at, so that a Ctrl-Break either came before
 // (no read) or is passed on. Polling instead (int 21h AH=06h, AH=0Bh or
 // AX=4406h, and the flag) would not do: with BREAK ON, FreeDOS looks for
-// Ctrl-C at every such call (MS-DOS at AH=0Bh), and a Ctrl-C typed as the
-// answer must stay the key 3; int 16h alone would miss the second byte of
-// an extended key, which the console driver holds back.
+// Ctrl-C at each of them and MS-DOS at AH=0Bh and AX=4406h, and a Ctrl-C
+// typed as the answer must stay the key 3; int 16h alone would miss the
+// second byte of an extended key, which the console driver holds back.
     .globl zelka_read_answer
 zelka_read_answer:
     movb    $0x07, %ah

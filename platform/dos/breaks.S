@@ -3,12 +3,52 @@
     .code16
     .text
 
-// int 23h (DOS saw Ctrl-C) and int 1Bh (the BIOS saw Ctrl-Break): note the
-// break and carry on. IRET from int 23h makes DOS go on with its call.
+// int 23h (DOS saw Ctrl-C), and int 1Bh (the BIOS saw Ctrl-Break) but at
+// the question: note the break and carry on. IRET from int 23h makes DOS go
+// on with its call.
     .globl zelka_on_break
 zelka_on_break:
     movb    $1, %cs:zelka_break_flag
     iret
+
+// int 1Bh: while zelka_read_answer() waits in DOS, the handler this one
+// replaced runs too, since on MS-DOS it is what ends the wait. MS-DOS's
+// int 1Bh handler (in IO.SYS) only notes a ^C for its CON driver, which hands
+// it to DOS as the character 3; without it the driver throws away the
+// 0000h word the BIOS stores after a Ctrl-Break and waits on for another
+// key. int 21h AH=07h makes no break test, so that ^C reaches no int 23h
+// and the wait returns it; FreeDOS's handler only sets the BIOS break flag
+// again, which its console read looks at anyway. At any other time the
+// replaced handler is not called: a ^C MS-DOS noted then would wait in its
+// driver for whoever reads the console next, the shell after us included.
+    .globl zelka_on_ctrl_break
+zelka_on_ctrl_break:
+    cmpb    $0, %cs:zelka_asking
+    je      zelka_on_break
+    movb    $1, %cs:zelka_break_flag
+    ljmp    *%cs:zelka_saved_ctrl_break
+
+// uint8_t zelka_read_answer(), from 32-bit code: int 21h AH=07h, one byte
+// of standard input without echo or break test, in AL; no read when a
+// break is noted already. zelka_on_ctrl_break passes a Ctrl-Break on while
+// `zelka_asking` is set: it is set with interrupts off, in the same breath
+// as the break flag is looked at, so that a Ctrl-Break either came before
+// (no read) or is passed on. Polling instead (int 21h AH=06h, AH=0Bh or
+// AX=4406h, and the flag) would not do: with BREAK ON, FreeDOS looks for
+// Ctrl-C at each of them and MS-DOS at AH=0Bh and AX=4406h, and a Ctrl-C
+// typed as the answer must stay the key 3; int 16h alone would miss the
+// second byte of an extended key, which the console driver holds back.
+    .globl zelka_read_answer
+zelka_read_answer:
+    movb    $0x07, %ah
+    cli
+    incb    zelka_asking
+    cmpb    $0, zelka_break_flag
+    sti
+    jne     1f
+    int     $0x21
+1:  decb    zelka_asking
+    retl
 
 // int 24h (critical error): answer Fail (AL=3) where DOS allows it (AH bit
 // 3), so that the DOS call that met the error fails with carry instead of
@@ -45,10 +85,10 @@ zelka_on_critical_error:
 // taken out and the other keys stay, in their order, for whoever reads
 // next. The keyboard handler moves the tail, so interrupts are off
 // meanwhile; the round count keeps a damaged pointer from holding us here.
+// It looks even once a break is noted, so that the 0000h word a Ctrl-Break
+// leaves there is taken out too.
     .globl _ZN5zelka13break_pendingEv
 _ZN5zelka13break_pendingEv:
-    cmpb    $0, zelka_break_flag
-    jne     .Lpending
     pushw   %es
     pushw   %si
     pushw   %di
@@ -85,7 +125,6 @@ _ZN5zelka13break_pendingEv:
     popw    %di
     popw    %si
     popw    %es
-.Lpending:
     movb    zelka_break_flag, %al
     retl
 
@@ -100,4 +139,6 @@ _ZN5zelka13break_pendingEv:
     .bss
     .globl zelka_break_flag
 zelka_break_flag:
+    .byte   0
+zelka_asking:
     .byte   0

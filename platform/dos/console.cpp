@@ -3,6 +3,7 @@
 #include "dosapi.h"
 #include "platform.h"
 
+extern "C" uint8_t zelka_read_answer();      // breaks.S
 extern "C" volatile uint8_t zelka_break_flag;  // set by the break handlers
 
 namespace zelka {
@@ -73,8 +74,7 @@ int getch() {
     }
     // AH=07h makes no break test, so Ctrl-C typed as the answer is a key;
     // a break noted before or while it waits (Ctrl-Break) is the end.
-    if (zelka_break_flag != 0) return KEY_ESCAPE;
-    uint8_t key = dos::read_key();
+    uint8_t key = zelka_read_answer();
     return zelka_break_flag != 0 ? KEY_ESCAPE : key;
 }
 

@@ -139,6 +139,12 @@ inline void set_vector(uint8_t number, uint32_t vector) {
                      : "memory");
 }
 
+// int 21h AH=25h: set the vector of interrupt AL to DS:DX, a handler of
+// ours (DS is our segment).
+inline void set_own_vector(uint8_t number, void (*handler)()) {
+    __asm__ volatile("int $0x21" : : "a"(0x2500 | number), "d"(handler) : "memory");
+}
+
 // int 16h AH=01h: the key at the head of the BIOS keyboard buffer, left
 // there (AH scan code, AL character); false when the buffer is empty.
 inline bool peek_key(uint16_t* key) {
@@ -169,13 +175,6 @@ inline Result input_status(uint16_t handle) {
     bool cf;
     __asm__ volatile("int $0x21" : "=a"(ax), "=@ccc"(cf) : "a"(0x4406), "b"(handle));
     return {static_cast<uint16_t>(ax & 0xFF), cf};
-}
-
-// int 21h AH=07h: one byte of standard input, no echo, no break test.
-inline uint8_t read_key() {
-    uint16_t ax;
-    __asm__ volatile("int $0x21" : "=a"(ax) : "a"(0x0700) : "memory");
-    return static_cast<uint8_t>(ax);
 }
 
 // int 21h AH=19h: current drive, 0 for A:.

@@ -6,12 +6,14 @@
 
 // ZELKA.COM, POWEROFF.COM (ends the emulator), MARKFLAG.COM (5A5Ah into the
 // reset-flag word), KEYWAIT.COM (holds a program at a write until a key is
-// pressed), KEYPUT.COM (types Ctrl-C itself at a write), RUNCAP.COM (runs
+// pressed), KEYPUT.COM (types Ctrl-C or Ctrl-Break itself at a write),
+// KEYSLEFT.COM (shows the keys a program leaves), RUNCAP.COM (runs
 // a program with both output handles in one file), BOOTCAP.COM (runs many
 // cases, each on its own drive C:), RUNWITH.COM (a fast timer or a held
 // file around a program), VEC1B.COM (writes down int 1Bh), NOFAIL.COM
-// (plays a DOS that allows no Fail) and DISKLOG.COM (writes each commit and
-// each write-back of DOS's buffers to the debug console),
+// (plays a DOS that allows no Fail), CONBREAK.COM (plays MS-DOS's
+// console at a Ctrl-Break) and DISKLOG.COM (writes each commit and each
+// write-back of DOS's buffers to the debug console),
 // into C:\ or the directory dir of C:.
 void put_boot_tools(BootDisk& disk, const std::string& dir = "");
 

@@ -1,12 +1,16 @@
-; KEYPUT.COM: a resident int 21h hook that types Ctrl-C itself at a chosen
-; point of a run, for an emulator that has no monitor to press keys with.
+; KEYPUT.COM: a resident int 21h hook that types Ctrl-C or Ctrl-Break
+; itself at a chosen point of a run, for an emulator that has no monitor to
+; press keys with.
 ;
-;   KEYPUT [/T ticks] text
+;   KEYPUT [/T ticks] [/B] text
 ;
 ; The first time a write (int 21h AH=40h) holds `text` among its bytes, the
 ; hook stores Ctrl-C (scan code 2Eh, character 03h) in the BIOS keyboard
 ; buffer, as the keyboard's own interrupt would, and writes "KEYPUT\n" to the
-; debug console (port E9h). With /T it does so that many timer ticks later
+; debug console (port E9h). With /B it types Ctrl-Break instead, as the
+; keyboard interrupt of SeaBIOS and of the IBM AT BIOS does: it empties the
+; buffer, sets bit 7 of the break flag at 0040:0071, calls int 1Bh and
+; stores the word 0000h. With /T it does so that many timer ticks later
 ; (18.2 a second, from the timer's int 1Ch), while the program runs on.
 ; Every other call goes straight to DOS.
         org     100h
@@ -20,6 +24,7 @@ textlen dw      0
 armed:  db      1
 ticks:  dw      0               ; ticks still to wait once the text was seen
 counting: db    0
+ctrl_break: db  0               ; /B
 
 ; Ctrl-C into the BIOS keyboard buffer, and the line on the debug console.
 put_key:
@@ -27,8 +32,24 @@ put_key:
         push    cx
         push    dx
         push    si
-        mov     ah, 05h
         mov     cx, 2E03h
+        cmp     byte [cs:ctrl_break], 0
+        je      .store
+        push    ds
+        push    bx
+        mov     ax, 40h
+        mov     ds, ax
+        cli
+        mov     bx, [80h]               ; the start of the ring
+        mov     [1Ah], bx               ; head and tail: empty
+        mov     [1Ch], bx
+        or      byte [71h], 80h
+        int     1Bh                     ; int 1Bh: Ctrl-Break
+        sti
+        pop     bx
+        pop     ds
+        xor     cx, cx
+.store: mov     ah, 05h
         int     16h                     ; int 16h AH=05h: store CH scan, CL character
         say_marker
         pop     si
@@ -78,7 +99,15 @@ install:
         skip_blanks .usage, .skip
         cmp     cx, 3
         jb      .text
-        cmp     word [si], '/T'
+        cmp     word [si], '/B'
+        jne     .ticks
+        cmp     byte [si + 2], ' '
+        jne     .text
+        mov     byte [ctrl_break], 1
+        add     si, 3
+        sub     cx, 3
+        jmp     .skip
+.ticks: cmp     word [si], '/T'
         jne     .text
         cmp     byte [si + 2], ' '
         jne     .text
@@ -110,4 +139,4 @@ install:
         hook_vector 1Ch, old1c, timer
         stay_resident
 .usage: fail_with_usage
-usage:  db      "usage: KEYPUT [/T ticks] text", 13, 10, "$"
+usage:  db      "usage: KEYPUT [/T ticks] [/B] text", 13, 10, "$"

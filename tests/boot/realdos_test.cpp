@@ -194,33 +194,45 @@ TEST(DosBreakEcho, ComesOutOnceAndNothingElseDoes) {
 }
 
 // At the /PROMPT question a Ctrl-C typed on the keyboard is a key like any
-// other: the run goes on. ZELKA reads the console itself here (RUNCAP would
-// put a file in its place), so only standard output and the exit code are
+// other: the run goes on, with the DOS's own console and with MS-DOS's
+// (played by CONBREAK.COM, whose int 1Bh handler ZELKA calls while the
+// question waits). ZELKA reads the console itself here (RUNCAP would put a
+// file in its place), so only standard output and the exit code are
 // captured, by the shell.
 TEST(CtrlCOnQemu, AtThePromptIsAnOrdinaryKey) {
     std::string missing = emulator_missing(Emulator::Qemu);
     if (!missing.empty()) GTEST_SKIP() << "cannot boot:" << missing;
-    BootDisk disk;
-    put_boot_tools(disk, "BOOT");
-    disk.put_text("BOOT/RUN.BAT",
-                  "@ECHO OFF\nC:\\BOOT\\KEYWAIT /GO ABORT BOOT\n"
-                  "C:\\BOOT\\ZELKA.COM DOS /NOBOOT /PROMPT /DELAY=0 > C:\\BOOT\\R0.OUT\n"
-                  "IF ERRORLEVEL 1 GOTO OTHER\nECHO 0> C:\\BOOT\\R0.RC\nGOTO END\n"
-                  ":OTHER\nECHO not 0> C:\\BOOT\\R0.RC\n:END\nC:\\BOOT\\POWEROFF\n");
-    disk.put_text("AUTOEXEC.BAT", OLD_AUTOEXEC);
-    disk.put_text("CONFIG.SYS", BREAK_CONFIG);
-    put_dos_pair(disk, PAIR_BAT, PAIR_SYS);
-    ASSERT_EQ("", disk.build());
-    BootOptions options;
-    options.keys.push_back({"KEYWAIT", "ctrl-c", 0.5});
-    options.end_at_restart = true;
-    BootOutcome o = boot(Emulator::Qemu, disk, options);
-    ASSERT_EQ("", o.problem) << o.log;
-    ASSERT_EQ("", disk.extract());
-    EXPECT_EQ("0\r\n", disk.read("BOOT/R0.RC")) << "the exit code";
-    EXPECT_EQ(crlf(panel("NoBoot", "DOS", "C:\\ZELKA") + pair_copies("DOS") + prompt() + delay_line(0)),
-              disk.read("BOOT/R0.OUT"));
-    EXPECT_TRUE(o.reset_flags.empty()) << "the PC restarted";
+    const struct {
+        const char* label;
+        std::string console;  // batch lines that install it ahead of the run
+    } cases[] = {
+        {"the DOS's own console", ""},
+        {"MS-DOS's console", "C:\\BOOT\\CONBREAK\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        BootDisk disk;
+        put_boot_tools(disk, "BOOT");
+        disk.put_text("BOOT/RUN.BAT",
+                      "@ECHO OFF\n" + c.console + "C:\\BOOT\\KEYWAIT /GO ABORT BOOT\n"
+                      "C:\\BOOT\\ZELKA.COM DOS /NOBOOT /PROMPT /DELAY=0 > C:\\BOOT\\R0.OUT\n"
+                      "IF ERRORLEVEL 1 GOTO OTHER\nECHO 0> C:\\BOOT\\R0.RC\nGOTO END\n"
+                      ":OTHER\nECHO not 0> C:\\BOOT\\R0.RC\n:END\nC:\\BOOT\\POWEROFF\n");
+        disk.put_text("AUTOEXEC.BAT", OLD_AUTOEXEC);
+        disk.put_text("CONFIG.SYS", BREAK_CONFIG);
+        put_dos_pair(disk, PAIR_BAT, PAIR_SYS);
+        ASSERT_EQ("", disk.build());
+        BootOptions options;
+        options.keys.push_back({"KEYWAIT", "ctrl-c", 0.5});
+        options.end_at_restart = true;
+        BootOutcome o = boot(Emulator::Qemu, disk, options);
+        ASSERT_EQ("", o.problem) << o.log;
+        ASSERT_EQ("", disk.extract());
+        EXPECT_EQ("0\r\n", disk.read("BOOT/R0.RC")) << "the exit code";
+        EXPECT_EQ(crlf(panel("NoBoot", "DOS", "C:\\ZELKA") + pair_copies("DOS") + prompt() + delay_line(0)),
+                  disk.read("BOOT/R0.OUT"));
+        EXPECT_TRUE(o.reset_flags.empty()) << "the PC restarted";
+    }
 }
 
 }  // namespace

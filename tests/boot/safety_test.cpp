@@ -19,14 +19,17 @@ namespace {
 using namespace expect;
 
 const std::string OLD_CONFIG = "FILES=20\nBUFFERS=20\n";
+// As MS-DOS starts without a BREAK line; FreeDOS would otherwise look for a
+// break at most calls, and empty the keyboard buffer when it sees one.
+const std::string BREAK_OFF_CONFIG = "BREAK=OFF\nFILES=20\nBUFFERS=20\n";
 const std::string HAND_OVER = "@C:\\BOOT\\RUN.BAT\n";
 const std::string RUN_ZELKA = runcap_line(0);
 
 // The tools in C:\BOOT, ZELKA's arguments for RUNCAP, and RUN.BAT: `before`
 // ahead of `run` (ZELKA through RUNCAP unless told otherwise).
 void lay_out(BootDisk& disk, const std::string& tail, const std::string& before = "",
-             const std::string& run = RUN_ZELKA) {
-    lay_out_runs(disk, {tail}, before + run, OLD_CONFIG);
+             const std::string& run = RUN_ZELKA, const std::string& config = OLD_CONFIG) {
+    lay_out_runs(disk, {tail}, before + run, config);
 }
 
 std::string copies(const std::string& name, const std::string& bat) {
@@ -208,6 +211,64 @@ TEST_P(Safety, WhereDosAllowsNoFailInt1BhIsPutBack) {
     EXPECT_EQ(crlf(OLD_CONFIG), disk.read("CONFIG.SYS"));
 }
 
+// ---- Ctrl-Break at the question and in the wait -----------------------------
+
+struct BreakCase {
+    const char* label;
+    std::string console;  // batch lines that install it ahead of the run
+    std::string keyput;   // KEYPUT's arguments: where (and how many ticks later) Ctrl-Break comes
+    bool pressed;         // on QEMU the key is pressed through its monitor instead, at the same point
+    std::string tail;     // ZELKA's arguments
+    std::string output;   // after the panel and the copies
+};
+
+// A Ctrl-Break ends the run with 99 at once, whatever the console does
+// with the break: at the /PROMPT question before the delay line, in the
+// wait before the restart. FreeDOS hands a program waiting at the console a
+// ^C itself; MS-DOS's console (played by CONBREAK.COM) hands one out only
+// after its own int 1Bh handler ran, and otherwise waits on. KEYPUT types
+// the key as a BIOS does; for a key pressed on QEMU, SeaBIOS's own
+// keyboard handler does it. ZELKA reads the console itself here (RUNCAP
+// would put a file in its place), so the shell captures standard output and
+// the exit code. KEYSLEFT shows the BIOS keyboard buffer as ZELKA ends: the
+// 0000h word the BIOS stored after the Ctrl-Break must not be left for the
+// next program, even where nobody read the console after the break.
+TEST_P(Safety, ACtrlBreakEndsTheRunAndLeavesNoKey) {
+    const std::string ASK = " DOS /NOBOOT /PROMPT /DELAY=3000";
+    const BreakCase cases[] = {
+        {"at the question, the DOS's own console", "", "/T 9 /B ABORT BOOT", true, ASK, prompt()},
+        {"at the question, MS-DOS's console", "C:\\BOOT\\CONBREAK\n", "/T 9 /B ABORT BOOT", true, ASK, prompt()},
+        // Noted as the question is written, before the read: nobody reads
+        // the console after the break.
+        {"as the question is written", "C:\\BOOT\\CONBREAK\n", "/B ABORT BOOT", false, ASK, prompt()},
+        {"in the wait", "", "/T 18 /B Delay Time", false, " DOS /NOBOOT /DELAY=5000", delay_line(5)},
+    };
+    const bool qemu = GetParam() == Emulator::Qemu;
+    for (const BreakCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        const bool press = qemu && c.pressed;
+        BootDisk disk;
+        lay_out(disk, "",
+                c.console + (press ? "C:\\BOOT\\KEYWAIT /GO ABORT BOOT\n" : "C:\\BOOT\\KEYPUT " + c.keyput + "\n") +
+                    "C:\\BOOT\\KEYSLEFT\n",
+                "C:\\BOOT\\ZELKA.COM" + c.tail + " > C:\\BOOT\\R0.OUT\n"
+                "IF ERRORLEVEL 100 GOTO OTHER\nIF ERRORLEVEL 99 GOTO FAILED\n"
+                ":OTHER\nECHO other> C:\\BOOT\\R0.RC\nGOTO END\n"
+                ":FAILED\nECHO 99> C:\\BOOT\\R0.RC\n:END\n",
+                BREAK_OFF_CONFIG);
+        put_dos_pair(disk, PAIR_BAT, PAIR_SYS);
+        BootOptions options;
+        if (press) options.keys.push_back({"KEYWAIT", "ctrl-pause", 0.5});
+        options.timeout_s = 45;  // a run that waits on for another key never ends
+        BootOutcome o = boot_once(GetParam(), disk, options);
+        EXPECT_TRUE(o.reset_flags.empty()) << "the PC restarted";
+        EXPECT_EQ("99\r\n", disk.read("BOOT/R0.RC")) << "the exit code";
+        EXPECT_EQ(crlf(panel("NoBoot", "DOS", "C:\\ZELKA") + copies("DOS", PAIR_BAT) + c.output),
+                  without_dos_break_echo(disk.read("BOOT/R0.OUT")));
+        EXPECT_EQ("KEYSLEFT\r\n", disk.read("BOOT/KEYS.OUT")) << "the keys left as ZELKA ended";
+    }
+}
+
 std::string emulator_label(const ::testing::TestParamInfo<Emulator>& info) { return emulator_name(info.param); }
 
 INSTANTIATE_TEST_SUITE_P(On, Safety, ::testing::Values(Emulator::Qemu, Emulator::Bochs), emulator_label);
@@ -233,29 +294,6 @@ TEST(SafetyOnQemu, CtrlCBehindAnotherKeyCancelsTheRestart) {
     EXPECT_EQ(crlf(panel("Warm", "DOS", "C:\\ZELKA") + copies("DOS", PAIR_BAT) + delay_line(8)),
               without_dos_break_echo(r.output));
     EXPECT_EQ(crlf(PAIR_BAT), disk.read("AUTOEXEC.BAT"));
-}
-
-// Ctrl-Break while the /PROMPT question waits ends the run with 99 at once,
-// before the delay line. ZELKA reads the console itself here (RUNCAP would
-// put a file in its place), so the shell captures standard output and the
-// exit code.
-TEST(SafetyOnQemu, CtrlBreakAtThePromptEndsTheRun) {
-    std::string missing = emulator_missing(Emulator::Qemu);
-    if (!missing.empty()) GTEST_SKIP() << "cannot boot:" << missing;
-    BootDisk disk;
-    lay_out(disk, "", "C:\\BOOT\\KEYWAIT /GO ABORT BOOT\n",
-            "C:\\BOOT\\ZELKA.COM DOS /NOBOOT /PROMPT /DELAY=3000 > C:\\BOOT\\R0.OUT\n"
-            "IF ERRORLEVEL 100 GOTO OTHER\nIF ERRORLEVEL 99 GOTO FAILED\n"
-            ":OTHER\nECHO other> C:\\BOOT\\R0.RC\nGOTO END\n"
-            ":FAILED\nECHO 99> C:\\BOOT\\R0.RC\n:END\n");
-    put_dos_pair(disk, PAIR_BAT, PAIR_SYS);
-    BootOptions options;
-    options.keys.push_back({"KEYWAIT", "ctrl-pause", 0.5});
-    BootOutcome o = boot_once(Emulator::Qemu, disk, options);
-    EXPECT_TRUE(o.reset_flags.empty()) << "the PC restarted";
-    EXPECT_EQ("99\r\n", disk.read("BOOT/R0.RC")) << "the exit code";
-    EXPECT_EQ(crlf(panel("NoBoot", "DOS", "C:\\ZELKA") + copies("DOS", PAIR_BAT) + prompt()),
-              without_dos_break_echo(disk.read("BOOT/R0.OUT")));
 }
 
 }  // namespace

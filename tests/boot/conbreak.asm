@@ -1,0 +1,58 @@
+; CONBREAK.COM: a resident stand-in for the console of MS-DOS (its CON
+; driver in IO.SYS) at a Ctrl-Break, for the boot tests: FreeDOS reads the
+; BIOS's break flag itself and hands the waiting program a ^C; MS-DOS does
+; not.
+;
+; On MS-DOS the Ctrl-Break handler (int 1Bh) of IO.SYS only notes a ^C for
+; its CON driver. The driver hands a noted character out first; otherwise
+; it reads the BIOS (int 16h), throws away the 0000h word the BIOS stores
+; after a Ctrl-Break and waits on. int 21h AH=07h waits in that driver and
+; checks for no break itself, so without IO.SYS's int 1Bh handler a
+; Ctrl-Break leaves it waiting until another key comes.
+;
+; Installed, CONBREAK points int 1Bh at a handler that notes the ^C (and
+; calls no other) and answers int 21h AH=07h as that driver does: the noted
+; character first, else the next BIOS key, a 0000h word taken out and
+; skipped, an extended key as 0 with its scan code noted for the next call.
+; Every other call goes straight to DOS. The tests read standard input only
+; from the keyboard while it is installed.
+        org     100h
+%include "resident.inc"
+        jmp     install
+
+old21:  dd      0
+old1b:  dd      0               ; kept by hook_vector, never called
+noted:  db      0               ; the character the driver hands out next
+
+ctrl_break:
+        mov     byte [cs:noted], 3
+        iret
+
+hook:
+        cmp     ah, 07h
+        jne     .chain
+        sti
+.wait:  mov     al, [cs:noted]
+        or      al, al
+        jnz     .noted
+        mov     ah, 01h
+        int     16h                     ; int 16h AH=01h: is a key waiting?
+        jz      .wait
+        mov     ah, 00h
+        int     16h                     ; int 16h AH=00h: take it
+        or      ax, ax
+        jz      .wait                   ; the word after a Ctrl-Break
+        or      al, al
+        jnz     .done
+        mov     [cs:noted], ah          ; an extended key: its scan code next
+        jmp     .done
+.noted: mov     byte [cs:noted], 0
+.done:  iret
+.chain: jmp     far [cs:old21]
+
+resident_end:
+
+install:
+        hook_vector 1Bh, old1b, ctrl_break
+        hook_vector 21h, old21, hook
+        stay_resident

@@ -9,8 +9,8 @@
 // pressed), KEYPUT.COM (types Ctrl-C itself at a write), RUNCAP.COM (runs
 // a program with both output handles in one file), BOOTCAP.COM (runs many
 // cases, each on its own drive C:), RUNWITH.COM (a fast timer or a held
-// file around a program), VEC1B.COM (writes down int 1Bh) and NOFAIL.COM
-// (plays a DOS that allows no Fail),
+// file around a program), VEC1B.COM (writes down int 1Bh), NOFAIL.COM
+// (plays a DOS that allows no Fail) and REBOOT.COM (a warm restart),
 // into C:\ or the directory dir of C:.
 void put_boot_tools(BootDisk& disk, const std::string& dir = "");
 

@@ -13,10 +13,10 @@
 #include <map>
 #include <memory>
 #include <regex>
-#include <sstream>
 
 #include "cases.h"
 #include "dosbox_harness.h"
+#include "manual_text.h"
 #include "test_files.h"
 
 using testfiles::slurp;
@@ -32,39 +32,9 @@ const std::string USER_AUTOEXEC =
 const std::string USER_CONFIG = "DEVICE=C:\\DOS\\HIMEM.SYS\r\nFILES=30\r\nBUFFERS=15\r\ndos=high";
 const std::string USER_HIMEM = "not really HIMEM.SYS, but the user's own file in C:\\DOS\x1a\xff";
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::stringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-bool is_underline(const std::string& line) {
-    return !line.empty() && line.find_first_not_of('-') == std::string::npos;
-}
-
-// The commands of the manual's SETTING UP section: the lines its steps set
-// apart, indented further than their text.
-std::vector<std::string> setting_up_commands(const std::string& manual) {
-    const std::vector<std::string> lines = lines_of(manual);
-    std::vector<std::string> commands;
-    size_t i = 0;
-    while (i + 1 < lines.size() && !(lines[i] == "SETTING UP" && is_underline(lines[i + 1]))) ++i;
-    for (i += 2; i + 1 < lines.size() && !is_underline(lines[i + 1]); ++i) {
-        const std::string& line = lines[i];
-        if (line.compare(0, 7, "       ") == 0 && line.find_first_not_of(' ') != std::string::npos)
-            commands.push_back(line.substr(line.find_first_not_of(' ')));
-    }
-    return commands;
-}
-
 // The PATH line of a batch file, as it sets the PATH when the PC starts.
 std::string path_line(const std::string& batch) {
-    for (const std::string& line : lines_of(batch)) {
+    for (const std::string& line : manual::lines_of(batch)) {
         std::string head = line.substr(0, 5);
         for (char& c : head) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
         if (head == "PATH " || head == "PATH=") return line;
@@ -132,13 +102,13 @@ struct Typed {
     std::vector<std::string> installs;
     std::map<std::string, std::string> made;  // C: path -> the bytes its ECHO wrote, for the files made so
 };
-Typed as_typed(const std::vector<std::string>& manual, const UserPc& pc) {
+Typed as_typed(const std::vector<std::string>& written, const UserPc& pc) {
     Typed typed;
     const std::regex copy(R"(COPY +(\S+) +(\S+))", std::regex::icase);
     const std::regex echo(R"(ECHO (.*)>(\S+))", std::regex::icase);
     const std::regex zelka(R"(\S*ZELKA(\.COM)? +([A-Z0-9_]{1,8}) .*/NOBOOT.*)", std::regex::icase);
     std::map<std::string, std::string> copied_from;  // target -> source
-    for (const std::string& c : manual) {
+    for (const std::string& c : written) {
         std::smatch m;
         if (std::regex_match(c, m, copy)) copied_from[upper(m[2])] = upper(m[1]);
         if (std::regex_match(c, m, echo) && copied_from.count(upper(m[2]))) {
@@ -213,7 +183,8 @@ void check_pc(const DosBoxBatch& batch, const UserPc& pc, const Typed& steps, co
 }
 
 TEST(Manual, SettingUpKeepsTheUsersFilesAndZelkaInReachOfEveryPair) {
-    const std::vector<std::string> commands = setting_up_commands(slurp(ZELKA_MANUAL_PATH));
+    // The commands of the manual's SETTING UP section, in their order.
+    const std::vector<std::string> commands = manual::commands(manual::section(slurp(ZELKA_MANUAL_PATH), "SETTING UP"));
     ASSERT_FALSE(commands.empty()) << "no commands found in the manual's SETTING UP section";
     // The pair the manual saves the user's files as, and where it puts ZELKA.COM.
     std::string saved, zelka_com;

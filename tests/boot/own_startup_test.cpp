@@ -1,13 +1,13 @@
-// The manual's branch of SETTING UP for a DOS that reads its own start-up
-// file ahead of CONFIG.SYS (OWN STARTUP FILES), on a FreeDOS disk laid out
-// as FreeDOS 1.3 installs it: C:\FDCONFIG.SYS, whose SHELL line starts
-// C:\FDAUTO.BAT, and neither CONFIG.SYS nor AUTOEXEC.BAT. The steps of
-// SETTING UP, with the branch in place of the step that sends the reader
-// there, run as the manual writes them, with the ZELKA floppy in A:; then
-// a switch to a pair and back to MINE, and the way back to FreeDOS's own
-// layout, each across a real restart. Every boot shows which CONFIG.SYS
-// driver it loaded (CFGMARK.SYS) and what the user's own FDAUTO.BAT did
-// (a SET, an ECHO).
+// The manual's SETTING UP on FreeDOS, both as FreeDOS 1.3 installs it and
+// with the classic CONFIG.SYS and AUTOEXEC.BAT. As installed, the DOS reads
+// C:\FDCONFIG.SYS ahead of CONFIG.SYS, its SHELL line starts C:\FDAUTO.BAT,
+// and there is neither CONFIG.SYS nor AUTOEXEC.BAT: the steps then take the
+// branch OWN STARTUP FILES in place of the step that sends the reader there.
+// The steps run as the manual writes them, with the ZELKA floppy in A:;
+// then a switch to a pair and back to MINE, and (as installed) the way back
+// to FreeDOS's own layout, each across a real restart. Every boot shows
+// which driver its CONFIG.SYS or FDCONFIG.SYS loaded (CFGMARK.SYS) and what
+// the user's own batch file did (a SET, an ECHO).
 //
 // The commands run from a batch file, as the boot suite runs every command:
 // none of them holds a %, asks a question or depends on being typed at the
@@ -37,23 +37,39 @@ std::string upper(std::string s) {
     return s;
 }
 
-// The user's own files as FreeDOS 1.3 installs them, with a marker driver
-// for FDCONFIG.SYS to load and, at the end of FDAUTO.BAT, the hand-over to
-// the test's own steps (C:\TEST\NEXT.BAT stands in for the user at the
-// prompt).
+// The user's own files, with a marker driver for the configuration file
+// to load and, at the end of the batch file, the hand-over to the test's
+// own steps (C:\TEST\NEXT.BAT stands in for the user at the prompt).
+const std::string OWN_BATCH =
+    "@ECHO OFF\nSET DOSDIR=C:\\FREEDOS\nPATH %DOSDIR%\\BIN\nSET OWNMARK=YES\n"
+    "ECHO own batch file ran>> C:\\TEST\\LOG.TXT\nC:\\TEST\\NEXT.BAT\n";
+// As FreeDOS 1.3 installs it: FDCONFIG.SYS starts FDAUTO.BAT.
 const std::string FDCONFIG =
     "!LASTDRIVE=Z\n!BUFFERS=20\n!FILES=40\nDEVICE=C:\\TEST\\CFGMARK.SYS OWN\n"
     "SHELL=C:\\FREEDOS\\BIN\\COMMAND.COM C:\\FREEDOS\\BIN /E:1024 /P=C:\\FDAUTO.BAT\n";
-const std::string FDAUTO =
-    "@ECHO OFF\nSET DOSDIR=C:\\FREEDOS\nPATH %DOSDIR%\\BIN\nSET OWNMARK=FDAUTO\n"
-    "ECHO own FDAUTO.BAT ran>> C:\\TEST\\LOG.TXT\nC:\\TEST\\NEXT.BAT\n";
+// The classic layout: C:\COMMAND.COM, which starts AUTOEXEC.BAT.
+const std::string CLASSIC_CONFIG = "FILES=40\nBUFFERS=20\nDEVICE=C:\\TEST\\CFGMARK.SYS OWN\n";
+
+struct Layout {
+    std::string label;
+    std::string config_name, config;  // the configuration file the DOS reads, and what it holds
+    std::string batch_name;           // the batch file it starts (holding OWN_BATCH)
+    bool own_file_first;              // read ahead of CONFIG.SYS: the manual's OWN STARTUP FILES
+};
+void PrintTo(const Layout& l, std::ostream* os) { *os << l.label; }
+
+const Layout LAYOUTS[] = {
+    {"AsInstalled", "FDCONFIG.SYS", FDCONFIG, "FDAUTO.BAT", true},
+    {"Classic", "CONFIG.SYS", CLASSIC_CONFIG, "AUTOEXEC.BAT", false},
+};
+
 // A pair to switch to, as the samples are: no SHELL line, C:\DOS on the PATH.
 const std::string TRY_SYS = "DEVICE=C:\\TEST\\CFGMARK.SYS TRY\nFILES=20\n";
 const std::string TRY_BAT = "@ECHO OFF\nPATH C:\\DOS\nC:\\TEST\\NEXT.BAT\n";
 
-// What each boot writes into C:\TEST\LOG.TXT: the user's ECHO when their
-// FDAUTO.BAT ran, the CONFIG.SYS driver, the user's variable.
-std::string own_boot() { return "own FDAUTO.BAT ran\nboot with OWN\nOWNMARK=FDAUTO\n"; }
+// What a boot of the user's own configuration writes into C:\TEST\LOG.TXT:
+// the user's ECHO, the driver of their configuration file, their variable.
+std::string own_boot() { return "own batch file ran\nboot with OWN\nOWNMARK=YES\n"; }
 
 // The lines of text joined as batch lines.
 std::string batch_lines(const std::vector<std::string>& commands) {
@@ -135,6 +151,23 @@ FreeDosSteps freedos_steps(const std::string& text) {
     return s;
 }
 
+// The steps of SETTING UP on a PC that has both its CONFIG.SYS and its
+// AUTOEXEC.BAT: every command but the one-line files the manual makes only
+// where a COPY found nothing.
+FreeDosSteps classic_steps(const std::string& text) {
+    FreeDosSteps s;
+    const std::regex copy(R"(COPY +\S+ +(\S+))", std::regex::icase);
+    const std::regex echo(R"(ECHO .*>(\S+))", std::regex::icase);
+    std::set<std::string> copied;
+    for (const std::string& c : manual::commands(manual::section(text, "SETTING UP"))) {
+        std::smatch m;
+        if (std::regex_match(c, m, copy)) copied.insert(upper(m[1]));
+        if (std::regex_match(c, m, echo) && copied.count(upper(m[1]))) continue;
+        s.setting_up.push_back(c);
+    }
+    return s;
+}
+
 std::string installed(const std::string& type, const std::string& name, long bat, long sys) {
     return expect::crlf(expect::panel(type, name, "C:\\ZELKA") +
                         expect::copy_ok("C:\\ZELKA\\" + name + ".BAT", "C:\\AUTOEXEC.BAT", bat) +
@@ -142,18 +175,23 @@ std::string installed(const std::string& type, const std::string& name, long bat
                         (type == "Warm" ? "WARM Booting\n" : ""));
 }
 
-TEST(OwnStartupFiles, FreeDosAsInstalledSwitchesAndComesBackWithTheUsersOwnFiles) {
+class OnFreeDos : public ::testing::TestWithParam<Layout> {};
+
+TEST_P(OnFreeDos, SettingUpSwitchesAndComesBackWithTheUsersOwnFiles) {
+    const Layout& layout = GetParam();
     const std::string missing = emulator_missing(Emulator::Qemu);
     if (!missing.empty()) GTEST_SKIP() << "cannot boot:" << missing;
     ASSERT_EQ("", user_boot_disk()) << "this test makes a FreeDOS disk of its own: unset ZELKA_BOOT_DISK";
-    const FreeDosSteps steps = freedos_steps(slurp(ZELKA_MANUAL_PATH));
+    const std::string text = slurp(ZELKA_MANUAL_PATH);
+    const FreeDosSteps steps = layout.own_file_first ? freedos_steps(text) : classic_steps(text);
     ASSERT_EQ("", steps.problem);
+    ASSERT_FALSE(steps.setting_up.empty());
 
     BootDisk disk;
     put_tools(disk);
     disk.put_program(std::string(getenv("ZELKA_FREEDOS")) + "/COMMAND.COM", "FREEDOS/BIN");
-    disk.put_text("FDCONFIG.SYS", FDCONFIG);
-    disk.put_text("FDAUTO.BAT", FDAUTO);
+    disk.put_text(layout.config_name, layout.config);
+    disk.put_text(layout.batch_name, OWN_BATCH);
     disk.put_text("TEST/TRY.BAT", TRY_BAT);
     disk.put_text("TEST/TRY.SYS", TRY_SYS);
     // Each boot: what it started with, then the next step, as the files in
@@ -163,9 +201,9 @@ TEST(OwnStartupFiles, FreeDosAsInstalledSwitchesAndComesBackWithTheUsersOwnFiles
                   "ECHO OWNMARK=%OWNMARK%>> C:\\TEST\\LOG.TXT\n"
                   "IF EXIST C:\\TEST\\STEP3 GOTO end\nIF EXIST C:\\TEST\\STEP2 GOTO back\n"
                   "IF EXIST C:\\TEST\\STEP1 GOTO mine\nECHO 1> C:\\TEST\\STEP1\n" +
-                      // Boot 1, FreeDOS as installed: the manual's steps.
+                      // Boot 1, the user's own layout: the manual's steps.
                       batch_lines(steps.setting_up) +
-                      "COPY C:\\" + steps.moved + " C:\\TEST\\AFTER.SYS\n"
+                      (steps.moved.empty() ? "" : "COPY C:\\" + steps.moved + " C:\\TEST\\MOVED.SYS\n") +
                       "COPY C:\\CONFIG.SYS C:\\TEST\\SETUP.SYS\nCOPY C:\\AUTOEXEC.BAT C:\\TEST\\SETUP.BAT\n"
                       "COPY C:\\TEST\\TRY.* C:\\ZELKA\n"
                       // From the user's own configuration: ZELKA by its full path.
@@ -174,10 +212,9 @@ TEST(OwnStartupFiles, FreeDosAsInstalledSwitchesAndComesBackWithTheUsersOwnFiles
                       // Boot 2, the pair TRY, C:\DOS on its PATH: ZELKA by name.
                       ":mine\nECHO 2> C:\\TEST\\STEP2\nZELKA MINE /DELAY=0 > C:\\TEST\\MINE.OUT\n"
                       "ECHO ZELKA MINE came back>> C:\\TEST\\LOG.TXT\nC:\\TEST\\POWEROFF\n"
-                      // Boot 3, MINE: the way back to FreeDOS's own layout.
+                      // Boot 3, MINE: the way back to FreeDOS's own layout, if any.
                       ":back\nECHO 3> C:\\TEST\\STEP3\n" +
-                      batch_lines(steps.way_back) +
-                      "C:\\TEST\\REBOOT\n"
+                      (steps.way_back.empty() ? "" : batch_lines(steps.way_back) + "C:\\TEST\\REBOOT\n") +
                       // Boot 4, FreeDOS's own layout again.
                       ":end\nC:\\TEST\\POWEROFF\n");
     ASSERT_EQ("", disk.build());
@@ -189,31 +226,38 @@ TEST(OwnStartupFiles, FreeDosAsInstalledSwitchesAndComesBackWithTheUsersOwnFiles
     BootOutcome o = boot(Emulator::Qemu, disk, options);
     ASSERT_EQ("", o.problem) << o.log;
     ASSERT_EQ("", disk.extract());
-    EXPECT_EQ(expect::crlf(own_boot() + "boot with TRY\nOWNMARK=\n" + own_boot() + own_boot()),
+    const bool back = !steps.way_back.empty();
+    EXPECT_EQ(expect::crlf(own_boot() + "boot with TRY\nOWNMARK=\n" + own_boot() + (back ? own_boot() : "")),
               disk.read("TEST/LOG.TXT"))
-        << "boot 1 as installed, 2 with TRY, 3 with MINE, 4 as installed again";
-    EXPECT_EQ((std::vector<int>{0x1234, 0x1234, 0x1234}), o.reset_flags) << "ZELKA TRY, ZELKA MINE, REBOOT";
+        << "boot 1 as the user had it, 2 with TRY, 3 with MINE" << (back ? ", 4 after the way back" : "");
+    EXPECT_EQ(std::vector<int>(back ? 3 : 2, 0x1234), o.reset_flags)
+        << "ZELKA TRY, ZELKA MINE" << (back ? ", REBOOT" : "");
     EXPECT_TRUE(o.powered_off);
 
-    // The manual's steps saved the user's own files as MINE, moved
-    // FDCONFIG.SYS out of the way and installed MINE.
-    const std::string fdconfig = expect::crlf(FDCONFIG), fdauto = expect::crlf(FDAUTO);
-    EXPECT_EQ(fdconfig, disk.read("ZELKA/MINE.SYS"));
-    EXPECT_EQ(fdauto, disk.read("ZELKA/MINE.BAT"));
-    EXPECT_EQ(fdconfig, disk.read("TEST/AFTER.SYS")) << "FDCONFIG.SYS, moved out of the way";
-    EXPECT_EQ(fdconfig, disk.read("TEST/SETUP.SYS")) << "CONFIG.SYS after the manual's steps";
-    EXPECT_EQ(fdauto, disk.read("TEST/SETUP.BAT")) << "AUTOEXEC.BAT after the manual's steps";
+    // The manual's steps saved the user's own files as MINE, moved a
+    // configuration file read ahead of CONFIG.SYS out of the way, and left
+    // MINE installed.
+    const std::string config = expect::crlf(layout.config), batch = expect::crlf(OWN_BATCH);
+    EXPECT_EQ(config, disk.read("ZELKA/MINE.SYS"));
+    EXPECT_EQ(batch, disk.read("ZELKA/MINE.BAT"));
+    if (!steps.moved.empty()) EXPECT_EQ(config, disk.read("TEST/MOVED.SYS")) << "as moved out of the way";
+    EXPECT_EQ(config, disk.read("TEST/SETUP.SYS")) << "CONFIG.SYS after the manual's steps";
+    EXPECT_EQ(batch, disk.read("TEST/SETUP.BAT")) << "AUTOEXEC.BAT after the manual's steps";
     const long try_bat = static_cast<long>(expect::crlf(TRY_BAT).size());
     const long try_sys = static_cast<long>(expect::crlf(TRY_SYS).size());
     EXPECT_EQ(installed("Warm", "TRY", try_bat, try_sys), disk.read("TEST/TRY.OUT"));
-    EXPECT_EQ(installed("Warm", "MINE", static_cast<long>(fdauto.size()), static_cast<long>(fdconfig.size())),
+    EXPECT_EQ(installed("Warm", "MINE", static_cast<long>(batch.size()), static_cast<long>(config.size())),
               disk.read("TEST/MINE.OUT"));
-    // The way back: FreeDOS's own layout as it was installed, and its
-    // FDAUTO.BAT left alone throughout.
-    EXPECT_EQ(fdconfig, disk.read("FDCONFIG.SYS"));
-    EXPECT_FALSE(disk.exists(steps.moved)) << "the way back leaves " << steps.moved;
-    EXPECT_EQ(fdauto, disk.read("FDAUTO.BAT"));
+    // The user's own files where they were: after the way back as FreeDOS
+    // installed them, else as ZELKA MINE put them back.
+    EXPECT_EQ(config, disk.read(layout.config_name));
+    EXPECT_EQ(batch, disk.read(layout.batch_name));
+    if (!steps.moved.empty()) EXPECT_FALSE(disk.exists(steps.moved)) << "the way back leaves " << steps.moved;
     RecordProperty("seconds", std::to_string(o.seconds));
 }
+
+std::string layout_label(const ::testing::TestParamInfo<Layout>& info) { return info.param.label; }
+
+INSTANTIATE_TEST_SUITE_P(Manual, OnFreeDos, ::testing::ValuesIn(LAYOUTS), layout_label);
 
 }  // namespace

@@ -100,17 +100,18 @@ std::string make_floppy(const std::string& image) {
     return ok ? "" : "cannot make the floppy: " + cmd;
 }
 
-// The commands a FreeDOS user types: the steps of SETTING UP, with the
-// FreeDOS part of OWN STARTUP FILES (all its blocks of commands but the
-// last) in place of the step that names that section; and that last block,
-// the way back to FreeDOS's own layout.
-struct FreeDosSteps {
+// The commands a FreeDOS user types: the steps of SETTING UP, and the way
+// back to FreeDOS's own layout where there is one.
+struct TypedSteps {
     std::vector<std::string> setting_up, way_back;
     std::string moved;  // the name FDCONFIG.SYS is given to move it out of the way
     std::string problem;
 };
-FreeDosSteps freedos_steps(const std::string& text) {
-    FreeDosSteps s;
+// As FreeDOS installs it: the FreeDOS part of OWN STARTUP FILES (all its
+// blocks of commands but the last) in place of the step of SETTING UP that
+// names that section; the last block is the way back.
+TypedSteps freedos_steps(const std::string& text) {
+    TypedSteps s;
     const std::vector<std::string> own = manual::section(text, "OWN STARTUP FILES");
     std::vector<std::string> freedos;
     bool in_part = false;
@@ -154,8 +155,8 @@ FreeDosSteps freedos_steps(const std::string& text) {
 // The steps of SETTING UP on a PC that has both its CONFIG.SYS and its
 // AUTOEXEC.BAT: every command but the one-line files the manual makes only
 // where a COPY found nothing.
-FreeDosSteps classic_steps(const std::string& text) {
-    FreeDosSteps s;
+TypedSteps classic_steps(const std::string& text) {
+    TypedSteps s;
     const std::regex copy(R"(COPY +\S+ +(\S+))", std::regex::icase);
     const std::regex echo(R"(ECHO .*>(\S+))", std::regex::icase);
     std::set<std::string> copied;
@@ -168,11 +169,12 @@ FreeDosSteps classic_steps(const std::string& text) {
     return s;
 }
 
-std::string installed(const std::string& type, const std::string& name, long bat, long sys) {
-    return expect::crlf(expect::panel(type, name, "C:\\ZELKA") +
+// What ZELKA NAME /DELAY=0 writes before its warm restart.
+std::string installed(const std::string& name, long bat, long sys) {
+    return expect::crlf(expect::panel("Warm", name, "C:\\ZELKA") +
                         expect::copy_ok("C:\\ZELKA\\" + name + ".BAT", "C:\\AUTOEXEC.BAT", bat) +
                         expect::copy_ok("C:\\ZELKA\\" + name + ".SYS", "C:\\CONFIG.SYS", sys) + expect::delay_line(0) +
-                        (type == "Warm" ? "WARM Booting\n" : ""));
+                        "WARM Booting\n");
 }
 
 class OnFreeDos : public ::testing::TestWithParam<Layout> {};
@@ -183,7 +185,7 @@ TEST_P(OnFreeDos, SettingUpSwitchesAndComesBackWithTheUsersOwnFiles) {
     if (!missing.empty()) GTEST_SKIP() << "cannot boot:" << missing;
     ASSERT_EQ("", user_boot_disk()) << "this test makes a FreeDOS disk of its own: unset ZELKA_BOOT_DISK";
     const std::string text = slurp(ZELKA_MANUAL_PATH);
-    const FreeDosSteps steps = layout.own_file_first ? freedos_steps(text) : classic_steps(text);
+    const TypedSteps steps = layout.own_file_first ? freedos_steps(text) : classic_steps(text);
     ASSERT_EQ("", steps.problem);
     ASSERT_FALSE(steps.setting_up.empty());
 
@@ -245,8 +247,8 @@ TEST_P(OnFreeDos, SettingUpSwitchesAndComesBackWithTheUsersOwnFiles) {
     EXPECT_EQ(batch, disk.read("TEST/SETUP.BAT")) << "AUTOEXEC.BAT after the manual's steps";
     const long try_bat = static_cast<long>(expect::crlf(TRY_BAT).size());
     const long try_sys = static_cast<long>(expect::crlf(TRY_SYS).size());
-    EXPECT_EQ(installed("Warm", "TRY", try_bat, try_sys), disk.read("TEST/TRY.OUT"));
-    EXPECT_EQ(installed("Warm", "MINE", static_cast<long>(batch.size()), static_cast<long>(config.size())),
+    EXPECT_EQ(installed("TRY", try_bat, try_sys), disk.read("TEST/TRY.OUT"));
+    EXPECT_EQ(installed("MINE", static_cast<long>(batch.size()), static_cast<long>(config.size())),
               disk.read("TEST/MINE.OUT"));
     // The user's own files where they were: after the way back as FreeDOS
     // installed them, else as ZELKA MINE put them back.

@@ -218,9 +218,9 @@ BootOutcome boot_qemu(const BootDisk& disk, const BootOptions& o) {
         argv.push_back("-icount");
         argv.push_back("shift=7,align=off,sleep=on");
     }
-    if (o.empty_floppy) {
+    if (o.empty_floppy || !o.floppy.empty()) {
         argv.push_back("-drive");
-        argv.push_back("if=floppy,index=0");
+        argv.push_back(o.floppy.empty() ? "if=floppy,index=0" : "file=" + o.floppy + ",format=raw,if=floppy,index=0");
     }
     const double started = now_s();
     const double deadline = started + o.timeout_s;

@@ -68,6 +68,7 @@ struct KeyAt {
 struct BootOptions {
     double timeout_s = 120;  // generous: a loaded machine with 2 cores runs several boots at once
     bool empty_floppy = false;    // a floppy drive A: with no disk in it
+    std::string floppy;           // QEMU only: a 1.44 MB image in drive A: (host path)
     std::vector<KeyAt> keys;      // QEMU only
     bool end_at_restart = false;  // end the emulator at the first restart
     // QEMU only: end the emulator, without a fault, once the shell waits at

@@ -12,8 +12,9 @@
 // cases, each on its own drive C:), RUNWITH.COM (a fast timer or a held
 // file around a program), VEC1B.COM (writes down int 1Bh), NOFAIL.COM
 // (plays a DOS that allows no Fail), CONBREAK.COM (plays MS-DOS's
-// console at a Ctrl-Break) and DISKLOG.COM (writes each commit and each
-// write-back of DOS's buffers to the debug console),
+// console at a Ctrl-Break), DISKLOG.COM (writes each commit and each
+// write-back of DOS's buffers to the debug console) and REBOOT.COM (a warm
+// restart),
 // into C:\ or the directory dir of C:.
 void put_boot_tools(BootDisk& disk, const std::string& dir = "");
 

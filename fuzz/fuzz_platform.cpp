@@ -126,6 +126,7 @@ bool file_close(int) { return false; }
 bool same_file(const char*, const char*) { return false; }
 int32_t file_size(const char*) { return -1; }
 bool room_for(const char*, int32_t) { return true; }
+const char* own_config_name() { return nullptr; }
 
 void* mem_alloc(uint16_t n) { return ::malloc(n); }
 void mem_free(void* p) { ::free(p); }

@@ -185,6 +185,8 @@ bool same_file(const char* a, const char* b) {
     return fake::key(a) == fake::key(b) && state().files.count(fake::key(a)) != 0;
 }
 
+const char* own_config_name() { return state().own_config; }
+
 // Byte-exact room: the file now at path counts as free.
 bool room_for(const char* path, int32_t size) {
     fake::State& s = state();

@@ -43,6 +43,7 @@ struct State {
     std::map<int, std::string> cwd;   // drive -> current directory; missing = invalid
     std::map<std::string, std::string> files;  // upper-case full path -> bytes
     FileFaults faults;
+    const char* own_config = nullptr;  // what own_config_name answers: the DOS the PC runs
     std::vector<unsigned> read_sizes;   // n asked by each file_read
     int open_handles = 0;
     int buffers_held = 0;

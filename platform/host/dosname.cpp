@@ -1,0 +1,35 @@
+// Which DOS the simulated PC runs: DOS.TXT in the PC folder names it by its
+// first word, without regard to case: "FreeDOS" (reads FDCONFIG.SYS ahead of
+// CONFIG.SYS) or "DR-DOS" (the DR-DOS family, DCONFIG.SYS). A PC folder
+// without the file, or with any other first word in it, runs MS-DOS: the
+// sample PC has none.
+#include <fcntl.h>
+#include <stdio.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include "pcfolder.h"
+#include "platform.h"
+
+namespace zelka {
+
+const char* own_config_name() {
+    char path[host::HOST_PATH];
+    int n = snprintf(path, sizeof path, "%s/DOS.TXT", host::pc_folder());
+    if (n < 0 || static_cast<size_t>(n) >= sizeof path) return nullptr;
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    char word[16];
+    ssize_t got = ::read(fd, word, sizeof word - 1);
+    ::close(fd);
+    if (got < 0) return nullptr;
+    // The first word: up to a blank, a tab or the end of the line.
+    ssize_t len = 0;
+    while (len < got && word[len] != ' ' && word[len] != '\t' && word[len] != '\r' && word[len] != '\n') ++len;
+    word[len] = 0;
+    if (strcasecmp(word, "FreeDOS") == 0) return "FDCONFIG.SYS";
+    if (strcasecmp(word, "DR-DOS") == 0) return "DCONFIG.SYS";
+    return nullptr;
+}
+
+}  // namespace zelka

@@ -17,6 +17,13 @@ namespace runpc {
 
 enum NodeKind { FILE_NODE = 0, DIR_NODE = 1, DEVICE_NODE = 2 };
 
+// The DOS a PC runs, and the startup file it reads in C:\ ahead of
+// CONFIG.SYS ("" for none).
+enum DosKind { MS_DOS = 0, FREEDOS = 1, DR_DOS = 2, DOS_KINDS = 3 };
+inline const char* own_config_of(int dos) {
+    return dos == FREEDOS ? "FDCONFIG.SYS" : dos == DR_DOS ? "DCONFIG.SYS" : "";
+}
+
 struct Node {
     NodeKind kind = FILE_NODE;
     std::string bytes;
@@ -71,6 +78,7 @@ struct Pc {
     std::vector<Fault> faults;
     std::vector<int> keys;      // what getch returns, in order; Escape after them
     std::map<int, uint32_t> room;  // free bytes of a drive that says how much it has
+    int dos = 0;                // the DOS the PC runs: one of the DosKind values
     long break_at_call = -1;    // a break arrives at this platform call (1 = first)
     int cut_delay = -1;         // or this delay call (1 = first) is cut ...
     uint32_t cut_after_ms = 0;  // ... after this long, by a break
@@ -111,6 +119,7 @@ struct Arrival {
 //   'B' n2           a break arrives at platform call n2
 //   'C' n ms2        delay call n is cut after ms2 milliseconds
 //   'R' b n3         drive b % 26 has n3 bytes free, in whole units of ROOM_UNIT
+//   'S' b            the PC runs DOS b % DOS_KINDS (MS-DOS without it)
 // Any other byte is skipped. A break needs the console whole to tell where
 // it arrived: with a console fault, 'B' and 'C' are ignored. Paths resolve against the current drive and
 // directory; a file's missing directories are made.

@@ -403,7 +403,10 @@ int32_t file_size(const char* path) {
     std::string key;
     if (!runpc::lookup(path, key) || runpc::is_device_name(key)) return runpc::failed();
     auto it = the_record.nodes.find(key);
-    if (it == the_record.nodes.end() || it->second.kind != runpc::FILE_NODE) return runpc::failed();
+    // Asking whether the DOS's own startup file is there is no failure, and
+    // its size is true: it is no file a copy writes.
+    const bool own = key == std::string("C:\\") + runpc::own_config_of(the_pc.dos);
+    if (it == the_record.nodes.end() || it->second.kind != runpc::FILE_NODE) return own ? -1 : runpc::failed();
     for (const auto& h : runpc::handles) {
         if (h.second.key == key && h.second.writing) runpc::misuse("size of a file still open: " + key);
     }
@@ -413,13 +416,19 @@ int32_t file_size(const char* path) {
     bool reading = false;
     for (const auto& h : runpc::handles) reading = reading || (h.second.key == key && !h.second.writing);
     const runpc::Fault* f = runpc::fault(runpc::SIZE_WRONG, key);
-    if (f != nullptr && !reading) {
+    if (f != nullptr && !reading && !own) {
         runpc::fired(f);
         int off = static_cast<int>(f->param % 7) - 3;
         the_record.failure_returned = true;
         return off == 0 ? -1 : size + off;
     }
     return size;
+}
+
+// Asks nothing of the PC: no platform call a break could arrive at.
+const char* own_config_name() {
+    const char* name = runpc::own_config_of(the_pc.dos);
+    return *name != 0 ? name : nullptr;
 }
 
 bool same_file(const char* a, const char* b) {

@@ -28,7 +28,7 @@ struct RunCase {
     // startup file of a DOS's own in C:\), else "MS-DOS", "FreeDOS" (reads
     // C:\FDCONFIG.SYS ahead of CONFIG.SYS) or "DR-DOS" (C:\DCONFIG.SYS). The
     // simulated PC says it in DOS.TXT; DOSBox runs MS-DOS only.
-    std::string dos;
+    std::string dos = "";
 };
 
 const std::vector<RunCase>& run_cases();

@@ -110,4 +110,28 @@ TEST_F(Main, TheStepsInTheirOrder) {
     }
 }
 
+// A DOS that reads FDCONFIG.SYS ahead of CONFIG.SYS, with one in C:\: the
+// refusal comes right after the panel, ahead of the break test (a break
+// pending then changes nothing of it), and no file is opened for writing
+// or read.
+TEST_F(Main, AnOwnStartupFileIsRefusedBeforeAnyFileIsTouched) {
+    const std::string refusal = expect::own_startup("FDCONFIG.SYS");
+    for (int break_after_calls : {-1, 1}) {
+        SetUp();
+        pc().own_config = "FDCONFIG.SYS";
+        pc().files["C:\\FDCONFIG.SYS"] = "FILES=20\r\n";
+        pc().break_after_calls = break_after_calls;
+        run({"DOS", "/DELAY=0"});
+        const std::string label = break_after_calls < 0 ? "no break" : "a break before the panel";
+        EXPECT_TRUE(ended_) << label;
+        EXPECT_EQ((std::vector<std::string>{"catch_breaks", "clrscr", "write 1", "write 2", "end 99"}), steps()) << label;
+        EXPECT_EQ(99, pc().status) << label;
+        EXPECT_EQ(expect::crlf(expect::panel("Warm", "DOS", "C:\\ZELKA")), pc().console.bytes(1)) << label;
+        EXPECT_EQ(expect::crlf(refusal), pc().console.bytes(2)) << label;
+        EXPECT_TRUE(pc().read_sizes.empty()) << label;
+        EXPECT_EQ(0, pc().open_handles) << label;
+        EXPECT_EQ(0u, pc().files.count("C:\\AUTOEXEC.BAT")) << label;
+    }
+}
+
 }  // namespace

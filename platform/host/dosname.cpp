@@ -5,13 +5,26 @@
 // sample PC has none.
 #include <fcntl.h>
 #include <stdio.h>
-#include <strings.h>
 #include <unistd.h>
 
 #include "pcfolder.h"
 #include "platform.h"
 
 namespace zelka {
+
+namespace {
+
+// The same letters, without regard to the case of A to Z.
+bool same_word(const char* a, const char* b) {
+    for (;; ++a, ++b) {
+        char x = *a >= 'a' && *a <= 'z' ? static_cast<char>(*a - 'a' + 'A') : *a;
+        char y = *b >= 'a' && *b <= 'z' ? static_cast<char>(*b - 'a' + 'A') : *b;
+        if (x != y) return false;
+        if (x == 0) return true;
+    }
+}
+
+}  // namespace
 
 const char* own_config_name() {
     char path[host::HOST_PATH];
@@ -27,8 +40,8 @@ const char* own_config_name() {
     ssize_t len = 0;
     while (len < got && word[len] != ' ' && word[len] != '\t' && word[len] != '\r' && word[len] != '\n') ++len;
     word[len] = 0;
-    if (strcasecmp(word, "FreeDOS") == 0) return "FDCONFIG.SYS";
-    if (strcasecmp(word, "DR-DOS") == 0) return "DCONFIG.SYS";
+    if (same_word(word, "FREEDOS")) return "FDCONFIG.SYS";
+    if (same_word(word, "DR-DOS")) return "DCONFIG.SYS";
     return nullptr;
 }
 

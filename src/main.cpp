@@ -15,11 +15,12 @@
 using namespace zelka;
 
 int main(int argc, char** argv) {
+    // The record and the paths in static storage: ZELKA.COM reaches static
+    // data by short absolute addresses, a stack frame past 127 bytes only by
+    // four-byte displacements. The record is set afresh on every run (test
+    // programs run main many times); each path is written before it is read.
     static BootClass Boot;
-    Boot.SetDefaults();  // afresh on every run (test programs run main many times)
-    // The record and the paths in static storage, each written before it is read: ZELKA.COM
-    // reaches static data by short absolute addresses, a stack frame past 127
-    // bytes only by four-byte displacements.
+    Boot.SetDefaults();
     static Text Aname;
     static Text Cname;
     static Text Dname;

@@ -35,7 +35,7 @@ extern const char* const BootTerminated;
 
 // A DOS that reads a startup file of its own ahead of CONFIG.SYS.
 extern const char OwnFileReadInstead[];
-extern const char* const OwnFileNotTaken;  // closed by BootTerminated
+extern const char* const OwnFileNotTaken;  // ends in BootTerminated's text
 
 // Confirmation, delay and restart.
 extern const char ConfirmRequest[];

@@ -25,7 +25,7 @@ def keys(ks): return b"K" + bytes([len(ks)]) + bytes(ks)
 def brk(call): return b"B" + struct.pack("<H", call)
 def cut(n, ms): return b"C" + bytes([n]) + struct.pack("<H", ms)
 MS_DOS, FREEDOS, DR_DOS = 0, 1, 2
-def runs(dos): return b"S" + bytes([dos])
+def runs(dos): return b"H" + bytes([dos])
 def room(drive, free): return b"R" + bytes([drive]) + struct.pack("<I", free)[:3]
 
 

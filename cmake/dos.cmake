@@ -31,6 +31,7 @@ set(ZELKA_DOS_PLATFORM_SOURCES
   ${ZELKA_DOS_DIR}/room.cpp
   ${ZELKA_DOS_DIR}/memory.cpp
   ${ZELKA_DOS_DIR}/machine.cpp
+  ${ZELKA_DOS_DIR}/dosname.cpp
   ${ZELKA_DOS_DIR}/breaks.cpp
   ${ZELKA_DOS_DIR}/breaks.S
   ${ZELKA_DOS_DIR}/clib.cpp

@@ -24,6 +24,8 @@ def device_out(): return b"O"
 def keys(ks): return b"K" + bytes([len(ks)]) + bytes(ks)
 def brk(call): return b"B" + struct.pack("<H", call)
 def cut(n, ms): return b"C" + bytes([n]) + struct.pack("<H", ms)
+MS_DOS, FREEDOS, DR_DOS = 0, 1, 2
+def runs(dos): return b"H" + bytes([dos])
 def room(drive, free): return b"R" + bytes([drive]) + struct.pack("<I", free)[:3]
 
 
@@ -169,6 +171,17 @@ seeds = {
                             + file("C:\\CONFIG.SYS", 10, seed=8) + room(2, 0),
     "full_disk": NOBOOT + pair() + room(2, 2047),
     "room_on_another_drive": NOBOOT + pair() + OLD + drives(1) + room(3, 0),
+    # A DOS that reads a startup file of its own ahead of CONFIG.SYS.
+    "freedos_fdconfig_refused": args("DOS", "/DELAY=0") + pair() + file("C:\\FDCONFIG.SYS", 60)
+                                + file("C:\\FDAUTO.BAT", 40) + runs(FREEDOS),
+    "freedos_fdconfig_read_only": NOBOOT + pair() + OLD + file("C:\\FDCONFIG.SYS", 60, READ_ONLY) + runs(FREEDOS),
+    "freedos_fdconfig_a_directory": NOBOOT + pair() + OLD + file("C:\\FDCONFIG.SYS", 0, DIR) + runs(FREEDOS),
+    "freedos_without_fdconfig": NOBOOT + pair() + OLD + file("C:\\DCONFIG.SYS", 20) + runs(FREEDOS),
+    "freedos_fdconfig_with_a_break": NOBOOT + pair() + OLD + file("C:\\FDCONFIG.SYS", 60) + runs(FREEDOS) + brk(20),
+    "freedos_probe_then_a_break": NOBOOT + pair() + OLD + runs(FREEDOS) + brk(22),
+    "dr_dos_dconfig_refused": NOBOOT + pair() + OLD + file("C:\\DCONFIG.SYS", 20) + runs(DR_DOS),
+    "dr_dos_refusal_cut": NOBOOT + pair() + OLD + file("C:\\DCONFIG.SYS", 20) + runs(DR_DOS) + fault(ERR_SHORT_AFTER, 40),
+    "ms_dos_with_a_stray_fdconfig": NOBOOT + pair() + OLD + file("C:\\FDCONFIG.SYS", 60) + runs(MS_DOS),
 }
 
 os.makedirs(OUT, exist_ok=True)

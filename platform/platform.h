@@ -117,6 +117,13 @@ bool room_for(const char* path, int32_t size);
 // either is missing or cannot be resolved.
 bool same_file(const char* a, const char* b);
 
+// The name of the file this DOS reads at start-up ahead of CONFIG.SYS, in
+// the root of the boot drive: "FDCONFIG.SYS" on FreeDOS, "DCONFIG.SYS" on
+// the DR-DOS family (DR DOS, Novell DOS, OpenDOS). Null where CONFIG.SYS is
+// the first (MS-DOS, PC DOS, and any DOS that does not say otherwise).
+// Cannot fail.
+const char* own_config_name();
+
 // ---- Memory ----------------------------------------------------------------
 
 // Short-lived work memory. Returns null when none is left.

@@ -28,6 +28,8 @@ struct BootClass {
     int32_t DelayTime;
 
     BootClass();
+    // What the constructor sets, set again.
+    void SetDefaults();
     void SetBootType(BootKind BT);
 };
 

@@ -3,6 +3,7 @@
 #include "exit.h"
 #include "fcopy.h"
 #include "messages.h"
+#include "platform.h"
 #include "stream.h"
 
 namespace zelka {
@@ -25,6 +26,20 @@ static void copy_one(const Text& dest, const Text& source, bool fits, const char
     cerr << ErrorMarker << CopyFile << source << CopyToFile << dest << CopyFailed << corrupted
          << CopyCount << cpycnt << BootTerminated << endl;
     exit(99);
+}
+
+void refuse_own_startup(const BootClass& Boot, Text& Dname) {
+    // A directory or a device of that name is no file the DOS reads:
+    // file_size has none for them. A path that does not fit is not asked;
+    // the first copy fails on it, since AUTOEXEC.BAT is as long as the
+    // longest such name.
+    const char* own = own_config_name();
+    if (own != nullptr && text_copy(Dname, Boot.DestDir) && text_append(Dname, own) &&
+        file_size(Dname) >= 0) {
+        cerr << ErrorMarker << Dname << OwnFileReadInstead << Boot.DestDir << "CONFIG.SYS"
+             << OwnFileNotTaken << endl;
+        exit(99);
+    }
 }
 
 void installpair(BootClass& Boot, Text& Aname, Text& Cname, Text& Dname, int32_t& cpycnt) {

@@ -9,6 +9,12 @@
 
 namespace zelka {
 
+// Ends the program with status 99, after its message on standard error, when
+// the DOS reads a startup file of its own ahead of CONFIG.SYS and DestDir
+// (which ends in a backslash) holds one: the pair would not take effect.
+// Writes nothing into any file; Dname is its work text.
+void refuse_own_startup(const BootClass& Boot, Text& Dname);
+
 // Completes BootDir and DestDir with a backslash, builds the paths, copies
 // both files and reports each copy. Returns when both copies succeeded; on the
 // first that copies no byte it writes the failure block and ends the program

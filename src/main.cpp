@@ -15,10 +15,12 @@
 using namespace zelka;
 
 int main(int argc, char** argv) {
-    BootClass Boot;
-    // The paths in static storage, each written before it is read: ZELKA.COM
-    // reaches static data by short absolute addresses, a stack frame past 127
-    // bytes only by four-byte displacements.
+    // The record and the paths in static storage: ZELKA.COM reaches static
+    // data by short absolute addresses, a stack frame past 127 bytes only by
+    // four-byte displacements. The record is set afresh on every run (test
+    // programs run main many times); each path is written before it is read.
+    static BootClass Boot;
+    Boot.SetDefaults();
     static Text Aname;
     static Text Cname;
     static Text Dname;
@@ -36,6 +38,8 @@ int main(int argc, char** argv) {
         exit(99);
     }
     cout << Boot << endl;
+    // Ahead of the break test: a run that cannot work says why, break or not.
+    refuse_own_startup(Boot, Dname);
     if (break_pending()) exit(99);  // nothing has been touched yet
     installpair(Boot, Aname, Cname, Dname, cpycnt);
     if (break_pending()) exit(99);  // held until both copies were done

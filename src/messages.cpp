@@ -25,7 +25,13 @@ const char CopyFailed[] = " FAILED !!";
 const char AutoexecCorrupted[] = "\n  AUTOEXEC.BAT MAY BE CORRUPTED";
 const char ConfigCorrupted[] = "\n  CONFIG.SYS MAY BE CORRUPTED";
 const char CopyCount[] = "\n Copy Count = ";
-const char BootTerminated[] = "\n** BOOT TERMINATED **";
+const char* const BootTerminated = "\n** BOOT TERMINATED **";
+
+const char OwnFileReadInstead[] = " is read at start-up instead of ";
+const char* const OwnFileNotTaken =
+    "\n  The pair would not take effect at the next start."
+    "\n  See OWN STARTUP FILES in README.TXT."
+    "\n** BOOT TERMINATED **";
 
 const char ConfirmRequest[] = "\nHit [ESC] to ABORT BOOT, any other key to continue";
 const char DelayStart[] = "Boot Delay Time : ";
@@ -33,30 +39,35 @@ const char DelayEnd[] = " second(s)";
 const char WarmBooting[] = "WARM Booting";
 const char ColdBooting[] = "\nCOLD Booting";
 
-const char* const HelpText[HELP_LINES] = {
-    "\n",
-    "\nProgram Zelka :   copies a startup file pair from directory 'C:\\ZELKA' to the",
-    "\n                  'C:\\' directory.",
-    "\n\nExample ZELKA DOS copies 'C:\\ZELKA\\DOS.BAT' --> 'C:\\AUTOEXEC.BAT' and",
-    "\n                         'C:\\ZELKA\\DOS.SYS' --> 'C:\\CONFIG.SYS'",
-    "\n",
-    "\nZELKA bootname [/WARM] [/COLD] [/NOBOOT] [/BOOTDIR=dirname]",
-    "\n               [/DELAY=delaytime] [/PROMPT]",
-    "\n",
-    "\n  /WARM             System restart with warm boot.  This is the",
-    "\n                    program default.",
-    "\n  /COLD             System restart with cold boot.",
-    "\n  /NOBOOT           Perform all other program options, but do not",
-    "\n                    restart system.",
-    "\n  /PROMPT           After file copy, prompt to see if system is to be",
-    "\n                    rebooted.",
-    "\n  /BOOTDIR=dirname  Specify system directory where startup files are to",
-    "\n                    be found.  Program Default : BOOTDIR=C:\\ZELKA.",
-    "\n  /DELAY=delaytime  Specify a program delay time (in milliseconds)",
-    "\n                    after the startup files are copied and before the",
-    "\n                    actual boot is started.  Normally required if you",
-    "\n                    are running a disk cache.",
-    "\n                    Default : DELAY=5000 (5 seconds).",
-};
+// Each text as one byte, 1 + the number of blanks that follow its first
+// newline, then the rest, ended by a zero byte; one more zero after the
+// last. DisplayHelp puts the newline and the blanks back: ZELKA.COM is
+// about 250 bytes smaller than with the texts whole in a table of pointers.
+const char HelpText[] =
+    "\x01" "\0"
+    "\x01" "Program Zelka :   copies a startup file pair from directory 'C:\\ZELKA' to the" "\0"
+    "\x13" "'C:\\' directory." "\0"
+    "\x01" "\nExample ZELKA DOS copies 'C:\\ZELKA\\DOS.BAT' --> 'C:\\AUTOEXEC.BAT' and" "\0"
+    "\x1A" "'C:\\ZELKA\\DOS.SYS' --> 'C:\\CONFIG.SYS'" "\0"
+    "\x01" "\0"
+    "\x01" "ZELKA bootname [/WARM] [/COLD] [/NOBOOT] [/BOOTDIR=dirname]" "\0"
+    "\x10" "[/DELAY=delaytime] [/PROMPT]" "\0"
+    "\x01" "\0"
+    "\x03" "/WARM             System restart with warm boot.  This is the" "\0"
+    "\x15" "program default." "\0"
+    "\x03" "/COLD             System restart with cold boot." "\0"
+    "\x03" "/NOBOOT           Perform all other program options, but do not" "\0"
+    "\x15" "restart system." "\0"
+    "\x03" "/PROMPT           After file copy, prompt to see if system is to be" "\0"
+    "\x15" "rebooted." "\0"
+    "\x03" "/BOOTDIR=dirname  Specify system directory where startup files are to" "\0"
+    "\x15" "be found.  Program Default : BOOTDIR=C:\\ZELKA." "\0"
+    "\x03" "/DELAY=delaytime  Specify a program delay time (in milliseconds)" "\0"
+    "\x15" "after the startup files are copied and before the" "\0"
+    "\x15" "actual boot is started.  Normally required if you" "\0"
+    "\x15" "are running a disk cache." "\0"
+    "\x15" "Default : DELAY=5000 (5 seconds)." "\0";
+
+const char HelpBlanks[HELP_LEAD_MAX + 1] = "                         ";
 
 }  // namespace zelka

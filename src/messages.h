@@ -29,7 +29,13 @@ extern const char CopyFailed[];
 extern const char AutoexecCorrupted[];
 extern const char ConfigCorrupted[];
 extern const char CopyCount[];
-extern const char BootTerminated[];
+// Pointers to literals, so that the linker keeps one copy of a text that
+// ends another: BootTerminated is the end of OwnFileNotTaken.
+extern const char* const BootTerminated;
+
+// A DOS that reads a startup file of its own ahead of CONFIG.SYS.
+extern const char OwnFileReadInstead[];
+extern const char* const OwnFileNotTaken;  // ends in BootTerminated's text
 
 // Confirmation, delay and restart.
 extern const char ConfirmRequest[];
@@ -38,9 +44,11 @@ extern const char DelayEnd[];
 extern const char WarmBooting[];
 extern const char ColdBooting[];
 
-// Help screen: HELP_LINES texts, each beginning with a newline.
-const int HELP_LINES = 23;
-extern const char* const HelpText[HELP_LINES];
+// Help screen: its texts, each beginning with a newline and that many blanks,
+// packed as messages.cpp says; HELP_LEAD_MAX blanks to take them from.
+const int HELP_LEAD_MAX = 25;
+extern const char HelpText[];
+extern const char HelpBlanks[HELP_LEAD_MAX + 1];
 
 }  // namespace zelka
 

@@ -177,6 +177,25 @@ inline Result input_status(uint16_t handle) {
     return {static_cast<uint16_t>(ax & 0xFF), cf};
 }
 
+// int 21h AX=3000h: DOS version; BH is the OEM number (FDh on FreeDOS).
+const uint8_t OEM_FREEDOS = 0xFD;
+inline uint8_t oem_number() {
+    uint16_t ax;
+    uint8_t oem;
+    __asm__ volatile("int $0x21\n\tmovb %%bh, %b1" : "=a"(ax), "=q"(oem) : "a"(0x3000) : "bx", "cx", "cc");
+    return oem;
+}
+
+// int 21h AX=4452h, carry set: the DR-DOS family (DR DOS, Novell DOS,
+// OpenDOS) clears the carry and gives its version in AX and DX; any other
+// DOS leaves it set (an IOCTL call it does not know).
+inline bool is_dr_dos() {
+    uint16_t ax, dx;
+    bool cf;
+    __asm__ volatile("stc\n\tint $0x21" : "=a"(ax), "=d"(dx), "=@ccc"(cf) : "a"(0x4452));
+    return !cf;
+}
+
 // int 21h AH=19h: current drive, 0 for A:.
 inline uint8_t current_drive() {
     uint16_t ax;

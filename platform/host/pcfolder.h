@@ -1,4 +1,6 @@
 // The simulated PC: a folder whose one-letter subfolders are its drives.
+// Beside them BDA.BIN, its BIOS data area (machine.cpp), and DOS.TXT, which
+// names the DOS it runs (dosname.cpp; MS-DOS without it).
 // Plain C strings in fixed buffers: the Linux build needs no C++ library.
 #ifndef ZELKA_HOST_PCFOLDER_H
 #define ZELKA_HOST_PCFOLDER_H

@@ -48,6 +48,8 @@ public:
     std::string read(const std::string& path) const;
     // Reads the whole drive back into the host folder (once per boot).
     std::string extract();
+    // Where extract() puts drive C:.
+    const std::string& extracted() const { return after_; }
 
 private:
     std::string root_, tree_, image_, after_;

@@ -92,7 +92,7 @@ const Runs& runs(Emulator e, bool restart_cases) {
     Runs& r = all[key];
     if (restart_cases) {
         for (const RunCase& c : run_cases()) {
-            if (!restarts(c)) continue;
+            if (!restarts(c) || !holds_on(c, "")) continue;
             r.boots.push_back(std::make_unique<CaseBoot>());
             r.boots.back()->cases.push_back(&c);
             r.boots.back()->options.end_at_restart = true;
@@ -101,7 +101,7 @@ const Runs& runs(Emulator e, bool restart_cases) {
         for (size_t i = 0; i < ENDING_BOOTS; ++i) r.boots.push_back(std::make_unique<CaseBoot>());
         size_t i = 0;
         for (const RunCase& c : run_cases()) {
-            if (!restarts(c)) r.boots[i++ % ENDING_BOOTS]->cases.push_back(&c);
+            if (!restarts(c) && holds_on(c, "")) r.boots[i++ % ENDING_BOOTS]->cases.push_back(&c);
         }
     }
     std::vector<BootJob> jobs;
@@ -122,8 +122,9 @@ const Runs& runs(Emulator e, bool restart_cases) {
 
 std::vector<const RunCase*> cases_where(bool restart_cases) {
     std::vector<const RunCase*> v;
+    // The disk's DOS is FreeDOS or the user's own: only cases for any DOS.
     for (const RunCase& c : run_cases()) {
-        if (restarts(c) == restart_cases) v.push_back(&c);
+        if (restarts(c) == restart_cases && holds_on(c, "")) v.push_back(&c);
     }
     return v;
 }

@@ -54,7 +54,7 @@ bool copies(const RunCase& c) { return c.output.find("C:\\AUTOEXEC.BAT") != std:
 // on an image the ones that end by themselves and copy, which is where the
 // drive makes a difference.
 bool picked_for(const RunCase& c, bool restart_cases, Drive d) {
-    if (restarts(c) != restart_cases) return false;
+    if (restarts(c) != restart_cases || !holds_on(c, "MS-DOS")) return false;  // DOSBox's DOS says MS-DOS
     return d == Drive::Folder || (!restart_cases && copies(c));
 }
 

@@ -104,6 +104,7 @@ bool climbs_above_root(const mempc::Pc& pc, const std::string& path) {
 // Why a PC cannot be staged on both backends alike, or "" when it can.
 std::string unstageable(const mempc::Pc& pc, const ref::Run& want) {
     if (pc.used_faults()) return "injected faults or breaks";
+    if (pc.dos != mempc::MS_DOS) return "a DOS other than MS-DOS";  // DOSBox's says MS-DOS
     if (pc.drive != 2 || pc.drives != (1u << 2)) return "drives other than C:";
     if (!dos_path(pc.cwd)) return "a current directory DOS cannot name";
     size_t bytes = 0;

@@ -186,6 +186,33 @@ std::vector<RunCase> make_cases() {
     c.push_back({"default is warm, after a key", {"DOS", "/PROMPT", "/DELAY=0"}, pc, nullptr, "", " ", 0,
                  panel("Warm", "DOS", "C:\\ZELKA") + both_ok("C:\\ZELKA\\") + prompt() + delay_line(0) + "WARM Booting\n", dos, {}, 0x1234});
 
+    // A DOS that reads a startup file of its own ahead of CONFIG.SYS: with
+    // that file in C:\ the pair would not take effect, and nothing changes.
+    // FreeDOS 1.3 as its installer lays it out: no AUTOEXEC.BAT, no CONFIG.SYS.
+    const std::vector<PcFile> freedos = {{"ZELKA/DOS.BAT", DOS_BAT}, {"ZELKA/DOS.SYS", DOS_SYS},
+                                         {"FDCONFIG.SYS", "FILES=20\r\nSHELL=C:\\COMMAND.COM C:\\ /E:1024 /P=C:\\FDAUTO.BAT\r\n"},
+                                         {"FDAUTO.BAT", "@ECHO OFF\r\nSET DOSDIR=C:\\FDOS\r\n"}};
+    std::vector<PcFile> dconfig = pc;
+    dconfig.push_back({"DCONFIG.SYS", "FILES=30\r\n"});
+    std::vector<PcFile> fdconfig = pc;
+    fdconfig.push_back({"FDCONFIG.SYS", "FILES=30\r\n"});
+    std::vector<PcFile> fdconfig_dir = pc;
+    fdconfig_dir.push_back({"FDCONFIG.SYS/KEEP.TXT", "x"});
+    const std::string refused = panel("Warm", "DOS", "C:\\ZELKA");
+    const std::vector<std::string> no_pair_files = {"AUTOEXEC.BAT", "CONFIG.SYS"};
+    c.push_back({"FreeDOS reads FDCONFIG.SYS first", {"DOS", "/DELAY=0"}, freedos, nullptr, "", "", 99,
+                 refused + own_startup("FDCONFIG.SYS"), freedos, no_pair_files, -1, "FreeDOS"});
+    c.push_back({"DR-DOS reads DCONFIG.SYS first", {"DOS", "/DELAY=0"}, dconfig, nullptr, "", "", 99,
+                 refused + own_startup("DCONFIG.SYS"), dconfig, {}, -1, "DR-DOS"});
+    c.push_back({"FreeDOS reads no DCONFIG.SYS", {"DOS", "/NOBOOT", "/DELAY=0"}, dconfig, nullptr, "", "", 0,
+                 installs + delay_line(0), dos, {}, -1, "FreeDOS"});
+    c.push_back({"DR-DOS reads no FDCONFIG.SYS", {"DOS", "/NOBOOT", "/DELAY=0"}, fdconfig, nullptr, "", "", 0,
+                 installs + delay_line(0), dos, {}, -1, "DR-DOS"});
+    c.push_back({"MS-DOS with a stray FDCONFIG.SYS", {"DOS", "/NOBOOT", "/DELAY=0"}, fdconfig, nullptr, "", "", 0,
+                 installs + delay_line(0), dos, {}, -1, "MS-DOS"});
+    c.push_back({"FreeDOS, FDCONFIG.SYS a directory", {"DOS", "/NOBOOT", "/DELAY=0"}, fdconfig_dir, nullptr, "", "", 0,
+                 installs + delay_line(0), dos, {}, -1, "FreeDOS"});
+
     for (RunCase& rc : c) rc.output = crlf(rc.output);
     return c;
 }

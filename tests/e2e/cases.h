@@ -27,9 +27,18 @@ struct RunCase {
     std::vector<PcFile> after;         // files expected afterwards
     std::vector<std::string> absent;   // paths that must not exist afterwards
     int reset_flag;                    // -1: no restart; 0x1234 warm; 0 cold
+    // The DOS the PC runs, where the case depends on it: "" any DOS (no
+    // startup file of a DOS's own in C:\), else "MS-DOS", "FreeDOS" (reads
+    // C:\FDCONFIG.SYS ahead of CONFIG.SYS) or "DR-DOS" (C:\DCONFIG.SYS). The
+    // simulated PC says it in DOS.TXT; DOSBox runs MS-DOS only.
+    std::string dos = "";
 };
 
 const std::vector<RunCase>& run_cases();
+
+// Whether the case holds on a PC running `dos` ("" when the suite cannot
+// tell which DOS it boots): a case for any DOS holds everywhere.
+inline bool holds_on(const RunCase& c, const std::string& dos) { return c.dos.empty() || c.dos == dos; }
 
 // Test output names a case by its label.
 inline void PrintTo(const RunCase& c, std::ostream* os) { *os << c.label; }

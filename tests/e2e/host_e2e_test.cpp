@@ -15,6 +15,7 @@ namespace {
 
 void set_up(const TempPc& pc, const RunCase& c) {
     for (const PcFile& f : c.files) pc.write(f.path, f.bytes);
+    if (!c.dos.empty()) std::ofstream(pc.folder() + "/DOS.TXT") << c.dos << "\r\n";
     if (!c.cwd.empty()) ::mkdir(pc.host_path(c.cwd).c_str(), 0777);
 }
 

@@ -48,6 +48,9 @@ TEST_P(ImageCase, WritesTheBytesOfTheFolderRunAndLeavesTheImage) {
     TempPc pc;
     DiskImage image = DiskImage::floppy(pc.folder() + "/c.img");
     for (const PcFile& f : c.files) image.put(f.path, f.bytes);
+    // The image's DOS is the one whose kernel file is in its root.
+    if (c.dos == "FreeDOS") image.put("KERNEL.SYS", "kernel");
+    if (c.dos == "DR-DOS") image.put("DRBIO.SYS", "kernel");
     RunOptions o;
     o.args = c.args;
     o.bootdir = c.bootdir;

@@ -75,4 +75,11 @@ std::string directory_error(const std::string& s) {
     return "** ERROR ** '" + s + "' is an invalid directory\n** PROGRAM HALTED **\n";
 }
 
+std::string own_startup(const std::string& file) {
+    return "** ERROR ** C:\\" + file + " is read at start-up instead of C:\\CONFIG.SYS\n"
+           "  The pair would not take effect at the next start.\n"
+           "  See OWN STARTUP FILES in README.TXT.\n"
+           "** BOOT TERMINATED **\n";
+}
+
 }  // namespace expect

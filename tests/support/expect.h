@@ -18,6 +18,8 @@ std::string delay_line(long seconds);
 std::string name_error(const std::string& s);
 std::string command_error(const std::string& s);
 std::string directory_error(const std::string& s);
+// The refusal where the DOS reads `file` in C:\ ahead of CONFIG.SYS.
+std::string own_startup(const std::string& file);
 }  // namespace expect
 
 #endif

@@ -466,9 +466,12 @@ int32_t file_size(const char* path) {
     std::string key;
     bool found = mempc::lookup(path, key);
     mempc::tick('s', "size " + (found ? key : std::string(path)));
-    if (!found || dospath::is_device_name(key)) return mempc::failed();
+    // Asking whether the DOS's own startup file is there is no failure, and
+    // its size is true: it is no file a copy writes.
+    const bool own = found && key == std::string("C:\\") + mempc::own_config_of(the_pc.dos);
+    if (!found || dospath::is_device_name(key)) return own ? -1 : mempc::failed();
     auto it = the_pc.nodes.find(key);
-    if (it == the_pc.nodes.end() || it->second.kind != mempc::FILE_NODE) return mempc::failed();
+    if (it == the_pc.nodes.end() || it->second.kind != mempc::FILE_NODE) return own ? -1 : mempc::failed();
     for (const auto& h : mempc::handles) {
         if (h.second.key == key && h.second.writing) mempc::misuse("size of a file still open: " + key);
     }
@@ -478,13 +481,19 @@ int32_t file_size(const char* path) {
     bool reading = false;
     for (const auto& h : mempc::handles) reading = reading || (h.second.key == key && !h.second.writing);
     const mempc::Fault* f = mempc::fault(mempc::SIZE_WRONG, key);
-    if (f != nullptr && !reading) {
+    if (f != nullptr && !reading && !own) {
         mempc::fired(f);
         the_record.failure_returned = true;
         int32_t off = static_cast<int32_t>(f->param);
         return off == 0 ? -1 : size + off;
     }
     return size;
+}
+
+// Asks nothing of the PC: no platform call a break could arrive at.
+const char* own_config_name() {
+    const char* name = mempc::own_config_of(the_pc.dos);
+    return *name != 0 ? name : nullptr;
 }
 
 bool same_file(const char* a, const char* b) {

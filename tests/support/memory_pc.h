@@ -24,6 +24,13 @@ namespace mempc {
 
 enum NodeKind { FILE_NODE = 0, DIR_NODE = 1, DEVICE_NODE = 2 };
 
+// The DOS a PC runs, and the startup file it reads in C:\ ahead of
+// CONFIG.SYS ("" for none).
+enum DosKind { MS_DOS = 0, FREEDOS = 1, DR_DOS = 2, DOS_KINDS = 3 };
+inline const char* own_config_of(int dos) {
+    return dos == FREEDOS ? "FDCONFIG.SYS" : dos == DR_DOS ? "DCONFIG.SYS" : "";
+}
+
 struct Node {
     NodeKind kind = FILE_NODE;
     std::string bytes;
@@ -82,6 +89,7 @@ struct Pc {
     std::map<std::string, Node> nodes;  // every file, directory and device but the roots
     std::vector<Fault> faults;
     std::vector<int> keys;      // what getch returns, in order; Escape after them
+    int dos = MS_DOS;           // the DOS the PC runs: one of the DosKind values
     std::map<int, uint32_t> room;  // free bytes of a drive that says how much it has ...
     uint32_t room_unit = ROOM_UNIT;  // ... in whole units of this many bytes
     // A break arrives at this platform call (1 = the first), counting every

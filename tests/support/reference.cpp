@@ -189,6 +189,15 @@ Run whole_run(const mempc::Pc& pc, const mempc::Arrival& arrival) {
         return stop(99);
     }
     say(false, expect::panel(kind_name(s.type), s.name, s.dir));  // the empty line below included
+    // A DOS that reads a startup file of its own ahead of CONFIG.SYS, with
+    // that file in C:\ (a directory or a device is none): refused, breaks
+    // or not, before anything is opened.
+    const std::string own = mempc::own_config_of(pc.dos);
+    auto own_node = own.empty() ? pc.nodes.end() : pc.nodes.find("C:\\" + own);
+    if (own_node != pc.nodes.end() && own_node->second.kind == mempc::FILE_NODE) {
+        say(true, expect::own_startup(own));
+        return stop(99);
+    }
     // A break before the copies ends the run with nothing touched.
     if (arrival.happened && arrival.console_at <= run.console.size()) return stop(99);
     run.reached_copies = true;

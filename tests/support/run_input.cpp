@@ -118,6 +118,7 @@ Pc decode(const uint8_t* data, size_t size) {
                 pc.room[drive] = r.number(3);
                 break;
             }
+            case 'H': pc.dos = static_cast<int>(r.byte() % DOS_KINDS); break;
             case 'B': pc.break_at_call = static_cast<long>(r.number(2)); break;
             case 'C':
                 pc.cut_delay = static_cast<int>(r.byte());

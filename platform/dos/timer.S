@@ -3,7 +3,7 @@
 // kept). Written here rather than in C++, where its 32-bit arithmetic
 // takes twice the bytes.
 //
-// `counted` only ever holds time known to have passed, in timer clocks
+// ESI only ever holds time known to have passed, in timer clocks
 // (1.193182 MHz), and the wait ends once it reaches the time asked. Three
 // clocks raise it, each on its own evidence:
 // - Channel 0 of the interval timer, whose reload value and mode a music,
@@ -12,26 +12,29 @@
 //   clock in the square-wave modes and by one in the others, as the
 //   channel's status says at that round. A count that went up has wrapped
 //   (or was reloaded): only the rest of the old period down to the reload
-//   is added, as the new period's length cannot be known. A round in which
-//   the status changed (another mode, or a count not yet loaded) adds
-//   nothing. So the channel never counts more than has passed, and the few
-//   clocks a wrap loses, and wraps a slow round misses, the next two make up.
+//   is added, as the new period's length cannot be known; a 0 read is
+//   taken as the end of a period (emulators show it there). A round in
+//   which the status changed (another mode, or a count not yet loaded), or
+//   whose step is far longer than the last, adds nothing. So the channel
+//   never counts more than has passed; what it loses, the next two make up.
 // - The BIOS ticks at 0040:006C: after the n-th tick seen, n-1 ticks of
 //   65536 clocks have passed, but only while the ticks are known not to run
 //   fast (a program may set 1 kHz and call the BIOS on every interrupt):
 //   from the second CMOS second on, and never again once a CMOS second has
-//   held more than 19 of them.
+//   held more than 19 of them. They bound a wait whose rounds miss wraps.
 // - The CMOS real-time clock's seconds (ports 70h and 71h, read when no
 //   update is in progress): after the n-th change seen, n-1 seconds have
 //   passed. It ends the wait within about a second if the channel stops,
-//   and within a second it catches up with what the channel lost.
-// A round takes far less than a period, so with a channel that keeps on
-// the wait ends a few clocks late, and with the BIOS clock running at its
-// rate within a tick, however slow the rounds. Each round asks
-// break_pending(): a break ends the wait at once (false), one pending
-// before the call too. The AT BIOS wait (int 15h AH=86h) is left alone:
-// after one of 3 s or more DOSBox 0.74 hangs at the next video BIOS call,
-// and it could not look for a break while it waits.
+//   and each second it catches up with what the channel lost.
+// A round takes far less than a period, and interrupts are taken only just
+// after the count is read, so that a wrap is read before its interrupt's
+// handler runs: with a channel that keeps on, the wait ends a few clocks
+// late, and with the BIOS clock running at its rate within a tick, however
+// slow the rounds. Each round asks break_pending(): a break ends the wait
+// at once (false), one pending before the call too. The AT BIOS wait
+// (int 15h AH=86h) is left alone: after one of 3 s or more DOSBox 0.74
+// hangs at the next video BIOS call, and it could not look for a break
+// while it waits.
     .code16
     .text
     .globl _ZN5zelka5delayEt

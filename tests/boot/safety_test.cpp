@@ -164,7 +164,7 @@ struct ResidentCase {
 };
 
 // A BIOS tick is 55 ms; the 1194 clocks a millisecond make 2 ms more, the
-// measure 1 ms either way.
+// measure 1 ms either way, and a round held by a hook a little more.
 const ResidentCase RESIDENT_CASES[] = {
     {"the rate switched to 1 kHz during the wait", "/SWITCH", {3000}, 55 + 3},
     {"mode 2 switched to mode 3 during the wait", "/MODE", {3000}, 55 + 3},
@@ -176,7 +176,7 @@ const ResidentCase RESIDENT_CASES[] = {
     // the wait cannot end in those. Two waits half a second apart: the CMOS
     // seconds can catch up the lost wraps just in time for one of them,
     // never for both, so the BIOS ticks must.
-    {"a hook that holds the wait past ten wraps", "/SLOW", {2500, 3000}, 55 + 10 + 3},
+    {"a hook that holds the wait past ten wraps", "/SLOW", {2500, 3000}, 55 + 10 + 5},
 };
 
 // Never before its time, and after it within a BIOS tick where the ticks

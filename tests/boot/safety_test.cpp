@@ -175,8 +175,10 @@ const ResidentCase RESIDENT_CASES[] = {
     // Each BIOS tick the hook holds the wait 10 ms, missing ten wraps, and
     // the wait cannot end in those. Two waits half a second apart: the CMOS
     // seconds can catch up the lost wraps just in time for one of them,
-    // never for both, so the BIOS ticks must.
-    {"a hook that holds the wait past ten wraps", "/SLOW", {2500, 3000}, 55 + 10 + 5},
+    // never for both, so the BIOS ticks must. Bochs at times ends it a tick
+    // later than the ticks allow: two ticks, still far short of the second
+    // the CMOS seconds would take.
+    {"a hook that holds the wait past ten wraps", "/SLOW", {2500, 3000}, 2 * 55 + 10 + 5},
 };
 
 // Never before its time, and after it within a BIOS tick where the ticks

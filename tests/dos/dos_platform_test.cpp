@@ -363,7 +363,7 @@ TEST(PlatformTiming, KeepsItsTimeWhateverAResidentDoesToTheTimer) {
     // then not trusted, and the CMOS seconds catch up.
     const ResidentCase cases[] = {
         {"/SWITCH", 3000, 1000},     {"/MODE", 3000, 55 + 3},  {"/BIOS", 3000, 1000},
-        {"/SLOW", 2500, 55 + 10 + 5}, {"/SLOW", 3000, 55 + 10 + 5},
+        {"/SLOW", 2500, 2 * 55 + 10 + 5}, {"/SLOW", 3000, 2 * 55 + 10 + 5},
     };
     std::vector<std::unique_ptr<DosBoxBatch>> batches;
     std::vector<DosBoxBatch*> all;

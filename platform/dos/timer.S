@@ -3,110 +3,157 @@
 // kept). Written here rather than in C++, where its 32-bit arithmetic
 // takes twice the bytes.
 //
-// It is counted on channel 0 of the interval timer, whose clock is fixed
-// (1.193182 MHz) but whose reload value is not: a music, mouse or clock
-// program may set it to wrap a thousand times a second, keeping the BIOS
-// ticks at 18.2 a second. So the steps of the count are summed with the
-// wrap at the largest count seen (about the reload value), by two per clock
-// in the square-wave modes, by one in the others, as the channel's own
-// status says. That never counts more time than has passed. Each round of
-// the loop takes far less than a wrap; should some take longer (a slow or
-// busy machine) and miss wraps, the ticks seen at 0040:006C bound the time
-// from below, so the wait then ends within about a tick of its time. Each round asks break_pending(): a break ends the wait at once
-// (false), one pending before the call too. The AT BIOS wait (int 15h
-// AH=86h) is left alone: after one of 3 s or more DOSBox 0.74 hangs at the
-// next video BIOS call, and it could not look for a break while it waits.
+// ESI only ever holds time known to have passed, in timer clocks
+// (1.193182 MHz), and the wait ends once it reaches the time asked. Three
+// clocks raise it, each on its own evidence:
+// - Channel 0 of the interval timer, whose reload value and mode a music,
+//   mouse or clock program may change at any time, before the wait or
+//   during it. Each round adds the step its count ran down, by two per
+//   clock in the square-wave modes and by one in the others, as the
+//   channel's status says at that round. A count that went up has wrapped
+//   (or was reloaded): only the rest of the old period down to the reload
+//   is added, as the new period's length cannot be known; a 0 read is
+//   taken as the end of a period (emulators show it there). A round in
+//   which the status changed (another mode, or a count not yet loaded), or
+//   whose step is far longer than the last, adds nothing. So the channel
+//   never counts more than has passed; what it loses, the next two make up.
+// - The BIOS ticks at 0040:006C: after the n-th tick seen, n-1 ticks of
+//   65536 clocks have passed, but only while the ticks are known not to run
+//   fast (a program may set 1 kHz and call the BIOS on every interrupt):
+//   from the second CMOS second on, and never again once a CMOS second has
+//   held more than 19 of them. They bound a wait whose rounds miss wraps.
+// - The CMOS real-time clock's seconds (ports 70h and 71h, read when no
+//   update is in progress): after the n-th change seen, n-1 seconds have
+//   passed. It ends the wait within about a second if the channel stops,
+//   and each second it catches up with what the channel lost.
+// A round takes far less than a period, and interrupts are taken only just
+// after the count is read, so that a wrap is read before its interrupt's
+// handler runs: with a channel that keeps on, the wait ends a few clocks
+// late, and with the BIOS clock running at its rate within a tick, however
+// slow the rounds. Each round asks break_pending(): a break ends the wait
+// at once (false), one pending before the call too. The AT BIOS wait
+// (int 15h AH=86h) is left alone: after one of 3 s or more DOSBox 0.74
+// hangs at the next video BIOS call, and it could not look for a break
+// while it waits.
     .code16
     .text
     .globl _ZN5zelka5delayEt
 _ZN5zelka5delayEt:
-    movzwl  %ax, %eax
-    movl    $1193182, %edx
-    mull    %edx
-    movl    $1000, %ecx
-    divl    %ecx                    // timer clocks in ms milliseconds
-    movl    %eax, wanted
-    xorl    %eax, %eax
-    movl    %eax, counted
-    movl    %eax, reload
-    movw    %ax, ticks
-    // The 8254's read-back command: the status of channel 0, whose bits 1
-    // to 3 are its mode. Square-wave modes (3 and 7) step by two a clock.
-    movb    $0xE2, %al
+    pushal
+    pushw   %es
+    pushw   $0x40
+    popw    %es                     // the BIOS data area, for the ticks
+    // 1194 timer clocks a millisecond rather than 1193.182: never short,
+    // and at most 45 ms long on the longest wait.
+    movzwl  %ax, %edi
+    imull   $1194, %edi, %edi       // EDI: the clocks to wait
+    xorl    %esi, %esi              // ESI: clocks known to have passed
+    orl     $-1, %ebp               // EBP: BIOS ticks seen, less one
+    movl    $-2, %eax
+    movl    %eax, seconds           // the first read is no change
+    movl    %eax, trust             // and second, mode: no BCD second, no status
+    movw    %es:0x6C, %ax
+    movw    %ax, last_tick
+    cli
+.Lround:
+    // Interrupts are taken only in break_pending(), just after the count
+    // is read: a wrap in the rest of the round is seen before the handler
+    // of its interrupt can delay the read, and nobody moves port 70h
+    // between the CMOS reads.
+    // The 8254's read-back command: the status, then the count, of
+    // channel 0. Status bit 6: the count written is not yet loaded; bits
+    // 1 to 3: the mode, square wave (3 and 7) when bits 1 and 2 are set.
+    movb    $0xC2, %al
     outb    %al, $0x43
     inb     $0x40, %al
+    andb    $0x4E, %al
+    movb    %al, %ch
     andb    $6, %al
     cmpb    $6, %al
-    sete    halving
-    call    .Lread_count
-    movl    %eax, last
-    call    .Lbios_tick
-    movw    %ax, last_tick
-.Lround:
-    calll   _ZN5zelka13break_pendingEv
-    testb   %al, %al
-    jnz     .Lcut
-    movl    counted, %eax
-    movb    halving, %cl
-    shrl    %cl, %eax
-    cmpl    wanted, %eax
-    jae     .Lwhole
-    movzwl  ticks, %eax
-    decl    %eax
-    js      .Lno_tick
-    shll    $16, %eax               // a BIOS tick is 65536 timer clocks
-    cmpl    wanted, %eax
-    jae     .Lwhole
-.Lno_tick:
-    call    .Lread_count
-    cmpl    reload, %eax
-    jbe     1f
-    movl    %eax, reload
-1:  movl    last, %edx
-    movl    %eax, last
-    subl    %eax, %edx              // the count runs down ...
-    jae     2f
-    addl    reload, %edx            // ... and wrapped
-2:  addl    %edx, counted
-    call    .Lbios_tick
-    cmpw    last_tick, %ax          // one tick at a time, midnight included
-    je      .Lround
-    movw    %ax, last_tick
-    incw    ticks
-    jmp     .Lround
-.Lwhole:
-    movb    $1, %al
-    retl
-.Lcut:
-    xorb    %al, %al
-    retl
-
-// Ports 43h and 40h: latch channel 0 and read its count into EAX, low byte
-// first. A 0 read is taken as the end of a round, not as the 65536 a reload
-// of 0 starts with: at worst a wrap then counts a step or two short.
-.Lread_count:
+    sete    %cl                     // square wave: two a clock
     xorl    %eax, %eax
-    outb    %al, $0x43
     inb     $0x40, %al
     movb    %al, %ah
     inb     $0x40, %al
     xchgb   %al, %ah
-    ret
-
-// The low word of the BIOS tick count, 0040:006C, into AX.
-.Lbios_tick:
-    pushw   %es
-    pushw   $0x40
-    popw    %es
+    xchgw   %ax, %bx                // BX: the last count
+    subw    %bx, %ax                // the count ran down ...
+    jae     1f
+    addw    %bx, %ax                // ... or went up: only the rest down to
+                                    // the reload is known
+1:  cmpb    mode, %ch
+    movb    %ch, mode
+    jne     2f                      // another status: no step known
+    // A step far longer than the last is a count reprogrammed behind an
+    // unchanged status (Bochs shows the old count until the new one is
+    // loaded): nothing. A round that long missed wraps anyway.
+    movw    step, %dx
+    shlw    $4, %dx
+    addw    $64, %dx
+    cmpw    %dx, %ax
+    jbe     3f
+    xorw    %ax, %ax
+3:  movw    %ax, step
+    shrl    %cl, %eax
+    addl    %eax, %esi
+2:  calll   _ZN5zelka13break_pendingEv
+    cli
+    testb   %al, %al
+    jnz     .Lend                   // CF clear: false
+    // CMOS register A bit 7: an update is in progress, the seconds
+    // (register 0) may be wrong.
+    movb    $0x0A, %al
+    outb    %al, $0x70
+    inb     $0x71, %al
+    shlb    $1, %al                 // CF: an update is in progress
+    movb    $0, %al
+    outb    %al, $0x70
+    inb     $0x71, %al
+    jc      .Ltick
+    cmpb    second, %al
+    je      .Ltick
+    movb    %al, second
+    incl    seconds
+    incw    trust
+    movw    %bp, %ax
+    xchgw   %ax, tick_then
+    negw    %ax
+    addw    %bp, %ax                // the ticks since the last change
+    cmpw    $19, %ax
+    jbe     4f
+    orb     $0x80, trust + 1        // the BIOS clock runs fast
+4:  imull   $1193182, seconds, %eax
+    jmp     .Lat_least              // this round's tick is seen at the next
+.Ltick:
     movw    %es:0x6C, %ax
+    cmpw    last_tick, %ax          // one tick at a time, midnight included
+    je      .Lnext
+    movw    %ax, last_tick
+    incw    %bp
+    cmpw    $0, trust
+    jle     .Lnext
+    movl    %ebp, %eax
+    shll    $16, %eax               // a BIOS tick is 65536 timer clocks
+.Lat_least:
+    cmpl    %esi, %eax
+    jle     .Lnext
+    movl    %eax, %esi
+.Lnext:
+    cmpl    %edi, %esi
+    jb      .Lround
+    stc                             // true
+.Lend:
+    sti
     popw    %es
-    ret
+    popal
+    setc    %al
+    retl
 
     .bss
-wanted:     .long 0
-counted:    .long 0
-reload:     .long 0
-last:       .long 0
-ticks:      .word 0
+seconds:    .long 0                 // CMOS seconds seen to change, less one
+trust:      .word 0                 // the same less one, negative once one held too many ticks
+second:     .byte 0
+mode:       .byte 0
+tick_then:  .word 0                 // EBP at the last change
 last_tick:  .word 0
-halving:    .byte 0
+step:       .word 0                 // the last step counted

@@ -217,6 +217,9 @@ BootOutcome boot_qemu(const BootDisk& disk, const BootOptions& o) {
     if (o.instruction_clock) {
         argv.push_back("-icount");
         argv.push_back("shift=7,align=off,sleep=on");
+        // The CMOS clock on the same clock as the timer, as on a PC.
+        argv.push_back("-rtc");
+        argv.push_back("clock=vm");
     }
     if (o.empty_floppy || !o.floppy.empty()) {
         argv.push_back("-drive");

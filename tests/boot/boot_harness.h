@@ -84,7 +84,7 @@ struct BootOptions {
     bool screens = false;
     // QEMU only: its clock follows the instructions run (-icount), as
     // Bochs's does, so that a busy host cannot make it lose timer
-    // interrupts; for counts of timer ticks.
+    // interrupts; for counts of timer ticks. The CMOS clock follows it too.
     bool instruction_clock = false;
 };
 

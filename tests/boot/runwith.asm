@@ -1,29 +1,67 @@
 ; RUNWITH.COM: runs a program under conditions a resident program or a
-; calling program can make, for the boot tests.
+; calling program can make, for the boot tests and the DOSBox tests.
 ;
-;   RUNWITH [/FAST] [/HOLD] program [tail]
+;   RUNWITH [/FAST] [/SWITCH] [/MODE] [/BIOS] [/SLOW] [/HOLD] [/TIME] program [tail]
 ;
-; /FAST  timer channel 0 wraps about a thousand times a second (reload 1193,
-;        square-wave mode) while the program runs, as music, mouse and clock
-;        programs set it; their int 08h hook passes every 65536/1193th
-;        interrupt on to the BIOS, which so keeps its 18.2 ticks a second.
-;        Afterwards the BIOS rate and int 08h are put back.
-; /HOLD  C:\BOOT\HELD.DAT is created and 600 bytes are written to it through
-;        a handle that stays open while the program runs (and is closed
-;        only if it comes back).
+; What a music, mouse or clock program can do to timer channel 0 while the
+; program runs (afterwards the BIOS rate and int 08h are put back):
+; /FAST   the channel wraps about a thousand times a second (reload 1193,
+;         square-wave mode); the int 08h hook passes every 65536/1193th
+;         interrupt on to the BIOS, which so keeps its 18.2 ticks a second.
+; /SWITCH the BIOS rate until about a second (18 ticks) after the program's
+;         last DOS call, then as /FAST but in mode 2 (rate generator): the
+;         rate changes in the middle of a wait.
+; /MODE   as /FAST in mode 2, and about a second (1000 interrupts) after the
+;         last DOS call the same rate in mode 3: the mode changes in the
+;         middle of a wait.
+; /BIOS   as /FAST, but every interrupt goes on to the BIOS: the BIOS clock
+;         runs 55 times too fast.
+; /SLOW   as /FAST, and each interrupt passed on to the BIOS is followed by
+;         10 ms more in the hook, interrupts on (the interrupts meanwhile
+;         are counted, so the BIOS keeps its rate): the interrupted program
+;         misses about ten wraps of the channel each BIOS tick. After each
+;         DOS call the next interrupt goes to the BIOS, so a wait starts
+;         about 1 ms before a BIOS tick.
+; And:
+; /HOLD   C:\BOOT\HELD.DAT is created and 600 bytes are written to it through
+;         a handle that stays open while the program runs (and is closed
+;         only if it comes back).
+; /TIME   the program's longest stretch between two DOS calls (int 21h), its
+;         wait, in 1/1024 s counted by the CMOS clock's periodic interrupt
+;         (int 70h), which none of the above touches, is added to
+;         C:\BOOT\WAIT.OUT as a number and CR LF.
 ; The BIOS ticks the program took are written to C:\BOOT\TICKS.OUT, a
 ; number and CR LF. Ends with the program's exit code, 1 when it could not
 ; be run.
         org     100h
+%include "resident.inc"
         jmp     start
 
 RELOAD  equ     1193
 HELD_SIZE equ   600
+SLOW_BEATS equ  10                      ; interrupts the slow hook waits
+SQUARE  equ     36h                     ; channel 0, low then high byte, mode 3
+RATE    equ     34h                     ; ... mode 2
 
 old08:  dd      0
+old21:  dd      0
+old70:  dd      0
 share:  dw      0
-fast:   db      0
+beats:  dw      0                       ; interrupts, all of them
+since:  dw      0                       ; interrupts since the last DOS call
+switch_at: dw   0
+switch_to: db   0                       ; control word of a switch still to make
+start_word: db  SQUARE
+fast:   db      0                       ; the channel at 1 kHz
+every:  db      0
+slow:   db      0
 hold:   db      0
+timing: db      0
+rtc:    dw      0                       ; periodic interrupts, 1024 a second
+left_dos: dw    0                       ; rtc when the last DOS call returned
+longest: dw     0
+old_b:  db      0
+old_masks: dw   0
 saved_sp: dw    0
 params: dw      0                       ; environment: the parent's
         dw      tail, 0                 ; command tail (segment set at run time)
@@ -33,30 +71,108 @@ program: times 80 db 0
 tail:   times 130 db 0
 held_name: db   "C:\BOOT\HELD.DAT", 0
 ticks_name: db  "C:\BOOT\TICKS.OUT", 0
+wait_name: db   "C:\BOOT\WAIT.OUT", 0
 number: times 5 db 0
 number_end: db  13, 10
 
-; int 08h at 1 kHz: every 65536/RELOAD-th interrupt goes on to the BIOS.
+; int 08h: the switch when its time has come, then the interrupt to the BIOS
+; or only its end of interrupt, as the options say.
 tick:   push    ax
+        inc     word [cs:beats]
+        inc     word [cs:since]
+        mov     al, [cs:switch_to]
+        or      al, al
+        jz      .rate
+        push    ax
+        mov     ax, [cs:since]
+        cmp     ax, [cs:switch_at]
+        pop     ax
+        jb      .rate
+        mov     byte [cs:switch_to], 0
+        mov     byte [cs:fast], 1
+        out     43h, al
+        mov     al, RELOAD & 0FFh
+        out     40h, al
+        mov     al, RELOAD >> 8
+        out     40h, al
+.rate:  cmp     byte [cs:fast], 0
+        je      .bios                   ; the BIOS rate: each one is a BIOS tick
+        cmp     byte [cs:every], 0
+        jne     .bios
         add     word [cs:share], RELOAD
         jc      .bios
         mov     al, 20h
         out     20h, al                 ; end of interrupt for the PIC
         pop     ax
         iret
-.bios:  pop     ax
+.bios:  cmp     byte [cs:slow], 0
+        jne     .slow
+        pop     ax
         jmp     far [cs:old08]
+.slow:  pushf
+        call    far [cs:old08]          ; the BIOS tick and its end of interrupt
+        sti
+        mov     ax, [cs:beats]
+        add     ax, SLOW_BEATS
+.busy:  cmp     ax, [cs:beats]          ; the interrupts meanwhile come in here
+        jne     .busy
+        pop     ax
+        iret
 
-; Channel 0 in square-wave mode with reload BX.
+; int 21h: the time between two DOS calls, and the counter of the switch.
+hook21: sti
+        push    ax
+        mov     ax, [cs:rtc]
+        sub     ax, [cs:left_dos]
+        cmp     ax, [cs:longest]
+        jbe     .call
+        mov     [cs:longest], ax
+.call:  pop     ax
+        pushf
+        call    far [cs:old21]
+        pushf
+        push    ax
+        mov     ax, [cs:rtc]
+        mov     [cs:left_dos], ax
+        mov     word [cs:since], 0
+        cmp     byte [cs:slow], 0
+        je      .back
+        mov     word [cs:share], -RELOAD
+.back:  pop     ax
+        popf
+        retf    2                       ; with the flags DOS returned
+
+; int 70h: the CMOS clock's periodic interrupt (register C bit 6).
+periodic:
+        push    ax
+        mov     al, 0Ch
+        out     70h, al
+        in      al, 71h                 ; reading register C allows the next
+        test    al, 40h
+        jz      .eoi
+        inc     word [cs:rtc]
+.eoi:   mov     al, 20h
+        out     0A0h, al
+        out     20h, al
+        pop     ax
+        iret
+
+; Channel 0 with control word AL and reload BX.
 set_rate:
         cli
-        mov     al, 36h
         out     43h, al
         mov     al, bl
         out     40h, al
         mov     al, bh
         out     40h, al
         sti
+        ret
+
+; CMOS register AL to AH.
+cmos_write:
+        out     70h, al
+        mov     al, ah
+        out     71h, al
         ret
 
 ; Low word of the BIOS tick count into AX.
@@ -81,22 +197,52 @@ start:
         mov     bx, si
         add     bx, cx                  ; end of the tail
 .switch:
-        call    skip_blanks
+        call    skip_blank
         cmp     si, bx
         jae     usage
         cmp     byte [si], '/'
         jne     .program
         mov     ax, [si + 1]
         and     ax, 0DFDFh              ; upper case
+.word:  inc     si                      ; to the blank after the option
+        cmp     si, bx
+        jae     .option
+        cmp     byte [si], ' '
+        jne     .word
+.option:
         cmp     ax, 'FA'
-        jne     .hold
+        jne     .sw
         mov     byte [fast], 1
-        add     si, 5
         jmp     .switch
-.hold:  cmp     ax, 'HO'
-        jne     usage
+.sw:    cmp     ax, 'SW'
+        jne     .mo
+        mov     byte [switch_to], RATE
+        mov     word [switch_at], 18
+        jmp     .switch
+.mo:    cmp     ax, 'MO'
+        jne     .bi
+        mov     byte [fast], 1
+        mov     byte [start_word], RATE
+        mov     byte [switch_to], SQUARE
+        mov     word [switch_at], 1000
+        jmp     .switch
+.bi:    cmp     ax, 'BI'
+        jne     .sl
+        mov     byte [fast], 1
+        mov     byte [every], 1
+        jmp     .switch
+.sl:    cmp     ax, 'SL'
+        jne     .ho
+        mov     byte [fast], 1
+        mov     byte [slow], 1
+        jmp     .switch
+.ho:    cmp     ax, 'HO'
+        jne     .ti
         mov     byte [hold], 1
-        add     si, 5
+        jmp     .switch
+.ti:    cmp     ax, 'TI'
+        jne     usage
+        mov     byte [timing], 1
         jmp     .switch
 .program:
         mov     di, program
@@ -140,20 +286,56 @@ start:
         mov     ah, 40h
         int     21h                     ; int 21h AH=40h: write, and keep it open
 .no_hold:
-        cmp     byte [fast], 0
-        je      .no_fast
-        mov     ax, 3508h
-        int     21h                     ; int 21h AX=3508h: int 08h vector in ES:BX
-        mov     [old08], bx
-        mov     [old08 + 2], es
+        mov     ax, 3521h
+        int     21h                     ; int 21h AX=3521h: int 21h vector in ES:BX
+        mov     [old21], bx
+        mov     [old21 + 2], es
         push    cs
         pop     es
-        mov     dx, tick
-        mov     ax, 2508h
-        int     21h                     ; int 21h AX=2508h: int 08h to DS:DX
+        call    timer_hooked
+        jz      .no_timer
+        hook_vector 08h, old08, tick
+        cmp     byte [fast], 0
+        je      .no_timer
+        mov     al, [start_word]
         mov     bx, RELOAD
         call    set_rate
-.no_fast:
+.no_timer:
+        call    dos_hooked
+        jz      .no_dos
+        mov     ax, 2521h
+        mov     dx, hook21
+        int     21h                     ; int 21h AX=2521h: int 21h to DS:DX
+.no_dos:
+        cmp     byte [timing], 0
+        je      .no_timing
+        hook_vector 70h, old70, periodic
+        cli
+        mov     ax, 260Ah
+        call    cmos_write              ; register A: 1024 interrupts a second
+        mov     al, 0Bh
+        out     70h, al
+        in      al, 71h
+        mov     [old_b], al
+        or      al, 40h
+        mov     ah, al
+        mov     al, 0Bh
+        call    cmos_write              ; register B: the periodic interrupt on
+        mov     al, 0Ch
+        out     70h, al
+        in      al, 71h                 ; register C: nothing pending
+        in      al, 0A1h
+        mov     ah, al
+        in      al, 21h
+        mov     [old_masks], ax
+        and     ax, 0FEFBh              ; IRQ 8, and IRQ 2 it comes through
+        out     21h, al
+        mov     al, ah
+        out     0A1h, al
+        sti
+.no_timing:
+        push    cs
+        pop     es
         call    bios_ticks
         mov     bp, ax
         push    bp
@@ -161,7 +343,8 @@ start:
         mov     dx, program
         mov     bx, params
         mov     ax, 4B00h
-        int     21h                     ; int 21h AX=4B00h: run the program
+        pushf                           ; past our own int 21h hook
+        call    far [old21]             ; int 21h AX=4B00h: run the program
         cli
         push    cs
         pop     ss
@@ -173,8 +356,9 @@ start:
         pop     es
         pop     bp
         jc      fail
-        cmp     byte [fast], 0
-        je      .report
+        call    timer_hooked
+        jz      .timer_back
+        mov     al, SQUARE
         xor     bx, bx
         call    set_rate                ; the BIOS rate: reload 65536
         push    ds
@@ -182,44 +366,107 @@ start:
         mov     ax, 2508h
         int     21h                     ; int 21h AX=2508h: int 08h back
         pop     ds
+.timer_back:
+        cmp     byte [timing], 0
+        je      .timing_back
+        cli
+        mov     ah, [old_b]
+        mov     al, 0Bh
+        call    cmos_write
+        mov     ax, [old_masks]
+        out     21h, al
+        mov     al, ah
+        out     0A1h, al
+        sti
+        push    ds
+        lds     dx, [old70]
+        mov     ax, 2570h
+        int     21h                     ; int 21h AX=2570h: int 70h back
+        pop     ds
+.timing_back:
+        call    dos_hooked
+        jz      .report
+        push    ds
+        lds     dx, [old21]
+        mov     ax, 2521h
+        int     21h                     ; int 21h AX=2521h: int 21h back
+        pop     ds
 .report:
         call    bios_ticks
         sub     ax, bp
+        mov     dx, ticks_name
+        call    create
+        call    write_number
+        cmp     byte [timing], 0
+        je      .done
+        mov     dx, wait_name
+        mov     ax, 3D01h
+        int     21h                     ; int 21h AX=3D01h: open for writing
+        jc      .new
+        mov     bx, ax
+        xor     cx, cx
+        xor     dx, dx
+        mov     ax, 4202h
+        int     21h                     ; int 21h AX=4202h: to its end
+        jmp     .append
+.new:   call    create
+.append:
+        mov     ax, [longest]
+        call    write_number
+.done:  mov     ah, 4Dh
+        int     21h                     ; int 21h AH=4Dh: the program's exit code
+        mov     ah, 4Ch
+        int     21h                     ; int 21h AH=4Ch: end with it
+
+; ZF clear when int 08h is hooked, or int 21h.
+timer_hooked:
+        mov     al, [fast]
+        or      al, [switch_to]
+        ret
+dos_hooked:
+        mov     al, [timing]
+        or      al, [switch_to]
+        or      al, [slow]
+        ret
+
+; The file named at DX created, its handle in AX (carry: not).
+create: push    ax
+        xor     cx, cx
+        mov     ah, 3Ch
+        int     21h                     ; int 21h AH=3Ch: create the file
+        pop     bx
+        xchg    ax, bx
+        ret
+
+; AX as a number and CR LF to the handle in BX, which is then closed;
+; nothing when carry is set (no handle).
+write_number:
+        jc      .none
         mov     di, number_end
-        mov     bx, 10
+        mov     cx, 10
 .digit: xor     dx, dx
-        div     bx
+        div     cx
         add     dl, '0'
         dec     di
         mov     [di], dl
         or      ax, ax
         jnz     .digit
-        push    di
-        mov     dx, ticks_name
-        xor     cx, cx
-        mov     ah, 3Ch
-        int     21h                     ; int 21h AH=3Ch: create the file
-        pop     dx
-        jc      .done
-        mov     bx, ax
+        mov     dx, di
         mov     cx, number_end + 2
         sub     cx, dx
         mov     ah, 40h
         int     21h                     ; int 21h AH=40h: the number and CR LF
         mov     ah, 3Eh
         int     21h                     ; int 21h AH=3Eh: close it
-.done:  mov     ah, 4Dh
-        int     21h                     ; int 21h AH=4Dh: the program's exit code
-        mov     ah, 4Ch
-        int     21h                     ; int 21h AH=4Ch: end with it
+.none:  ret
 
-skip_blanks:
+skip_blank:
         cmp     si, bx
         jae     .end
         cmp     byte [si], ' '
         jne     .end
         inc     si
-        jmp     skip_blanks
+        jmp     skip_blank
 .end:   ret
 
 usage:  mov     dx, usage_text
@@ -227,7 +474,7 @@ usage:  mov     dx, usage_text
         int     21h                     ; int 21h AH=09h: write a $-ended text
 fail:   mov     ax, 4C01h
         int     21h                     ; int 21h AH=4Ch: end with 1
-usage_text: db  "usage: RUNWITH [/FAST] [/HOLD] program [tail]", 13, 10, "$"
+usage_text: db  "usage: RUNWITH [/FAST] [/SWITCH] [/MODE] [/BIOS] [/SLOW] [/HOLD] [/TIME] program [tail]", 13, 10, "$"
 
         align   2
         times   512 db 0

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <memory>
 #include <sstream>
 
@@ -379,6 +380,60 @@ TEST(PlatformTiming, HoldsWhenTheTimerRunsFast) {
     EXPECT_EQ(std::to_string(ticks) + "\r\n", b.outcome(0).output);
     EXPECT_GE(ticks, 90);
     EXPECT_LE(ticks, 92);
+}
+
+// The residents of RUNWITH (see tests/boot/runwith.asm) against ZELKA's
+// wait, as in the boot suite: each run timed by RUNWITH /TIME, in 1/1024 s
+// of the CMOS clock's periodic interrupt, which DOSBox counts on its own
+// emulated time like channel 0, and which none of the residents touches.
+// DOSBox's CMOS seconds are the host's.
+TEST(PlatformTiming, KeepsItsTimeWhateverAResidentDoesToTheTimer) {
+#ifndef HAVE_RUNWITH
+    GTEST_SKIP() << "nasm is missing: no RUNWITH.COM (bash scripts/deps.sh boot)";
+#endif
+    struct ResidentCase {
+        const char* options;
+        int delay_ms;
+        int late_ms;  // the most it may end after its time
+    };
+    // One BIOS tick (55 ms) after the time, 2 ms for the 1194 clocks a
+    // millisecond, 1 ms of measure; with every interrupt's BIOS handler in
+    // the way, the CMOS seconds catch up once a second; a hook holds the
+    // wait 10 ms each tick. The switch's own short BIOS tick can make a
+    // second of 20 (DOSBox's CMOS seconds are the host's): the ticks are
+    // then not trusted, and the CMOS seconds catch up.
+    const ResidentCase cases[] = {
+        {"/SWITCH", 3000, 1000},     {"/MODE", 3000, 55 + 3},  {"/BIOS", 3000, 1000},
+        {"/SLOW", 2500, 2 * 55 + 10 + 5}, {"/SLOW", 3000, 2 * 55 + 10 + 5},
+    };
+    std::vector<std::unique_ptr<DosBoxBatch>> batches;
+    std::vector<DosBoxBatch*> all;
+    for (const ResidentCase& c : cases) {
+        DosRun r;
+        r.program = "RUNWITH.COM";
+        r.tail = std::string(" ") + c.options + " /TIME Y:\\ZELKA.COM DOS /NOBOOT /DELAY=" + std::to_string(c.delay_ms);
+        r.files = pc_with_pairs();
+        r.directories = {"BOOT"};
+        batches.emplace_back(new DosBoxBatch({r}));
+        all.push_back(batches.back().get());
+    }
+    DosBoxBatch::run_together(all);
+    for (size_t i = 0; i < all.size(); ++i) {
+        const ResidentCase& c = cases[i];
+        const DosBoxBatch& b = *all[i];
+        SCOPED_TRACE(std::string(c.options) + " /DELAY=" + std::to_string(c.delay_ms));
+        ASSERT_EQ("", b.problem()) << b.log();
+        ASSERT_TRUE(b.outcome(0).finished) << b.log();
+        EXPECT_EQ(0, b.outcome(0).status);
+        EXPECT_EQ(installed("C:\\ZELKA", "DOS", c.delay_ms / 1000), b.outcome(0).output);
+        const std::string said = b.read(0, "BOOT/WAIT.OUT");
+        long counted = std::atol(said.c_str());
+        EXPECT_EQ(std::to_string(counted) + "\r\n", said);
+        double ms = counted * 1000.0 / 1024;
+        EXPECT_GE(ms, c.delay_ms) << "ended early";
+        EXPECT_LE(ms, c.delay_ms + c.late_ms) << "ended late";
+        std::printf("%s /DELAY=%d: %.1f ms\n", c.options, c.delay_ms, ms);
+    }
 }
 
 // ---- Long waits in ZELKA itself ------------------------------------------

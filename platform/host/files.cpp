@@ -283,15 +283,27 @@ int file_open_write(const char* path) {
     }
     host::Found found;
     if (!host::map_dos_path(path, hostpath, &found)) return -1;
-    const Identity id = stat_identity(hostpath, found);
-    if (id.exists) {
-        if (S_ISDIR(id.mode)) return -1;
-        // No write permission stands for DOS's read-only attribute, even for root.
-        if (S_ISREG(id.mode) && (id.mode & 0222) == 0) return -1;
+    // A name the mapping found missing is created at once; so is one whose
+    // exclusive creation succeeds. Only a name already there (or a link,
+    // which O_EXCL never follows) is looked at.
+    int fd = -1;
+    if (!found.known || !found.exists) {
+        fd = ::open(hostpath, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, 0666);
+        if (fd < 0 && errno != EEXIST) return -1;
     }
-    int fd = ::open(hostpath, O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY, 0666);
-    if (fd < 0) return -1;
-    if (!id.exists) host::note_created(hostpath);
+    bool created = fd >= 0;
+    if (!created) {
+        const Identity id = stat_identity(hostpath, found);
+        if (id.exists) {
+            if (S_ISDIR(id.mode)) return -1;
+            // No write permission stands for DOS's read-only attribute, even for root.
+            if (S_ISREG(id.mode) && (id.mode & 0222) == 0) return -1;
+        }
+        fd = ::open(hostpath, O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY, 0666);
+        if (fd < 0) return -1;
+        created = !id.exists;
+    }
+    if (created) host::note_created(hostpath);
     return add_file(fd, true, path, Identity{false, 0, 0, 0, 0});
 }
 

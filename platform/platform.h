@@ -133,7 +133,8 @@ bool same_file(int handle, const char* path);
 
 // ---- Memory ----------------------------------------------------------------
 
-// Short-lived work memory. Returns null when none is left.
+// Short-lived work memory. Returns null when none is left: the DOS backend
+// lends one block of at most 1 KiB at a time.
 void* mem_alloc(uint16_t n);
 // Releases memory from mem_alloc; null is ignored.
 void mem_free(void* p);
@@ -146,7 +147,9 @@ struct FarPtr {
     uint16_t off;
 };
 
-// Stores a 16-bit word at a real-mode address (the BIOS data area).
+// Stores a 16-bit word at a real-mode address (the BIOS data area; the
+// host keeps its 256 bytes in the PC folder, and has none when C: is a disk
+// image). Cannot fail; an address outside it is ignored on the host.
 void far_poke_word(FarPtr at, uint16_t value);
 
 // Commits what the process's open handles have written and every disk

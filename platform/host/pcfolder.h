@@ -34,8 +34,9 @@ struct Position {
 const Position& current_position();
 
 // What a mapping's own look-up found at the whole host path: known only
-// when it made one (not for a name mapped before, nor for a symbolic link,
-// which lstat does not follow), so that the stat that follows needs no call.
+// when it made one (not for a name mapped before, nor one found by case,
+// nor a symbolic link, which lstat does not follow), so that the stat that
+// follows needs no call of its own.
 struct Found {
     bool known;
     bool exists;

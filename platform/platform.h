@@ -81,6 +81,8 @@ bool current_directory(int drive, char* buf, uint16_t size);
 // Opens an existing file for reading. Returns a handle, or -1 when the file
 // is missing, is a directory, is no regular file (a character device such as
 // NUL, CON or PRN, a FIFO), or cannot be opened. Never waits for a writer.
+// The caller keeps the text of path unchanged until the file is closed: a
+// backend may know the file by it (see same_file).
 int file_open_read(const char* path);
 
 // Opens a file for writing the way "wb" does: an existing file is cut to zero
@@ -102,9 +104,17 @@ int32_t file_write(int handle, const void* buf, uint16_t n);
 // it could not be written.
 bool file_close(int handle);
 
+// Size in bytes of the file open for reading on handle, whatever has been
+// read of it; -1 when it cannot be told (an invalid handle, over 2 GiB).
+// Leaves the file at its start: the next read begins there again (a size
+// asked before the first read changes nothing).
+int32_t file_size(int handle);
+
 // Size in bytes of the closed file at path, as its directory entry now says;
-// -1 when it cannot be told (missing, not a regular file, over 2 GiB).
-int32_t file_size(const char* path);
+// -1 when it cannot be told (missing, not a regular file, over 2 GiB). Asked
+// of a file just written: some DOS file systems ignore the cut of an
+// existing file and keep its old tail, which only the entry shows.
+int32_t entry_size(const char* path);
 
 // True when a file of `size` bytes fits at path: the free room of its drive,
 // with the room the file now at path holds counted as free, sizes rounded up
@@ -113,9 +123,13 @@ int32_t file_size(const char* path);
 // too full for the new file keeps the old one.
 bool room_for(const char* path, int32_t size);
 
-// True when both paths name one existing file; false otherwise, also when
-// either is missing or cannot be resolved.
-bool same_file(const char* a, const char* b);
+// True when path names the file open for reading on handle. False when it
+// names another file or none, and also when the backend cannot tell: the DOS
+// backend knows a file by its canonical name, which DOS may fail to give,
+// and knows only the file opened for reading last, by the name it was
+// opened by, until a file is closed. Asked with that name, it shows whether
+// the backend can tell at all.
+bool same_file(int handle, const char* path);
 
 // The name of the file this DOS reads at start-up ahead of CONFIG.SYS, in
 // the root of the boot drive: "FDCONFIG.SYS" on FreeDOS, "DCONFIG.SYS" on
@@ -126,7 +140,8 @@ const char* own_config_name();
 
 // ---- Memory ----------------------------------------------------------------
 
-// Short-lived work memory. Returns null when none is left.
+// Short-lived work memory. Returns null when none is left: the DOS backend
+// lends one block of at most 1 KiB at a time.
 void* mem_alloc(uint16_t n);
 // Releases memory from mem_alloc; null is ignored.
 void mem_free(void* p);
@@ -139,12 +154,17 @@ struct FarPtr {
     uint16_t off;
 };
 
-// Stores a 16-bit word at a real-mode address (the BIOS data area).
+// Stores a 16-bit word at a real-mode address (the BIOS data area; the
+// host keeps its 256 bytes in the PC folder, and has none when C: is a disk
+// image). Cannot fail; an address outside it is ignored on the host.
 void far_poke_word(FarPtr at, uint16_t value);
 
-// Commits what the standard handles have written and every disk buffer the
-// DOS holds, so that it survives a restart. Cannot fail; does nothing where
-// there is nothing to commit.
+// Commits what the process's open handles have written and every disk
+// buffer the DOS holds, so that it survives a restart: on DOS every handle of
+// the process's handle table (a redirected log, a file a batch or the calling
+// program keeps open), on the host the standard handles (the program's own
+// files are closed by then). Cannot fail; does nothing where there is
+// nothing to commit.
 void commit_disks();
 
 // Far call to a real-mode address that does not return (the reset entry).

@@ -33,22 +33,25 @@ int32_t fcopy(const char* dest, const char* source) {
     }
 
     // Opening the destination would empty the source before it is read. The
-    // source is first asked to be itself: a test that cannot tell that (its
-    // canonical name cannot be had) cannot tell it from the destination
-    // either. One call, asked twice, keeps ZELKA.COM small.
-    const char* first = source;
+    // open source is first asked to be the file its own name names: a
+    // backend that cannot tell that (its canonical name cannot be had)
+    // cannot tell it from the destination either. Then it is asked about
+    // the destination. One call in a loop rather than two calls: ZELKA.COM
+    // is 8 bytes smaller and a run of two copies 40 instructions shorter.
+    const char* name = source;
     bool itself = false;
-    while (same_file(first, source)) {
-        if (first == dest) {
+    while (same_file(in, name)) {
+        if (name == dest) {
             itself = true;  // read through, left alone
             break;
         }
-        first = dest;
+        name = dest;
     }
+    const bool told = name == dest;  // it knew the source by its own name
     int out = -1;
     if (!itself) {
         // A disk too full for the new file keeps the old one: asked before the cut.
-        if (first == dest && room_for(dest, file_size(source))) out = file_open_write(dest);
+        if (told && room_for(dest, file_size(in))) out = file_open_write(dest);
         if (out < 0) {
             mem_free(buffer);
             file_close(in);
@@ -63,7 +66,7 @@ int32_t fcopy(const char* dest, const char* source) {
         if (!file_close(out)) totcount = -1;
         // Some DOS file systems ignore the cut of an existing file and keep its
         // old tail: only the directory entry shows what the file now holds.
-        if (totcount >= 0 && file_size(dest) != totcount) totcount = -1;
+        if (totcount >= 0 && entry_size(dest) != totcount) totcount = -1;
     }
     return totcount;
 }

@@ -30,12 +30,12 @@ static void copy_one(const Text& dest, const Text& source, bool fits, const char
 
 void refuse_own_startup(const BootClass& Boot, Text& Dname) {
     // A directory or a device of that name is no file the DOS reads:
-    // file_size has none for them. A path that does not fit is not asked;
+    // entry_size has none for them. A path that does not fit is not asked;
     // the first copy fails on it, since AUTOEXEC.BAT is as long as the
     // longest such name.
     const char* own = own_config_name();
     if (own != nullptr && text_copy(Dname, Boot.DestDir) && text_append(Dname, own) &&
-        file_size(Dname) >= 0) {
+        entry_size(Dname) >= 0) {
         cerr << ErrorMarker << Dname << OwnFileReadInstead << Boot.DestDir << "CONFIG.SYS"
              << OwnFileNotTaken << endl;
         exit(99);

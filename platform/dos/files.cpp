@@ -10,18 +10,16 @@ namespace {
 const uint16_t DIRECTORY_BUFFER = 64;
 const uint16_t CANONICAL_BUFFER = 128;
 
-// The file opened for reading last, known by the address of the name it
-// was opened by (the program keeps each name in a text of its own), until it
-// is read or closed: a copy sizes its source before its first read, and the
-// handle tells that size without a search of the directories. Its size there
-// is also what the reads will deliver.
-const char* unread_path;
-uint16_t unread_handle;
-
-// True for an existing file that is neither a directory nor a volume label.
-bool is_plain_file(dos::Result attributes) {
-    return !attributes.failed && (attributes.ax & (dos::ATTR_DIRECTORY | dos::ATTR_VOLUME)) == 0;
-}
+// The file opened for reading last, by its handle and the name it was
+// opened by (the caller keeps that text while the file is open), until a
+// file is closed (one store, where a test of the handle would cost code): a
+// handle tells DOS's canonical name of its file only through the DOS's own
+// tables, which differ from DOS to DOS.
+struct Reading {
+    uint16_t handle;
+    const char* name;  // null when none is known
+};
+Reading reading;
 
 }  // namespace
 
@@ -48,8 +46,8 @@ int file_open_read(const char* path) {
         dos::close(r.ax);
         return -1;
     }
-    unread_path = path;
-    unread_handle = r.ax;
+    reading.handle = r.ax;
+    reading.name = path;
     return r.ax;
 }
 
@@ -71,7 +69,6 @@ int file_open_write(const char* path) {
 }
 
 int32_t file_read(int handle, void* buf, uint16_t n) {
-    unread_path = nullptr;
     dos::Result r = dos::read(static_cast<uint16_t>(handle), buf, n);
     return r.failed ? -1 : r.ax;
 }
@@ -82,31 +79,32 @@ int32_t file_write(int handle, const void* buf, uint16_t n) {
 }
 
 bool file_close(int handle) {
-    unread_path = nullptr;
+    reading.name = nullptr;
     return handle >= 0 && !dos::close(static_cast<uint16_t>(handle)).failed;
+}
+
+// Its end, then back to its start: the handle tells the size without a
+// search of the directories.
+int32_t file_size(int handle) {
+    const uint16_t h = static_cast<uint16_t>(handle);
+    uint16_t high = 0, start = 0;
+    const dos::Result end = dos::seek(h, dos::SEEK_END, &high);
+    if (end.failed || dos::seek(h, dos::SEEK_START, &start).failed) return -1;
+    const uint32_t size = static_cast<uint32_t>(high) << 16 | end.ax;
+    return size <= 0x7FFFFFFFu ? static_cast<int32_t>(size) : -1;
 }
 
 // The size as the file's directory entry says it, read by one search in
 // the start-up transfer area (the command tail there was copied before
-// main), or for the file just opened for reading by its handle. A device
-// (NUL), a directory or a name with wildcards has none.
-int32_t file_size(const char* path) {
-    uint32_t size;
-    if (path == unread_path) {
-        // Its end, then back to its start, where the first read begins.
-        uint16_t high;
-        dos::Result low = dos::seek(unread_handle, dos::SEEK_END, &high);
-        size = static_cast<uint32_t>(high) << 16 | low.ax;
-        if (low.failed || dos::seek(unread_handle, dos::SEEK_START, &high).failed) return -1;
-    } else {
-        for (const char* p = path; *p != 0; ++p) {
-            if (*p == '?' || *p == '*') return -1;
-        }
-        if (dos::find_first(path, dos::ATTR_HIDDEN_SYSTEM).failed) return -1;
-        uint8_t attributes = dos::psp_byte(dos::DTA_ATTRIBUTE);
-        if ((attributes & (dos::ATTR_DIRECTORY | dos::ATTR_VOLUME | dos::ATTR_DEVICE)) != 0) return -1;
-        size = dos::psp_dword(dos::DTA_SIZE);
+// main). A device (NUL), a directory or a name with wildcards has none.
+int32_t entry_size(const char* path) {
+    for (const char* p = path; *p != 0; ++p) {
+        if (*p == '?' || *p == '*') return -1;
     }
+    if (dos::find_first(path, dos::ATTR_HIDDEN_SYSTEM).failed) return -1;
+    uint8_t attributes = dos::psp_byte(dos::DTA_ATTRIBUTE);
+    if ((attributes & (dos::ATTR_DIRECTORY | dos::ATTR_VOLUME | dos::ATTR_DEVICE)) != 0) return -1;
+    const uint32_t size = dos::psp_dword(dos::DTA_SIZE);
     return size <= 0x7FFFFFFFu ? static_cast<int32_t>(size) : -1;
 }
 
@@ -123,30 +121,36 @@ char first_letter_of_last_part(const char* path) {
     return static_cast<unsigned char>(c - 'a') < 26 ? static_cast<char>(c) : 0;
 }
 
+// True when the two texts are equal up to their terminators.
+bool same_text(const char* a, const char* b) {
+    for (;; ++a, ++b) {
+        if (*a != *b) return false;
+        if (*a == 0) return true;
+    }
+}
+
 }  // namespace
 
-// Two names are one file only when their last parts are one directory
-// entry's name, which they cannot be when they begin with different letters
-// (DOS cuts a long name at its end, never at its start): only otherwise is
-// the DOS asked for both canonical names, each a walk of the directories.
-bool same_file(const char* a, const char* b) {
+// The path names the open file only when its last part and the file's name
+// are one directory entry's name, which they cannot be when they begin with
+// different letters (DOS cuts a long name at its end, never at its start):
+// only otherwise is the DOS asked for canonical names, each a walk of the
+// directories. An equal canonical name is the open file, which its open
+// showed to be a file, not a device or a directory.
+bool same_file(int handle, const char* path) {
     // Static, not on the stack: once the copy code is inlined, a frame past
     // 127 bytes makes every access to its locals four bytes longer.
     static char name_a[CANONICAL_BUFFER];
     static char name_b[CANONICAL_BUFFER];
-    const char first_a = first_letter_of_last_part(a), first_b = first_letter_of_last_part(b);
+    const char* name = reading.name;
+    if (handle != reading.handle || name == nullptr) return false;
+    const char first_a = first_letter_of_last_part(name), first_b = first_letter_of_last_part(path);
     if (first_a != 0 && first_b != 0 && first_a != first_b) return false;
-    if (dos::canonical_name(a, name_a).failed) return false;
-    // One text is one name: its canonical name is asked once, but asked.
-    if (b != a) {
-        if (dos::canonical_name(b, name_b).failed) return false;
-        for (uint16_t i = 0; i < CANONICAL_BUFFER; ++i) {
-            if (name_a[i] != name_b[i]) return false;
-            if (name_a[i] == 0) break;
-        }
-    }
-    // The file just opened for reading is an existing file, and no directory.
-    return a == unread_path || is_plain_file(dos::attributes(a));
+    if (dos::canonical_name(name, name_a).failed) return false;
+    // The name it was opened by (one text, or an equal one): its canonical
+    // name is asked once, but asked.
+    if (name == path || same_text(name, path)) return true;
+    return !dos::canonical_name(path, name_b).failed && same_text(name_a, name_b);
 }
 
 }  // namespace zelka

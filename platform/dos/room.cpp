@@ -36,7 +36,7 @@ bool room_for(const char* path, int32_t size) {
     uint32_t need = (static_cast<uint32_t>(size) + cluster - 1) / cluster;
     uint32_t free = space.free_clusters;
     if (need <= free) return true;
-    int32_t old = file_size(path);
+    int32_t old = entry_size(path);
     if (old > 0) free += (static_cast<uint32_t>(old) + cluster - 1) / cluster;
     return need <= free;
 }

@@ -1,8 +1,7 @@
 // Files of the simulated PC, on plain descriptors with a large buffer per
 // handle, so that the program's 1 KiB reads and writes do not each become a
-// system call. What a copy asks about its files (is it a regular file, are
-// two names one file, how long is it now) is answered from the descriptors
-// it has open where it can be, not by looking the names up again.
+// system call. What a copy asks about an open file (how long is it, does a
+// name name it) is answered from its descriptor: fstat's device and inode.
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -57,24 +56,6 @@ OpenFile files[MAX_FILES];
 // that a run touches only the pages of the slots it uses.
 int slots_in_use;
 
-// The last file written and closed: its name and its size as fstat gave it
-// just before the close (-1 when it is no regular file). A copy asks for the
-// size of its destination right after closing it; nothing in between
-// changes it.
-struct ClosedFile {
-    char dos[DOS_NAME];
-    int32_t size;
-};
-ClosedFile last_closed = {"", -1};
-
-// The last name looked up by stat, for the open that follows at once: a
-// copy asks whether its destination is its source, then opens it.
-struct Looked {
-    char dos[DOS_NAME];
-    Identity id;
-};
-Looked last_looked = {"", {}};
-
 void copy_name(char* to, const char* dos) {
     size_t n = strlen(dos);
     if (n >= DOS_NAME) n = 0;  // too long to remember: never matches
@@ -85,12 +66,12 @@ void copy_name(char* to, const char* dos) {
 bool names_equal(const char* remembered, const char* dos) { return remembered[0] != 0 && strcmp(remembered, dos) == 0; }
 
 // stat of a host path just mapped; exists is false when there is nothing
-// there. The mapping's own look-up answers it where it can.
-Identity stat_identity(const char* hostpath) {
+// there. The mapping's own look-up answers it where it made one.
+Identity stat_identity(const char* hostpath, const host::Found& found) {
+    const Identity none = {false, 0, 0, 0, 0};
+    if (found.known) return found.exists ? identity_of(found.st) : none;
     struct stat st;
-    bool exists;
-    if (!host::looked_up(hostpath, &exists, &st)) exists = ::stat(hostpath, &st) == 0;
-    return exists ? identity_of(st) : Identity{false, 0, 0, 0, 0};
+    return ::stat(hostpath, &st) == 0 ? identity_of(st) : none;
 }
 
 int add_file(int fd, bool writing, const char* dos, const Identity& id) {
@@ -254,65 +235,12 @@ int image_open_write(const char* path, const host::DriveImage* image, const char
     return h;
 }
 
-// The new file, complete, into the image; then its size as the image's
-// directory entry now gives it (-1 when it cannot be told).
+// The new file, complete, into the image.
 bool image_close_write(int handle, bool ok) {
     ImageFile& f = image_files[handle];
     ok = ok && host::image_store(*f.image, f.temp, f.inner, f.hidden, f.system);
     ::unlink(f.temp);
-    host::ImageEntry entry;
-    last_closed.size = ok && host::image_lookup(*f.image, f.inner, &entry, nullptr) && entry.exists && !entry.directory
-                           ? entry.size
-                           : -1;
     return ok;
-}
-
-// Where a name lies for same_file: a file of an image is known by the image
-// and its path there, names equal but for case being one name as on FAT.
-struct ImageWhere {
-    const host::DriveImage* image;  // null: not on an image
-    char inner[host::HOST_PATH];
-    bool open;                      // open for reading: it exists
-};
-
-bool same_image_file(const ImageWhere& a, const ImageWhere& b) {
-    if (a.image == nullptr || b.image == nullptr) return false;
-    if (a.image->dev != b.image->dev || a.image->ino != b.image->ino || a.image->offset != b.image->offset) return false;
-    if (::strcasecmp(a.inner, b.inner) != 0) return false;
-    if (a.open || b.open) return true;
-    host::ImageEntry entry;
-    return host::image_lookup(*a.image, a.inner, &entry, nullptr) && entry.exists && !entry.directory;
-}
-
-// same_file when some drive is an image: false when either name is on an
-// image and the other is not, as two disks hold no file in common.
-bool same_file_on_images(const char* a, const char* b, bool* answered) {
-    ImageWhere where[2];
-    const char* names[2] = {a, b};
-    *answered = false;
-    for (int i = 0; i < 2; ++i) {
-        where[i].image = nullptr;
-        where[i].open = false;
-        for (int h = 0; h < slots_in_use; ++h) {
-            const OpenFile& f = files[h];
-            if (f.used && !f.writing && f.on_image && names_equal(f.dos, names[i])) {
-                where[i].image = image_files[h].image;
-                memcpy(where[i].inner, image_files[h].inner, strlen(image_files[h].inner) + 1);
-                where[i].open = true;
-                break;
-            }
-        }
-        if (where[i].image != nullptr) continue;
-        const host::ImagePath p = host::map_image_path(names[i], &where[i].image, where[i].inner);
-        if (p == host::IMAGE_PATH_BAD) {
-            *answered = true;
-            return false;
-        }
-        if (p == host::NOT_ON_IMAGE) where[i].image = nullptr;
-    }
-    if (where[0].image == nullptr && where[1].image == nullptr) return false;  // the folders' answer
-    *answered = true;
-    return same_image_file(where[0], where[1]);
 }
 
 }  // namespace
@@ -323,8 +251,6 @@ bool same_file_on_images(const char* a, const char* b, bool* answered) {
 // device and then asks what it is: without waiting (a FIFO would wait for a
 // writer), and kept only when it is a regular file (a device never ends).
 int file_open_read(const char* path) {
-    last_looked.dos[0] = 0;
-    last_closed.dos[0] = 0;
     char hostpath[host::HOST_PATH];
     if (host::any_images()) {
         const host::DriveImage* image;
@@ -352,28 +278,36 @@ int file_open_write(const char* path) {
         const host::DriveImage* image;
         const host::ImagePath p = host::map_image_path(path, &image, hostpath);
         if (p != host::NOT_ON_IMAGE) {
-            last_looked.dos[0] = 0;
-            last_closed.dos[0] = 0;
             return p == host::IMAGE_PATH_OK ? image_open_write(path, image, hostpath) : -1;
         }
     }
-    if (!host::map_dos_path(path, hostpath)) return -1;
-    const Identity id = names_equal(last_looked.dos, path) ? last_looked.id : stat_identity(hostpath);
-    last_looked.dos[0] = 0;
-    last_closed.dos[0] = 0;
-    if (id.exists) {
-        if (S_ISDIR(id.mode)) return -1;
-        // No write permission stands for DOS's read-only attribute, even for root.
-        if (S_ISREG(id.mode) && (id.mode & 0222) == 0) return -1;
+    host::Found found;
+    if (!host::map_dos_path(path, hostpath, &found)) return -1;
+    // A name the mapping found missing is created at once; so is one whose
+    // exclusive creation succeeds. Only a name already there (or a link,
+    // which O_EXCL never follows) is looked at.
+    int fd = -1;
+    if (!found.known || !found.exists) {
+        fd = ::open(hostpath, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, 0666);
+        if (fd < 0 && errno != EEXIST) return -1;
     }
-    int fd = ::open(hostpath, O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY, 0666);
-    if (fd < 0) return -1;
-    if (!id.exists) host::note_created(hostpath);
+    bool created = fd >= 0;
+    if (!created) {
+        const Identity id = stat_identity(hostpath, found);
+        if (id.exists) {
+            if (S_ISDIR(id.mode)) return -1;
+            // No write permission stands for DOS's read-only attribute, even for root.
+            if (S_ISREG(id.mode) && (id.mode & 0222) == 0) return -1;
+        }
+        fd = ::open(hostpath, O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY, 0666);
+        if (fd < 0) return -1;
+        created = !id.exists;
+    }
+    if (created) host::note_created(hostpath);
     return add_file(fd, true, path, Identity{false, 0, 0, 0, 0});
 }
 
 int32_t file_read(int handle, void* buf, uint16_t n) {
-    last_looked.dos[0] = 0;
     OpenFile* f = find_file(handle);
     if (f == nullptr || f->writing || f->failed) return -1;
     char* to = static_cast<char*>(buf);
@@ -398,7 +332,6 @@ int32_t file_read(int handle, void* buf, uint16_t n) {
 }
 
 int32_t file_write(int handle, const void* buf, uint16_t n) {
-    last_looked.dos[0] = 0;
     OpenFile* f = find_file(handle);
     if (f == nullptr || !f->writing || f->failed) return -1;
     if (f->end + n > HOST_BUFFER && !flush(*f, handle)) return -1;
@@ -408,36 +341,33 @@ int32_t file_write(int handle, const void* buf, uint16_t n) {
 }
 
 bool file_close(int handle) {
-    last_looked.dos[0] = 0;
     OpenFile* f = find_file(handle);
     if (f == nullptr) return false;
-    bool ok = true;
-    if (f->writing) {
-        ok = flush(*f, handle);
-        struct stat st;
-        last_closed.size = ok && ::fstat(f->fd, &st) == 0 ? size_of(identity_of(st)) : -1;
-        copy_name(last_closed.dos, ok ? f->dos : "");
-    }
+    bool ok = !f->writing || flush(*f, handle);
     if (::close(f->fd) != 0) ok = false;
-    if (f->writing && f->on_image) {
-        ok = image_close_write(handle, ok);
-        if (!ok) last_closed.dos[0] = 0;
-    }
+    if (f->writing && f->on_image) ok = image_close_write(handle, ok);
     f->used = false;
     return ok;
 }
 
-// A name open for reading has the size fstat gave when it was opened, the
-// size its reads go to. Asked so, it leaves the look-up before it standing:
-// a copy sizes its source between asking about its destination and opening
-// it, and nothing changes on the disk there.
-int32_t file_size(const char* path) {
-    if (names_equal(last_closed.dos, path)) return last_closed.size;
-    for (int h = 0; h < slots_in_use; ++h) {
-        const OpenFile& f = files[h];
-        if (f.used && !f.writing && names_equal(f.dos, path)) return size_of(f.id);
+// fstat of the descriptor now, which also sets where the reads stop
+// asking: the file may have grown since it was opened. Back at its start,
+// the reads begin again there (a file of an image is a host copy of it).
+int32_t file_size(int handle) {
+    OpenFile* f = find_file(handle);
+    struct stat st;
+    if (f == nullptr || f->writing || ::fstat(f->fd, &st) != 0) return -1;
+    f->id = identity_of(st);
+    if (f->offset != 0) {
+        if (::lseek(f->fd, 0, SEEK_SET) != 0) return -1;
+        f->offset = 0;
+        f->at_end = false;
     }
-    last_looked.dos[0] = 0;
+    f->start = f->end = 0;
+    return size_of(f->id);
+}
+
+int32_t entry_size(const char* path) {
     char hostpath[host::HOST_PATH];
     if (host::any_images()) {
         const host::DriveImage* image;
@@ -448,39 +378,36 @@ int32_t file_size(const char* path) {
             return host::image_lookup(*image, hostpath, &entry, nullptr) && entry.exists && !entry.directory ? entry.size : -1;
         }
     }
-    if (!host::map_dos_path(path, hostpath)) return -1;
-    return size_of(stat_identity(hostpath));
+    host::Found found;
+    if (!host::map_dos_path(path, hostpath, &found)) return -1;
+    return size_of(stat_identity(hostpath, found));
 }
 
-// A name open for reading is known by its descriptor; another is looked up,
-// and remembered for the open that follows.
-bool same_file(const char* a, const char* b) {
-    Identity ids[2];
-    const char* names[2] = {a, b};
-    last_looked.dos[0] = 0;
+// The name the file was opened by names it (nothing in a run renames or
+// replaces a file it reads); another name is looked up and its device and
+// inode compared with the descriptor's. A file of an image is known by the
+// image and its path there, names equal but for case being one name as on
+// FAT; a name on another disk is another file.
+bool same_file(int handle, const char* path) {
+    const OpenFile* f = find_file(handle);
+    if (f == nullptr || f->writing) return false;
+    if (names_equal(f->dos, path)) return true;
+    char hostpath[host::HOST_PATH];
     if (host::any_images()) {
-        bool answered;
-        bool same = same_file_on_images(a, b, &answered);
-        if (answered) return same;
-    }
-    for (int i = 0; i < 2; ++i) {
-        bool known = false;
-        for (int h = 0; h < slots_in_use; ++h) {
-            const OpenFile& f = files[h];
-            if (f.used && !f.writing && names_equal(f.dos, names[i])) {
-                ids[i] = f.id;
-                known = true;
-                break;
-            }
+        const host::DriveImage* image;
+        const host::ImagePath p = host::map_image_path(path, &image, hostpath);
+        if (p == host::IMAGE_PATH_BAD) return false;
+        if (f->on_image || p == host::IMAGE_PATH_OK) {
+            const ImageFile& open = image_files[handle];
+            return f->on_image && p == host::IMAGE_PATH_OK && image->dev == open.image->dev &&
+                   image->ino == open.image->ino && image->offset == open.image->offset &&
+                   ::strcasecmp(hostpath, open.inner) == 0;
         }
-        if (known) continue;
-        char hostpath[host::HOST_PATH];
-        if (!host::map_dos_path(names[i], hostpath)) return false;
-        ids[i] = stat_identity(hostpath);
-        copy_name(last_looked.dos, names[i]);
-        last_looked.id = ids[i];
     }
-    return ids[0].exists && ids[1].exists && ids[0].dev == ids[1].dev && ids[0].ino == ids[1].ino;
+    host::Found found;
+    if (!host::map_dos_path(path, hostpath, &found)) return false;
+    const Identity id = stat_identity(hostpath, found);
+    return id.exists && id.dev == f->id.dev && id.ino == f->id.ino;
 }
 
 // Work memory from a few static blocks of the largest size asked for:

@@ -100,7 +100,9 @@ bool add_parts(const char* text, Part* parts, size_t& count) {
 // The entries of the folder read last, for the names a run looks up there
 // that are missing as written (a new AUTOEXEC.BAT, then CONFIG.SYS): read
 // once per run with getdents64 into one static buffer, no DIR stream and
-// its allocation. A folder whose names do not fit is read on every miss.
+// its allocation. A folder whose names do not fit is read on every miss. A
+// memo of the folder, kept true by note_created for the files the run
+// creates there (it removes and renames none).
 const size_t LISTING_BYTES = 16 * 1024;
 // In the order a run touches it, from a page's start: a small folder's
 // names share the first page with the folder, getdents64 writes one more.
@@ -180,34 +182,25 @@ void find_in_listing(const char* name, size_t len, char* found) {
     }
 }
 
-// The lstat of the whole host path the last mapping made, when it made
-// one: the stat that follows the mapping at once needs no call of its own.
-struct Looked {
-    bool valid;
-    bool exists;
-    struct stat st;
-    char host[HOST_PATH];
-};
-Looked just_looked;
-
-void note_looked(const char* path, bool exists, const struct stat& st) {
-    if (exists && S_ISLNK(st.st_mode)) return;  // stat follows it, lstat does not
-    just_looked.valid = true;
-    just_looked.exists = exists;
-    just_looked.st = st;
-    memcpy(just_looked.host, path, strlen(path) + 1);
+// Tells the caller what the mapping's lstat of the whole path found, unless
+// its last part is a symbolic link (stat follows it, lstat does not).
+void note_looked(Found* found, bool exists, const struct stat& st) {
+    if (found == nullptr || (exists && S_ISLNK(st.st_mode))) return;
+    found->known = true;
+    found->exists = exists;
+    found->st = st;
 }
 
 // Appends "/" and the entry of the folder in path that is named `part`
 // without regard to case, the exact name first; the name as written when
 // there is none. An exact name costs one lstat; only a miss reads the folder.
-// The lstat of the last part is noted for the stat that follows.
-bool append_entry(char* path, size_t& len, const Part& part, bool last) {
+// The lstat of the last part goes to looked.
+bool append_entry(char* path, size_t& len, const Part& part, bool last, Found* looked) {
     const size_t folder_len = len;
     if (!append(path, len, "/", 1) || !append(path, len, part.text, part.len)) return false;
     struct stat st;
     const bool exists = ::lstat(path, &st) == 0;
-    if (last && (exists || part.len > NAME_MAX)) note_looked(path, exists, st);
+    if (last && (exists || part.len > NAME_MAX)) note_looked(looked, exists, st);
     if (exists || part.len > NAME_MAX) return true;
     path[folder_len] = 0;
     const char* name = path + folder_len + 1;
@@ -222,14 +215,16 @@ bool append_entry(char* path, size_t& len, const Part& part, bool last) {
     if (found[0] != 0) {
         memcpy(path + folder_len + 1, found, part.len);
     } else if (last) {
-        note_looked(path, false, st);
+        note_looked(looked, false, st);
     }
     return true;
 }
 
-// The last paths mapped: a copy maps its source and destination several
-// times (open, same-file test, size), and nothing the program does changes
-// what a name maps to (it creates files only under the names mapped).
+// The last paths mapped, by the DOS path's text: a copy maps its source and
+// destination several times (open, same-file test, room, size). A memo for
+// the run, not a record of the calls' order: nothing the program does changes
+// what a name maps to (it creates files only under the names mapped), so an
+// answer found here is the one a new mapping would give.
 const int CACHED_PATHS = 4;
 const size_t CACHED_DOS_PATH = 256;
 struct Mapping {
@@ -303,8 +298,8 @@ const Position& current_position() {
     return pos;
 }
 
-bool map_dos_path(const char* dospath, char* hostpath) {
-    just_looked.valid = false;
+bool map_dos_path(const char* dospath, char* hostpath, Found* found) {
+    if (found != nullptr) found->known = false;
     if (mapped_before(dospath, hostpath)) return true;
     int drive = -1;
     const char* rest = dospath;
@@ -334,7 +329,7 @@ bool map_dos_path(const char* dospath, char* hostpath) {
         }
         struct stat st;
         if (::lstat(hostpath, &st) == 0) {
-            note_looked(hostpath, true, st);
+            note_looked(found, true, st);
             remember(dospath, hostpath);
             return true;
         }
@@ -342,17 +337,9 @@ bool map_dos_path(const char* dospath, char* hostpath) {
         len = drive_len;
     }
     for (size_t i = 0; i < count; ++i) {
-        if (!append_entry(hostpath, len, parts[i], i + 1 == count)) return false;
+        if (!append_entry(hostpath, len, parts[i], i + 1 == count, found)) return false;
     }
     remember(dospath, hostpath);
-    return true;
-}
-
-bool looked_up(const char* hostpath, bool* exists, struct stat* st) {
-    if (!just_looked.valid || strcmp(just_looked.host, hostpath) != 0) return false;
-    just_looked.valid = false;
-    *exists = just_looked.exists;
-    *st = just_looked.st;
     return true;
 }
 

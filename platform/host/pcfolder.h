@@ -35,16 +35,22 @@ struct Position {
 };
 const Position& current_position();
 
+// What a mapping's own look-up found at the whole host path: known only
+// when it made one (not for a name mapped before, nor one found by case,
+// nor a symbolic link, which lstat does not follow), so that the stat that
+// follows needs no call of its own.
+struct Found {
+    bool known;
+    bool exists;
+    struct stat st;
+};
+
 // Maps a DOS path to a host path (HOST_PATH bytes) inside its drive folder.
 // Components match the folder's entries without regard to case, the exact
 // name first; a missing one keeps the name as written. Fails for an invalid
 // drive, a ".." above the root, or a host path too long for the buffer.
-bool map_dos_path(const char* dospath, char* hostpath);
-
-// Once, right after map_dos_path made hostpath: whether it exists and its
-// stat, from the lstat the mapping made (none for a symbolic link, a name
-// found by case or one mapped before). False when there is no such answer.
-bool looked_up(const char* hostpath, bool* exists, struct stat* st);
+// With found, also tells what its look-up found there.
+bool map_dos_path(const char* dospath, char* hostpath, Found* found = nullptr);
 
 // Tells the mapping that the file at hostpath, one it mapped, was just
 // created: a folder is read once per run, and its entries read before then

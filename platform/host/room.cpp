@@ -1,6 +1,5 @@
 // The room a new file needs in its drive folder, asked before a startup
 // file is cut.
-#include <fcntl.h>
 #include <limits.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -60,27 +59,19 @@ bool room_for(const char* path, int32_t size) {
     if (host::any_images() && host::room_on_image(path, size, &fits)) return fits;
     char hostpath[host::HOST_PATH];
     if (size < 0 || !host::map_dos_path(path, hostpath)) return true;
-    // One look-up of the file (through any links) for both questions.
-    int fd = ::open(hostpath, O_PATH | O_CLOEXEC);
+    // statvfs follows the links of an existing file: one call. Only a name
+    // that leads to no file has its folder found.
     struct statvfs vfs;
-    bool sized;
-    if (fd >= 0) {
-        sized = ::fstatvfs(fd, &vfs) == 0;
-    } else {
-        sized = new_file_folder(hostpath) && ::statvfs(hostpath, &vfs) == 0;
-    }
-    if (!sized || vfs.f_frsize == 0) {
-        if (fd >= 0) ::close(fd);
-        return true;
-    }
+    bool exists = ::statvfs(hostpath, &vfs) == 0;
+    if (!exists && !(new_file_folder(hostpath) && ::statvfs(hostpath, &vfs) == 0)) return true;
+    if (vfs.f_frsize == 0) return true;
     unsigned long long unit = vfs.f_frsize;
     unsigned long long free = static_cast<unsigned long long>(vfs.f_bavail) * unit;
     unsigned long long need = (static_cast<unsigned long long>(size) + unit - 1) / unit * unit;
-    if (need > free && fd >= 0) {
+    if (need > free && exists) {
         struct stat st;
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) free += static_cast<unsigned long long>(st.st_blocks) * 512;
+        if (::stat(hostpath, &st) == 0 && S_ISREG(st.st_mode)) free += static_cast<unsigned long long>(st.st_blocks) * 512;
     }
-    if (fd >= 0) ::close(fd);
     return need <= free;
 }
 

@@ -155,13 +155,14 @@ std::vector<DosCase> make_cases() {
     c.push_back({"files", "PLATCHK.COM", " FILES", {}, "", {{"OLD.TXT", "0123456789"}, {"SUB/KEEP.TXT", "x"}}, 0,
                  crlf_lines({"open OLD.TXT for writing: yes", "write 3 bytes: yes", "close: yes",
                              "OLD.TXT size 3, directory entry 3", "create NEW.TXT: yes", "NEW.TXT size 0",
-                             "same: OLD.TXT open, with itself: yes",
-                             "OLD.TXT open: size 3, then read 3, then closed: yes",
-                             "sizes of SUB, MISSING.TXT, NUL: -1 -1 -1", "write into a missing directory: no",
+                             "OLD.TXT open: same as its name: yes", "same as c:\\sub\\..\\old.txt: yes",
+                             "same as OLDER.TXT: no", "same as NEW.TXT: no", "same as SUB: no",
+                             "handle -1 same as OLD.TXT: no",
+                             "size 3, read 2, size 3, then read 3 [abc], then closed: yes",
+                             "closed: same as its name: no",
+                             "entry sizes of SUB, MISSING.TXT, NUL: -1 -1 -1", "write into a missing directory: no",
                              "write over a directory: no", "read a directory: no", "read a missing file: no",
-                             "read NUL: no", "read C:\\SUB\\CON.BAT: no", "close an invalid handle: no", "same: OLD.TXT and c:\\sub\\..\\old.txt: yes",
-                             "same: OLD.TXT and NEW.TXT: no", "same: MISSING.TXT twice: no",
-                             "same: SUB twice: no"}),
+                             "read NUL: no", "read C:\\SUB\\CON.BAT: no", "close an invalid handle: no"}),
                  {{"OLD.TXT", "abc"}, {"NEW.TXT", ""}, {"SUB/KEEP.TXT", "x"}}});
 
     // On every kind of drive a shorter pair leaves no old tail behind: the

@@ -366,30 +366,44 @@ void check_files() {
     put("OLD.TXT size ");
     put_number(size_by_reading("OLD.TXT"));
     put(", directory entry ");
-    put_number(file_size("OLD.TXT"));
+    put_number(entry_size("OLD.TXT"));
     line();
     h = file_open_write("NEW.TXT");
     report("create NEW.TXT", h >= 0 && file_close(h));
     put("NEW.TXT size ");
     put_number(size_by_reading("NEW.TXT"));
     line();
-    // Sized while open and not yet read, as a copy sizes its source: the
-    // reads still begin at its start.
+    // Sized while open, as a copy sizes its source, and again after a part
+    // was read: the whole file each time, and the reads begin again at its
+    // start. Known by its name and by others that name it, until closed.
     static const char open_name[] = "OLD.TXT";
     h = file_open_read(open_name);
-    report("same: OLD.TXT open, with itself", same_file(open_name, open_name));
-    put("OLD.TXT open: size ");
-    put_number(file_size(open_name));
-    char first[8];
+    report("OLD.TXT open: same as its name", same_file(h, open_name));
+    report("same as c:\\sub\\..\\old.txt", same_file(h, "c:\\sub\\..\\old.txt"));
+    report("same as OLDER.TXT", same_file(h, "OLDER.TXT"));
+    report("same as NEW.TXT", same_file(h, "NEW.TXT"));
+    report("same as SUB", same_file(h, "SUB"));
+    report("handle -1 same as OLD.TXT", same_file(-1, open_name));
+    put("size ");
+    put_number(file_size(h));
+    char first[8] = {};
+    put(", read ");
+    put_number(file_read(h, first, 2));
+    put(", size ");
+    put_number(file_size(h));
     put(", then read ");
     put_number(file_read(h, first, sizeof first));
+    put(" [");
+    put(first);
+    put("]");
     report(", then closed", file_close(h));
-    put("sizes of SUB, MISSING.TXT, NUL: ");
-    put_number(file_size("SUB"));
+    report("closed: same as its name", same_file(h, open_name));
+    put("entry sizes of SUB, MISSING.TXT, NUL: ");
+    put_number(entry_size("SUB"));
     put(" ");
-    put_number(file_size("MISSING.TXT"));
+    put_number(entry_size("MISSING.TXT"));
     put(" ");
-    put_number(file_size("NUL"));
+    put_number(entry_size("NUL"));
     line();
     report("write into a missing directory", file_open_write("NODIR\\X.TXT") >= 0);
     report("write over a directory", file_open_write("SUB") >= 0);
@@ -398,10 +412,6 @@ void check_files() {
     report("read NUL", file_open_read("NUL") >= 0);
     report("read C:\\SUB\\CON.BAT", file_open_read("C:\\SUB\\CON.BAT") >= 0);
     report("close an invalid handle", file_close(-1));
-    report("same: OLD.TXT and c:\\sub\\..\\old.txt", same_file("OLD.TXT", "c:\\sub\\..\\old.txt"));
-    report("same: OLD.TXT and NEW.TXT", same_file("OLD.TXT", "NEW.TXT"));
-    report("same: MISSING.TXT twice", same_file("MISSING.TXT", "MISSING.TXT"));
-    report("same: SUB twice", same_file("SUB", "SUB"));
 }
 
 }  // namespace

@@ -462,10 +462,20 @@ bool file_close(int handle) {
     return ok;
 }
 
-int32_t file_size(const char* path) {
+int32_t file_size(int handle) {
+    auto it = mempc::handles.find(handle);
+    mempc::tick('s', "size " + (it != mempc::handles.end() ? it->second.key : std::to_string(handle)));
+    mempc::Handle* h = mempc::find(handle, false);
+    if (h == nullptr) return mempc::failed();
+    h->pos = 0;  // the next read begins at the start again
+    return static_cast<int32_t>(the_pc.nodes[h->key].bytes.size());
+}
+
+// The fault is a destination's directory entry once written.
+int32_t entry_size(const char* path) {
     std::string key;
     bool found = mempc::lookup(path, key);
-    mempc::tick('s', "size " + (found ? key : std::string(path)));
+    mempc::tick('s', "entry_size " + (found ? key : std::string(path)));
     // Asking whether the DOS's own startup file is there is no failure, and
     // its size is true: it is no file a copy writes.
     const bool own = found && key == std::string("C:\\") + mempc::own_config_of(the_pc.dos);
@@ -473,15 +483,11 @@ int32_t file_size(const char* path) {
     auto it = the_pc.nodes.find(key);
     if (it == the_pc.nodes.end() || it->second.kind != mempc::FILE_NODE) return own ? -1 : mempc::failed();
     for (const auto& h : mempc::handles) {
-        if (h.second.key == key && h.second.writing) mempc::misuse("size of a file still open: " + key);
+        if (h.second.key == key && h.second.writing) mempc::misuse("entry size of a file still open: " + key);
     }
     int32_t size = static_cast<int32_t>(it->second.bytes.size());
-    // A source open for reading is sized only for room_for: the fault is a
-    // destination's directory entry once written, a source's size is true.
-    bool reading = false;
-    for (const auto& h : mempc::handles) reading = reading || (h.second.key == key && !h.second.writing);
     const mempc::Fault* f = mempc::fault(mempc::SIZE_WRONG, key);
-    if (f != nullptr && !reading && !own) {
+    if (f != nullptr && !own) {
         mempc::fired(f);
         the_record.failure_returned = true;
         int32_t off = static_cast<int32_t>(f->param);
@@ -496,21 +502,21 @@ const char* own_config_name() {
     return *name != 0 ? name : nullptr;
 }
 
-bool same_file(const char* a, const char* b) {
+bool same_file(int handle, const char* path) {
     mempc::tick('s', "same_file");
-    std::string ka, kb;
-    if (!mempc::lookup(a, ka) || !mempc::lookup(b, kb)) return false;
+    mempc::Handle* h = mempc::find(handle, false);
+    std::string key;
+    if (h == nullptr || !mempc::lookup(path, key)) return false;
     // The DOS asked for a canonical name it cannot give: the test cannot
     // tell, and says "different".
-    const mempc::Fault* missed = mempc::fault(mempc::SAME_FILE_MISSED, ka);
-    if (missed == nullptr) missed = mempc::fault(mempc::SAME_FILE_MISSED, kb);
+    const mempc::Fault* missed = mempc::fault(mempc::SAME_FILE_MISSED, h->key);
+    if (missed == nullptr) missed = mempc::fault(mempc::SAME_FILE_MISSED, key);
     if (missed != nullptr) {
         mempc::fired(missed);
         return false;
     }
-    if (ka != kb || dospath::is_device_name(ka)) return false;
-    auto it = the_pc.nodes.find(ka);
-    bool same = it != the_pc.nodes.end() && it->second.kind == mempc::FILE_NODE;
+    // An open handle is a file: it and the path are one when their keys are.
+    bool same = key == h->key;
     if (same && !the_record.copies.empty()) the_record.copies.back().same_file_said = true;
     return same;
 }

@@ -49,7 +49,7 @@ enum FaultKind {
     CLOSE_FAILS = 6,       // closing the file after writing fails, nothing lost
     HELD_WRITE_LOST = 7,   // writes past param bytes are held, lost, and the close fails
     READER_CLOSE_FAILS = 8,// closing it after reading fails (nothing is lost)
-    SIZE_WRONG = 9,        // while not open for reading, its size is reported off by
+    SIZE_WRONG = 9,        // its directory entry's size (entry_size) is reported off by
                            // param (as a signed number), -1 for 0
     ALLOC_FAILS = 10,      // no transfer buffer during copy number param (1 or 2)
     READ_FAILS_AT_END = 11,// the read at its end, the one that delivers nothing, fails
@@ -151,7 +151,8 @@ struct Record {
     //   "current_directory 2", "open_read C:\ZELKA\DOS.BAT",
     //   "open_write C:\AUTOEXEC.BAT", "read 5", "file_write 6",
     //   "close_read C:\ZELKA\DOS.BAT", "close_write C:\AUTOEXEC.BAT",
-    //   "close 9" (an unknown handle), "size C:\AUTOEXEC.BAT", "room_for C:\X",
+    //   "close 9" (an unknown handle), "size C:\ZELKA\DOS.BAT" (of a handle),
+    //   "entry_size C:\AUTOEXEC.BAT", "room_for C:\X",
     //   "same_file", "mem_alloc", "mem_free", "poke 0040:0072=1234", "commit",
     //   "far_call FFFF:0000", "end 99".
     std::vector<std::string> calls;

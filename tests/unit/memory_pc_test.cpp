@@ -36,4 +36,51 @@ TEST_F(MemoryPc, ARunStartsWithNothingOfTheRunBefore) {
     EXPECT_EQ("(no such file)", file("C:\\A.TXT"));
 }
 
+// An open file is sized whole, whatever has been read of it, and read again
+// from its start; a name names it when it resolves to its file.
+TEST_F(MemoryPc, AnOpenFileIsSizedWholeAndKnownByItsNames) {
+    for (size_t read_first : {0u, 2u, 5u}) {
+        SetUp();
+        pc().put("C:\\A.TXT", "abcde");
+        const int h = zelka::file_open_read("C:\\A.TXT");
+        char buf[8] = {};
+        EXPECT_EQ(static_cast<int32_t>(read_first), zelka::file_read(h, buf, static_cast<uint16_t>(read_first)));
+        EXPECT_EQ(5, zelka::file_size(h)) << read_first;
+        EXPECT_EQ(5, zelka::file_read(h, buf, sizeof buf)) << read_first;
+        EXPECT_EQ("abcde", std::string(buf, 5)) << read_first;
+        EXPECT_TRUE(zelka::file_close(h));
+        EXPECT_EQ(std::vector<std::string>{}, rec().misuse) << read_first;
+    }
+    struct {
+        const char* name;
+        bool same;
+    } const names[] = {
+        {"C:\\A.TXT", true}, {"c:/sub/../a.txt", true}, {"A.TXT", true},
+        {"C:\\B.TXT", false}, {"C:\\MISSING.TXT", false}, {"C:\\SUB", false}, {"NUL", false},
+    };
+    for (const auto& n : names) {
+        SetUp();
+        pc().put("C:\\A.TXT", "abcde");
+        pc().put("C:\\B.TXT", "abcde");
+        pc().put("C:\\SUB", "", mempc::DIR_NODE);
+        const int h = zelka::file_open_read("C:\\A.TXT");
+        EXPECT_EQ(n.same, zelka::same_file(h, n.name)) << n.name;
+        EXPECT_TRUE(zelka::file_close(h));
+        EXPECT_EQ(std::vector<std::string>{}, rec().misuse) << n.name;
+    }
+}
+
+// Only a handle open for reading has a size and names: any other is misuse.
+TEST_F(MemoryPc, AHandleNotOpenForReadingHasNoSizeNorName) {
+    pc().put("C:\\A.TXT", "abcde");
+    const int w = zelka::file_open_write("C:\\W.TXT");
+    EXPECT_EQ(-1, zelka::file_size(w));
+    EXPECT_FALSE(zelka::same_file(w, "C:\\W.TXT"));
+    EXPECT_TRUE(zelka::file_close(w));
+    EXPECT_EQ(-1, zelka::file_size(99));
+    EXPECT_EQ((std::vector<std::string>{"destination opened outside a copy: C:\\W.TXT", "unknown handle 5",
+                                        "unknown handle 5", "unknown handle 99"}),
+              rec().misuse);
+}
+
 }  // namespace

@@ -1,0 +1,172 @@
+// The host backend's answers about open files, called directly: the size of
+// an open file, whatever has been read of it, and whether a name names it,
+// on the PC folder (C:) and on a floppy image (D:, and E: the same image).
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "disk_image.h"
+#include "platform.h"
+
+namespace {
+
+std::string pc_folder;
+
+std::string bytes(size_t n) {
+    std::string s(n, 0);
+    for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>('a' + i % 23);
+    return s;
+}
+
+void put_host(const std::string& c_path, const std::string& text) {
+    std::ofstream(pc_folder + "/C/" + c_path, std::ios::binary) << text;
+}
+
+// Reads up to n bytes in the program's 1 KiB reads.
+std::string read_some(int h, size_t n) {
+    std::string got;
+    char buf[1024];
+    while (got.size() < n) {
+        const uint16_t want = static_cast<uint16_t>(std::min(sizeof buf, n - got.size()));
+        const int32_t r = zelka::file_read(h, buf, want);
+        if (r <= 0) break;
+        got.append(buf, static_cast<size_t>(r));
+    }
+    return got;
+}
+
+// A part read, then sized: the whole file, and the next read begins at its
+// start again; so for a file past the host's 256 KiB read buffer too.
+TEST(HostFiles, AnOpenFileIsSizedWholeAndReadAgainFromItsStart) {
+    struct {
+        const char* path;
+        size_t size;
+        size_t read_first;
+    } const cases[] = {
+        {"C:\\SIZED.TXT", 300000, 0},      {"C:\\SIZED.TXT", 300000, 1024},
+        {"C:\\SIZED.TXT", 300000, 270000}, {"C:\\SIZED.TXT", 300000, 300000},
+        {"D:\\SIZED.TXT", 5000, 0},        {"D:\\SIZED.TXT", 5000, 2048},
+        {"D:\\SIZED.TXT", 5000, 5000},
+    };
+    for (const auto& c : cases) {
+        const std::string label = std::string(c.path) + " after " + std::to_string(c.read_first);
+        const int h = zelka::file_open_read(c.path);
+        ASSERT_GE(h, 0) << label;
+        EXPECT_EQ(c.read_first, read_some(h, c.read_first).size()) << label;
+        EXPECT_EQ(static_cast<int32_t>(c.size), zelka::file_size(h)) << label;
+        EXPECT_EQ(bytes(c.size), read_some(h, c.size + 1)) << label;
+        EXPECT_TRUE(zelka::file_close(h)) << label;
+    }
+}
+
+// The size is the file's now, as the reads find it.
+TEST(HostFiles, AnOpenFileThatGrewIsSizedAsItIsNow) {
+    put_host("GROWN.TXT", "abc");
+    const int h = zelka::file_open_read("C:\\GROWN.TXT");
+    ASSERT_GE(h, 0);
+    put_host("GROWN.TXT", "abcdefgh");
+    EXPECT_EQ(8, zelka::file_size(h));
+    EXPECT_EQ("abcdefgh", read_some(h, 100));
+    EXPECT_TRUE(zelka::file_close(h));
+}
+
+TEST(HostFiles, AHandleOpenForWritingOrClosedHasNoSize) {
+    const int w = zelka::file_open_write("C:\\WRITTEN.TXT");
+    ASSERT_GE(w, 0);
+    EXPECT_EQ(-1, zelka::file_size(w));
+    EXPECT_TRUE(zelka::file_close(w));
+    EXPECT_EQ(-1, zelka::file_size(w));
+    EXPECT_EQ(-1, zelka::file_size(-1));
+}
+
+// Every name that names the open file, and names of others.
+TEST(HostFiles, AnOpenFileIsKnownByEveryNameOfIt) {
+    struct {
+        const char* open;
+        const char* name;
+        bool same;
+    } const cases[] = {
+        {"C:\\A.TXT", "C:\\A.TXT", true},
+        {"C:\\A.TXT", "c:\\a.txt", true},
+        {"C:\\A.TXT", "C:/SUB/../A.TXT", true},
+        {"C:\\A.TXT", "C:\\LINK.TXT", true},  // a hard link
+        {"C:\\A.TXT", "C:\\B.TXT", false},
+        {"C:\\A.TXT", "C:\\MISSING.TXT", false},
+        {"C:\\A.TXT", "C:\\SUB", false},
+        {"C:\\A.TXT", "D:\\A.TXT", false},    // another disk
+        {"C:\\A.TXT", "Q:\\A.TXT", false},    // no such drive
+        {"D:\\A.TXT", "D:\\A.TXT", true},
+        {"D:\\A.TXT", "d:\\sub\\..\\a.txt", true},
+        {"D:\\A.TXT", "E:\\A.TXT", true},     // E: is the same image
+        {"D:\\A.TXT", "D:\\B.TXT", false},
+        {"D:\\A.TXT", "D:\\MISSING.TXT", false},
+        {"D:\\A.TXT", "C:\\A.TXT", false},
+        {"D:\\A.TXT", "D:\\*.TXT", false},
+    };
+    for (const auto& c : cases) {
+        const std::string label = std::string(c.open) + " as " + c.name;
+        const int h = zelka::file_open_read(c.open);
+        ASSERT_GE(h, 0) << label;
+        EXPECT_EQ(c.same, zelka::same_file(h, c.name)) << label;
+        EXPECT_TRUE(zelka::file_close(h)) << label;
+        EXPECT_FALSE(zelka::same_file(h, c.open)) << label << ", closed";
+    }
+    const int w = zelka::file_open_write("C:\\B.TXT");
+    ASSERT_GE(w, 0);
+    EXPECT_FALSE(zelka::same_file(w, "C:\\B.TXT"));  // only a file open for reading
+    EXPECT_TRUE(zelka::file_close(w));
+    EXPECT_FALSE(zelka::same_file(-1, "C:\\A.TXT"));
+}
+
+// The directory entry of a file just written, on both kinds of drive.
+TEST(HostFiles, AClosedFileIsSizedByItsEntry) {
+    for (const char* path : {"C:\\NEW.TXT", "D:\\NEW.TXT"}) {
+        const int w = zelka::file_open_write(path);
+        ASSERT_GE(w, 0) << path;
+        EXPECT_EQ(5, zelka::file_write(w, "12345", 5)) << path;
+        EXPECT_TRUE(zelka::file_close(w)) << path;
+        EXPECT_EQ(5, zelka::entry_size(path)) << path;
+    }
+    for (const char* path : {"C:\\SUB", "C:\\MISSING.TXT", "D:\\SUB", "D:\\MISSING.TXT", "D:\\*.TXT", "Q:\\A.TXT"}) {
+        EXPECT_EQ(-1, zelka::entry_size(path)) << path;
+    }
+}
+
+// The PC is set up before the backend's first call, which reads the
+// environment once: C: a folder, D: and E: one floppy image.
+class HostPc : public ::testing::Environment {
+public:
+    void SetUp() override {
+        char folder[] = "/tmp/zelka-host-files-XXXXXX";
+        ASSERT_NE(nullptr, ::mkdtemp(folder));
+        pc_folder = folder;
+        ASSERT_EQ(0, ::mkdir((pc_folder + "/C").c_str(), 0755));
+        ASSERT_EQ(0, ::mkdir((pc_folder + "/C/SUB").c_str(), 0755));
+        put_host("SIZED.TXT", bytes(300000));
+        put_host("A.TXT", "the file");
+        put_host("B.TXT", "another");
+        ASSERT_EQ(0, ::link((pc_folder + "/C/A.TXT").c_str(), (pc_folder + "/C/LINK.TXT").c_str()));
+        const DiskImage image = DiskImage::floppy(pc_folder + "/d.img");
+        image.put("SIZED.TXT", bytes(5000));
+        image.put("A.TXT", "the file");
+        image.put("B.TXT", "another");
+        image.put("SUB/KEEP.TXT", "x");
+        ::setenv("ZELKA_PC", folder, 1);
+        ::setenv("ZELKA_D", image.path().c_str(), 1);
+        ::setenv("ZELKA_E", image.path().c_str(), 1);
+    }
+    void TearDown() override { run_tool({"rm", "-rf", pc_folder}); }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(new HostPc);
+    return RUN_ALL_TESTS();
+}

@@ -95,12 +95,9 @@ int32_t delayvalue(const char* text) {
     const uint32_t ceiling = 2147483648u;
     uint32_t magnitude = 0;
     for (; *text >= '0' && *text <= '9'; ++text) {
-        uint32_t digit = static_cast<uint32_t>(*text - '0');
-        if (magnitude > (ceiling - digit) / 10u) {
-            magnitude = ceiling;
-        } else {
-            magnitude = magnitude * 10u + digit;
-        }
+        // Up to ceiling / 10 another digit cannot wrap the sum; past it, any passes the ceiling.
+        magnitude = magnitude > ceiling / 10u ? ceiling : magnitude * 10u + static_cast<uint32_t>(*text - '0');
+        if (magnitude > ceiling) magnitude = ceiling;
     }
     if (negative) {
         return magnitude >= ceiling ? static_cast<int32_t>(-2147483647 - 1)

@@ -14,13 +14,17 @@ static bool text_put(Text& dst, int at, const char* src) {
     return src[i] == 0;
 }
 
-bool text_copy(Text& dst, const char* src) { return text_put(dst, 0, src); }
-
 bool text_append(Text& dst, const char* src) {
     // A text with no terminator inside its array is treated as full.
     int at = 0;
     while (at < TEXT_MAX && dst[at] != 0) ++at;
     return text_put(dst, at, src);
+}
+
+// An append to the empty text: one copy loop in ZELKA.COM instead of two.
+bool text_copy(Text& dst, const char* src) {
+    dst[0] = 0;
+    return text_append(dst, src);
 }
 
 int text_length(const char* s) { return static_cast<int>(strlen(s)); }

@@ -10,15 +10,14 @@
 #include "platform.h"
 #include "readers.h"
 #include "restart.h"
+#include "size_rules.h"
 #include "stream.h"
 
 using namespace zelka;
 
 int main(int argc, char** argv) {
-    // The record and the paths in static storage: ZELKA.COM reaches static
-    // data by short absolute addresses, a stack frame past 127 bytes only by
-    // four-byte displacements. The record is set afresh on every run (test
-    // programs run main many times); each path is written before it is read.
+    // The record and the paths in static storage (size_rules.h); the record
+    // is set afresh on every run.
     static BootClass Boot;
     Boot.SetDefaults();
     static Text Aname;

@@ -4,6 +4,7 @@
 #include "fullpath.h"
 #include "messages.h"
 #include "platform.h"
+#include "size_rules.h"
 #include "stream.h"
 #include "trim.h"
 
@@ -17,10 +18,7 @@ const int DELAY_SWITCH_LEN = 7;
 void checkenv(BootClass& Boot) {
     const char* value = getenv("BOOTDIR");
     if (value == nullptr) return;
-    // Work texts in static storage, each written before it is read:
-    // ZELKA.COM reaches static data by short absolute addresses, a stack
-    // frame past 127 bytes only by four-byte displacements.
-    static Text work;
+    static Text work;  // static: size_rules.h
     if (!text_copy(work, value)) {
         // A cut value could name some other directory: keep it whole-length,
         // so that no path built on it fits and no copy is opened.
@@ -30,7 +28,7 @@ void checkenv(BootClass& Boot) {
     }
     trimBlank(work);
     text_upper(work);
-    static Text resolved;
+    static Text resolved;  // static: size_rules.h
     // A directory that cannot be resolved is kept as given; the copy then names it.
     if (_fullpath(resolved, work, FULLPATH_LIMIT) != nullptr) {
         text_copy(Boot.BootDir, resolved);
@@ -46,9 +44,7 @@ void checkenv(BootClass& Boot) {
 }
 
 int checkargs(int argc, char** argv, BootClass& Boot) {
-    // Work texts in static storage, each written before it is read:
-    // ZELKA.COM reaches static data by short absolute addresses, a stack
-    // frame past 127 bytes only by four-byte displacements.
+    // Work texts, static: size_rules.h.
     static Text s;
     static Text tmp;
     static Text fullpath;

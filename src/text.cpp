@@ -1,6 +1,7 @@
 #include "text.h"
 
 #include "clib.h"
+#include "size_rules.h"
 
 namespace zelka {
 
@@ -21,7 +22,7 @@ bool text_append(Text& dst, const char* src) {
     return text_put(dst, at, src);
 }
 
-// An append to the empty text: one copy loop in ZELKA.COM instead of two.
+// An append to the empty text: one copy loop, not two (size_rules.h).
 bool text_copy(Text& dst, const char* src) {
     dst[0] = 0;
     return text_append(dst, src);

@@ -130,8 +130,7 @@ char first_letter_of_last_part(const char* path) {
 // (DOS cuts a long name at its end, never at its start): only otherwise is
 // the DOS asked for both canonical names, each a walk of the directories.
 bool same_file(const char* a, const char* b) {
-    // Static, not on the stack: once the copy code is inlined, a frame past
-    // 127 bytes makes every access to its locals four bytes longer.
+    // Static, not on the stack (size_rules.h): the copy code is inlined here.
     static char name_a[CANONICAL_BUFFER];
     static char name_b[CANONICAL_BUFFER];
     const char first_a = first_letter_of_last_part(a), first_b = first_letter_of_last_part(b);

@@ -1,4 +1,4 @@
-// bool zelka::delay(uint16_t ms): the millisecond wait, called from 32-bit
+// bool zelka_delay(uint16_t ms): the millisecond wait, called from 32-bit
 // code (-mregparm=3: ms in AX, the result in AL; EBX, ESI, EDI and EBP
 // kept). Written here rather than in C++, where its 32-bit arithmetic
 // takes twice the bytes.
@@ -16,10 +16,11 @@
 // (false), one pending before the call too. The AT BIOS wait (int 15h
 // AH=86h) is left alone: after one of 3 s or more DOSBox 0.74 hangs at the
 // next video BIOS call, and it could not look for a break while it waits.
+#include "layout.h"
     .code16
     .text
-    .globl _ZN5zelka5delayEt
-_ZN5zelka5delayEt:
+    .globl zelka_delay
+zelka_delay:
     movzwl  %ax, %eax
     movl    $1193182, %edx
     mull    %edx
@@ -43,7 +44,7 @@ _ZN5zelka5delayEt:
     call    .Lbios_tick
     movw    %ax, last_tick
 .Lround:
-    calll   _ZN5zelka13break_pendingEv
+    calll   zelka_break_pending
     testb   %al, %al
     jnz     .Lcut
     movl    counted, %eax
@@ -96,9 +97,9 @@ _ZN5zelka5delayEt:
 // The low word of the BIOS tick count, 0040:006C, into AX.
 .Lbios_tick:
     pushw   %es
-    pushw   $0x40
+    pushw   $BIOS_DATA_SEGMENT
     popw    %es
-    movw    %es:0x6C, %ax
+    movw    %es:BDA_TICKS, %ax
     popw    %es
     ret
 

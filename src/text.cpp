@@ -45,8 +45,9 @@ bool text_equal(const char* a, const char* b) {
 }
 
 bool text_prefix_nocase(const char* s, const char* prefix) {
+    // The end of s differs from any character of prefix: no test of its own.
     for (; *prefix != 0; ++s, ++prefix) {
-        if (*s == 0 || upper(*s) != upper(*prefix)) return false;
+        if (upper(*s) != upper(*prefix)) return false;
     }
     return true;
 }

@@ -77,7 +77,8 @@ char* _fullpath(char* out, const char* path, int maxlen) {
     }
 
     static char curdir[CURDIR_SIZE + 1];  // static: size_rules.h
-    Pieces p = {};
+    static Pieces p;  // static: size_rules.h
+    p = Pieces{};
     if (is_separator(rest[0])) {
         p.part[0] = rest;
         p.len[0] = static_cast<int>(strlen(rest));

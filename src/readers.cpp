@@ -94,11 +94,9 @@ int32_t delayvalue(const char* text) {
         magnitude = magnitude > ceiling / 10u ? ceiling : magnitude * 10u + static_cast<uint32_t>(*text - '0');
         if (magnitude > ceiling) magnitude = ceiling;
     }
-    if (negative) {
-        return magnitude >= ceiling ? static_cast<int32_t>(-2147483647 - 1)
-                                    : -static_cast<int32_t>(magnitude);
-    }
-    return magnitude >= ceiling ? 2147483647 : static_cast<int32_t>(magnitude);
+    // The ceiling itself is INT32_MIN's magnitude; a positive number stops one short.
+    if (!negative && magnitude == ceiling) --magnitude;
+    return static_cast<int32_t>(negative ? 0u - magnitude : magnitude);
 }
 
 }  // namespace zelka

@@ -83,7 +83,7 @@ char* _fullpath(char* out, const char* path, int maxlen) {
         p.part[0] = rest;
         p.len[0] = static_cast<int>(strlen(rest));
     } else {
-        int index = (drive >= 'a') ? drive - 'a' : drive - 'A';
+        int index = (drive | 0x20) - 'a';  // a letter of either case
         curdir[0] = '\\';
         if (!current_directory(index, curdir + 1, CURDIR_SIZE)) return nullptr;
         p.part[0] = curdir;

@@ -7,9 +7,11 @@
 // displacements, while static data is reached by two-byte absolute
 // addresses. Hence:
 //
-// 1. Work texts and buffers of more than a few bytes are static storage,
-//    not locals. Each is written before it is read, since test programs run
-//    main many times in one process.
+// 1. Work texts, buffers and records, and a local whose address is handed
+//    on (main's cpycnt), are static storage, not locals: each access is then
+//    shorter, and the frames stay small. Each is written before it is read,
+//    since test programs run main many times in one process. Which locals
+//    gain was measured (main's key code does not).
 // 2. Storage that starts as zeros is kept out of initialised records (the
 //    stream buffers are arrays of their own), so that it stays in the BSS
 //    instead of the program file.

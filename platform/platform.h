@@ -30,12 +30,15 @@ bool is_char_device(int handle);
 // nothing into a redirected standard stream. Cannot fail.
 void clrscr();
 
+// The code getch() gives for the Escape key.
+const int KEY_ESCAPE = 27;
+
 // Waits for a key without echo and without a break test; returns 0 to 255.
-// Ctrl-C gives 3, Escape 27; a function or cursor key gives 0, then its scan
+// Ctrl-C gives 3, Escape KEY_ESCAPE; a function or cursor key gives 0, then its scan
 // code on the next call. Reads standard input, so it can be redirected; at
 // the end of redirected input, and when a break is pending before the read
 // or arrives while it waits (a Ctrl-C typed as the key is no break), it
-// returns 27. The terminal's settings are as before when it returns.
+// returns KEY_ESCAPE. The terminal's settings are as before when it returns.
 int getch();
 
 // Waits ms milliseconds, to about a millisecond; 0 returns at once. Returns

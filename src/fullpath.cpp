@@ -2,6 +2,7 @@
 
 #include "clib.h"
 #include "platform.h"
+#include "size_rules.h"
 
 namespace zelka {
 
@@ -75,16 +76,14 @@ char* _fullpath(char* out, const char* path, int maxlen) {
         drive = static_cast<char>('A' + current_drive());
     }
 
-    // Static, each written before it is read: ZELKA.COM reaches static data
-    // by short absolute addresses, a stack frame past 127 bytes only by
-    // four-byte displacements.
-    static char curdir[CURDIR_SIZE + 1];
-    Pieces p = {};
+    static char curdir[CURDIR_SIZE + 1];  // static: size_rules.h
+    static Pieces p;  // static: size_rules.h
+    p = Pieces{};
     if (is_separator(rest[0])) {
         p.part[0] = rest;
         p.len[0] = static_cast<int>(strlen(rest));
     } else {
-        int index = (drive >= 'a') ? drive - 'a' : drive - 'A';
+        int index = (drive | 0x20) - 'a';  // a letter of either case
         curdir[0] = '\\';
         if (!current_directory(index, curdir + 1, CURDIR_SIZE)) return nullptr;
         p.part[0] = curdir;
@@ -99,7 +98,7 @@ char* _fullpath(char* out, const char* path, int maxlen) {
     }
     p.total = p.len[0] + p.len[1] + p.len[2];
 
-    static char kept[RESULT_MAX];  // static: see curdir
+    static char kept[RESULT_MAX];  // static: size_rules.h
     int keptLen = 0;
     if (!resolve(p, kept, RESULT_MAX, &keptLen)) return nullptr;
     const char* dirs = kept + RESULT_MAX - keptLen;

@@ -1,6 +1,7 @@
 #include "help.h"
 
 #include "messages.h"
+#include "size_rules.h"
 #include "stream.h"
 #include "text.h"
 
@@ -9,7 +10,7 @@ namespace zelka {
 // Each text is rebuilt, its newline and blanks in front of the rest, and
 // written as an item of its own: passed on to the console at once.
 void DisplayHelp() {
-    static Text line;  // static: ZELKA.COM reaches it by a short address
+    static Text line;  // static: size_rules.h
     for (const char* packed = HelpText; *packed != 0;) {
         text_copy(line, "\n");
         text_append(line, HelpBlanks + HELP_LEAD_MAX + 1 - *packed);

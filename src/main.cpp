@@ -10,21 +10,22 @@
 #include "platform.h"
 #include "readers.h"
 #include "restart.h"
+#include "size_rules.h"
 #include "stream.h"
 
 using namespace zelka;
 
 int main(int argc, char** argv) {
-    // The record and the paths in static storage: ZELKA.COM reaches static
-    // data by short absolute addresses, a stack frame past 127 bytes only by
-    // four-byte displacements. The record is set afresh on every run (test
-    // programs run main many times); each path is written before it is read.
+    // The record, the paths and the count in static storage (size_rules.h):
+    // the record and the count are set afresh on every run, each path is
+    // written before it is read.
     static BootClass Boot;
     Boot.SetDefaults();
     static Text Aname;
     static Text Cname;
     static Text Dname;
-    int32_t cpycnt = 0;
+    static int32_t cpycnt;
+    cpycnt = 0;
     char ch;
 
     // A break never ends the program inside a copy: it counts only where

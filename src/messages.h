@@ -29,8 +29,8 @@ extern const char CopyFailed[];
 extern const char AutoexecCorrupted[];
 extern const char ConfigCorrupted[];
 extern const char CopyCount[];
-// Pointers to literals, so that the linker keeps one copy of a text that
-// ends another: BootTerminated is the end of OwnFileNotTaken.
+// Pointers to literals (size_rules.h): BootTerminated is the end of
+// OwnFileNotTaken.
 extern const char* const BootTerminated;
 
 // A DOS that reads a startup file of its own ahead of CONFIG.SYS.

@@ -4,6 +4,7 @@
 #include "fullpath.h"
 #include "messages.h"
 #include "platform.h"
+#include "size_rules.h"
 #include "stream.h"
 #include "trim.h"
 
@@ -17,10 +18,7 @@ const int DELAY_SWITCH_LEN = 7;
 void checkenv(BootClass& Boot) {
     const char* value = getenv("BOOTDIR");
     if (value == nullptr) return;
-    // Work texts in static storage, each written before it is read:
-    // ZELKA.COM reaches static data by short absolute addresses, a stack
-    // frame past 127 bytes only by four-byte displacements.
-    static Text work;
+    static Text work;  // static: size_rules.h
     if (!text_copy(work, value)) {
         // A cut value could name some other directory: keep it whole-length,
         // so that no path built on it fits and no copy is opened.
@@ -30,7 +28,7 @@ void checkenv(BootClass& Boot) {
     }
     trimBlank(work);
     text_upper(work);
-    static Text resolved;
+    static Text resolved;  // static: size_rules.h
     // A directory that cannot be resolved is kept as given; the copy then names it.
     if (_fullpath(resolved, work, FULLPATH_LIMIT) != nullptr) {
         text_copy(Boot.BootDir, resolved);
@@ -40,15 +38,12 @@ void checkenv(BootClass& Boot) {
 }
 
 [[noreturn]] static void reject(const char* start, const char* s, const char* end) {
-    cerr << start << s << end << endl;
-    cerr << ProgramHalted << endl;
+    cerr << start << s << end << endl << ProgramHalted << endl;
     exit(99);
 }
 
 int checkargs(int argc, char** argv, BootClass& Boot) {
-    // Work texts in static storage, each written before it is read:
-    // ZELKA.COM reaches static data by short absolute addresses, a stack
-    // frame past 127 bytes only by four-byte displacements.
+    // Work texts, static: size_rules.h.
     static Text s;
     static Text tmp;
     static Text fullpath;
@@ -95,18 +90,13 @@ int32_t delayvalue(const char* text) {
     const uint32_t ceiling = 2147483648u;
     uint32_t magnitude = 0;
     for (; *text >= '0' && *text <= '9'; ++text) {
-        uint32_t digit = static_cast<uint32_t>(*text - '0');
-        if (magnitude > (ceiling - digit) / 10u) {
-            magnitude = ceiling;
-        } else {
-            magnitude = magnitude * 10u + digit;
-        }
+        // Up to ceiling / 10 another digit cannot wrap the sum; past it, any passes the ceiling.
+        magnitude = magnitude > ceiling / 10u ? ceiling : magnitude * 10u + static_cast<uint32_t>(*text - '0');
+        if (magnitude > ceiling) magnitude = ceiling;
     }
-    if (negative) {
-        return magnitude >= ceiling ? static_cast<int32_t>(-2147483647 - 1)
-                                    : -static_cast<int32_t>(magnitude);
-    }
-    return magnitude >= ceiling ? 2147483647 : static_cast<int32_t>(magnitude);
+    // The ceiling itself is INT32_MIN's magnitude; a positive number stops one short.
+    if (!negative && magnitude == ceiling) --magnitude;
+    return static_cast<int32_t>(negative ? 0u - magnitude : magnitude);
 }
 
 }  // namespace zelka

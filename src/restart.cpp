@@ -39,14 +39,8 @@ int16_t DoBoot(BootClass& Boot) {
     if (Boot.BootType != WARM && Boot.BootType != COLD) exit(0);
     const FarPtr warmpt = {0x0040, 0x0072};  // BIOS reset-flag word
     const FarPtr aboot = {0xFFFF, 0x0000};   // processor reset entry
-    int16_t warmfl;
-    if (Boot.BootType == WARM) {
-        far_poke_word(warmpt, WARM_FLAG);
-        warmfl = 1;
-    } else {
-        far_poke_word(warmpt, COLD_FLAG);
-        warmfl = 0;
-    }
+    int16_t warmfl = Boot.BootType == WARM ? 1 : 0;
+    far_poke_word(warmpt, warmfl == 1 ? WARM_FLAG : COLD_FLAG);
     cout << (warmfl == 1 ? WarmBooting : ColdBooting) << endl;
     // What the run wrote, a redirected log of it included, must outlive the restart.
     commit_disks();

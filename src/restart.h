@@ -8,10 +8,8 @@
 
 namespace zelka {
 
-const int KEY_ESCAPE = 27;
-
-// Asks whether to go on and reads one key into ch; Escape ends the program
-// with status 99.
+// Asks whether to go on and reads one key into ch; Escape (KEY_ESCAPE of
+// platform.h) ends the program with status 99.
 void confirmboot(char& ch);
 
 // Writes the delay line for DelayTime and waits that long; a break during

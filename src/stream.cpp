@@ -64,7 +64,7 @@ OutStream& operator<<(OutStream& o, const char* text) {
 
 OutStream& operator<<(OutStream& o, int32_t number) {
     // Filled from the end: sign and digits in reading order.
-    char text[12];
+    static char text[12];  // static: size_rules.h
     char* first = text + sizeof text;
     uint32_t magnitude = number < 0 ? 0u - static_cast<uint32_t>(number) : static_cast<uint32_t>(number);
     do {

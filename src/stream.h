@@ -13,8 +13,7 @@ namespace zelka {
 
 const int STREAM_BUFFER = 512;
 
-// The buffer is storage of its own, zero at the start, so that the records'
-// initial values bring no 512 bytes of zeros into the DOS program file.
+// The buffer is storage of its own, zero at the start (size_rules.h).
 struct OutStream {
     int handle;
     OutStream* first;  // written out before each item of this stream

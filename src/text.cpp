@@ -1,6 +1,7 @@
 #include "text.h"
 
 #include "clib.h"
+#include "size_rules.h"
 
 namespace zelka {
 
@@ -14,13 +15,17 @@ static bool text_put(Text& dst, int at, const char* src) {
     return src[i] == 0;
 }
 
-bool text_copy(Text& dst, const char* src) { return text_put(dst, 0, src); }
-
 bool text_append(Text& dst, const char* src) {
     // A text with no terminator inside its array is treated as full.
     int at = 0;
     while (at < TEXT_MAX && dst[at] != 0) ++at;
     return text_put(dst, at, src);
+}
+
+// An append to the empty text: one copy loop, not two (size_rules.h).
+bool text_copy(Text& dst, const char* src) {
+    dst[0] = 0;
+    return text_append(dst, src);
 }
 
 int text_length(const char* s) { return static_cast<int>(strlen(s)); }
@@ -40,8 +45,9 @@ bool text_equal(const char* a, const char* b) {
 }
 
 bool text_prefix_nocase(const char* s, const char* prefix) {
+    // The end of s differs from any character of prefix: no test of its own.
     for (; *prefix != 0; ++s, ++prefix) {
-        if (*s == 0 || upper(*s) != upper(*prefix)) return false;
+        if (upper(*s) != upper(*prefix)) return false;
     }
     return true;
 }

@@ -1,5 +1,7 @@
 // Interrupt handlers for the run: they may reach nothing but CS, which is
 // our segment, and change no register but the one DOS asks for.
+#include "layout.h"
+
     .code16
     .text
 
@@ -68,14 +70,14 @@ zelka_on_critical_error:
     xorw    %bx, %bx
     movw    %bx, %ds
     movl    %cs:zelka_saved_ctrl_break, %ebx
-    movl    %ebx, 0x1B * 4
+    movl    %ebx, INT_CTRL_BREAK * 4
     popl    %ebx
     popw    %ds
     movb    $1, %cs:zelka_break_flag
     movb    $2, %al
 1:  iret
 
-// bool zelka::break_pending(), called from 32-bit code (-mregparm=3: the
+// bool zelka_break_pending(), called from 32-bit code (-mregparm=3: the
 // result in AL; EBX, ESI, EDI and EBP kept). DOS looks for Ctrl-C only at
 // its own calls, and not at all with BREAK OFF: a wait that makes none
 // looks through the BIOS keyboard buffer itself, a ring of words (character,
@@ -87,19 +89,19 @@ zelka_on_critical_error:
 // meanwhile; the round count keeps a damaged pointer from holding us here.
 // It looks even once a break is noted, so that the 0000h word a Ctrl-Break
 // leaves there is taken out too.
-    .globl _ZN5zelka13break_pendingEv
-_ZN5zelka13break_pendingEv:
+    .globl zelka_break_pending
+zelka_break_pending:
     pushw   %es
     pushw   %si
     pushw   %di
-    movw    $0x40, %ax
+    movw    $BIOS_DATA_SEGMENT, %ax
     movw    %ax, %es
     movw    $256, %cx
     cli
-    movw    %es:0x1A, %si           // the next key to look at
+    movw    %es:BDA_KEY_HEAD, %si   // the next key to look at
     movw    %si, %di                // where the next kept key goes
 .Lnext_key:
-    cmpw    %es:0x1C, %si
+    cmpw    %es:BDA_KEY_TAIL, %si
     je      .Lscanned
     movw    %es:(%si), %dx
     call    .Lnext_slot
@@ -119,7 +121,7 @@ _ZN5zelka13break_pendingEv:
 .Lscanned:
     cmpb    $0, zelka_break_flag
     je      .Lkept
-    movw    %di, %es:0x1C
+    movw    %di, %es:BDA_KEY_TAIL
 .Lkept:
     sti
     popw    %di
@@ -131,9 +133,9 @@ _ZN5zelka13break_pendingEv:
 // SI to the ring's next slot.
 .Lnext_slot:
     addw    $2, %si
-    cmpw    %es:0x82, %si
+    cmpw    %es:BDA_KEY_RING_END, %si
     jb      1f
-    movw    %es:0x80, %si
+    movw    %es:BDA_KEY_RING_START, %si
 1:  ret
 
     .bss

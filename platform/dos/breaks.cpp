@@ -3,26 +3,12 @@
 #include "breaks.h"
 
 #include "dosapi.h"
+#include "entries.h"
 #include "platform.h"
 
-extern "C" void zelka_on_break();
-extern "C" void zelka_on_ctrl_break();
-extern "C" void zelka_on_critical_error();
-extern "C" volatile uint8_t zelka_break_flag;
-// The int 1Bh vector catch_breaks() replaced (0 before): the int 24h handler
-// puts it back itself before an answer that ends the program.
-extern "C" uint32_t zelka_saved_ctrl_break;
 uint32_t zelka_saved_ctrl_break;
 
 namespace zelka {
-
-namespace {
-
-const uint8_t INT_CTRL_BREAK = 0x1B;  // called by the BIOS keyboard handler
-const uint8_t INT_CTRL_C = 0x23;
-const uint8_t INT_CRITICAL_ERROR = 0x24;
-
-}  // namespace
 
 // DOS keeps int 23h and int 24h in the PSP and puts them back itself when
 // the process ends; int 1Bh is left to the program.
@@ -42,6 +28,7 @@ void release_breaks() {
     if (zelka_saved_ctrl_break != 0) dos::set_vector(INT_CTRL_BREAK, zelka_saved_ctrl_break);
 }
 
-// break_pending() is in breaks.S.
+// In breaks.S, with the handlers that set its byte.
+bool break_pending() { return zelka_break_pending(); }
 
 }  // namespace zelka

@@ -1,43 +1,14 @@
 // Console of the DOS backend: standard handles through DOS, the screen
 // through the video BIOS.
 #include "dosapi.h"
+#include "entries.h"
 #include "platform.h"
-
-extern "C" uint8_t zelka_read_answer();      // breaks.S
-extern "C" volatile uint8_t zelka_break_flag;  // set by the break handlers
 
 namespace zelka {
 
 namespace {
 
-const uint16_t BIOS_DATA = 0x0040;
-const uint16_t BDA_COLUMNS = 0x4A;     // word: text columns
-const uint16_t BDA_ACTIVE_PAGE = 0x62; // byte
-const uint16_t BDA_LAST_ROW = 0x84;    // byte: rows - 1, 0 on old BIOSes
 const uint8_t BLINK = 0x80;
-const int KEY_ESCAPE = 27;
-
-// int 10h AH=08h: character and attribute (AH) under the cursor of page BH.
-uint8_t attribute_under_cursor(uint8_t page) {
-    uint16_t ax;
-    __asm__ volatile("push %%ebp\n\tint $0x10\n\tpop %%ebp"
-                     : "=a"(ax) : "a"(0x0800), "b"(page << 8));
-    return static_cast<uint8_t>(ax >> 8);
-}
-
-// int 10h AH=06h AL=0: blank the window CH,CL to DH,DL with attribute BH.
-void blank_window(uint8_t attribute, uint8_t last_row, uint8_t last_column) {
-    __asm__ volatile("push %%ebp\n\tint $0x10\n\tpop %%ebp"
-                     : : "a"(0x0600), "b"(attribute << 8), "c"(0),
-                         "d"((last_row << 8) | last_column)
-                     : "memory");
-}
-
-// int 10h AH=02h: cursor of page BH to row DH, column DL.
-void set_cursor(uint8_t page, uint8_t row, uint8_t column) {
-    __asm__ volatile("push %%ebp\n\tint $0x10\n\tpop %%ebp"
-                     : : "a"(0x0200), "b"(page << 8), "d"((row << 8) | column));
-}
 
 }  // namespace
 
@@ -52,15 +23,18 @@ bool is_char_device(int handle) {
 }
 
 void clrscr() {
-    uint8_t page = dos::far_peek_byte(BIOS_DATA, BDA_ACTIVE_PAGE);
-    uint8_t attribute = attribute_under_cursor(page) & static_cast<uint8_t>(~BLINK);
-    uint16_t columns = dos::far_peek_word(BIOS_DATA, BDA_COLUMNS);
-    uint8_t last_row = dos::far_peek_byte(BIOS_DATA, BDA_LAST_ROW);
+    uint8_t page = dos::far_peek_byte(BIOS_DATA_SEGMENT, BDA_ACTIVE_PAGE);
+    uint8_t attribute = dos::attribute_under_cursor(page) & static_cast<uint8_t>(~BLINK);
+    uint16_t columns = dos::far_peek_word(BIOS_DATA_SEGMENT, BDA_COLUMNS);
+    uint8_t last_row = dos::far_peek_byte(BIOS_DATA_SEGMENT, BDA_LAST_ROW);
     if (last_row == 0) last_row = 24;
     if (columns == 0 || columns > 256) columns = 80;
-    blank_window(attribute, last_row, static_cast<uint8_t>(columns - 1));
-    set_cursor(page, 0, 0);
+    dos::blank_window(attribute, last_row, static_cast<uint8_t>(columns - 1));
+    dos::set_cursor(page, 0, 0);
 }
+
+// In timer.S, where its 32-bit arithmetic takes half the bytes.
+bool delay(uint16_t ms) { return zelka_delay(ms); }
 
 int getch() {
     // At the end of a file, or on NUL, AH=07h would not wait but hand back a

@@ -2,6 +2,8 @@
 // SS = the PSP segment. Until the processor is known to be an 80386 or later
 // only 8086 instructions run, so an older machine gets a readable message
 // and exit code 99 instead of a crash.
+#include "layout.h"
+
     .code16
     .section .text.start, "ax"
     .globl _start
@@ -38,7 +40,7 @@ _start:
 
     // Image, BSS, heap and stack must fit below the top of our memory.
     mov     %cs, %ax
-    mov     (2), %dx
+    mov     (PSP_MEMORY_TOP), %dx
     sub     %ax, %dx
     cmp     $__memory_paragraphs, %dx
     jae     .Lmemory_ok
@@ -78,7 +80,7 @@ zelka_386_code:
     // and the program's path of DOS 3 and later) is copied behind the
     // stack, read at most 32 KB far; SI counts its bytes, BX those of the
     // entries.
-    movw    (0x2C), %dx
+    movw    (PSP_ENVIRONMENT), %dx
     xorw    %si, %si
     xorw    %bx, %bx
     testw   %dx, %dx
@@ -108,7 +110,7 @@ zelka_386_code:
     shrw    $4, %ax
     movw    %cs, %cx
     negw    %cx
-    addw    (2), %cx
+    addw    (PSP_MEMORY_TOP), %cx
     cmpw    %cx, %ax
     jbe     .Lenv_fits
     mov     $no_memory_text, %dx
@@ -140,11 +142,11 @@ zelka_386_code:
     // The command tail, up to its CR and at most 127 bytes: blanks and tabs
     // separate words, double quotes group blanks into a word and are
     // dropped; at most 64 words. argv[argc] stays 0 from the BSS.
-    movzbw  (0x80), %cx
+    movzbw  (PSP_TAIL_LENGTH), %cx
     cmpw    $127, %cx
     jbe     1f
     movw    $127, %cx
-1:  movw    $0x81, %di
+1:  movw    $PSP_TAIL, %di
     movw    %di, %dx
     addw    %cx, %dx                // the end of the tail
     jcxz    1f
@@ -152,7 +154,7 @@ zelka_386_code:
     repne scasb
     jne     1f
     leaw    -1(%di), %dx
-1:  movw    $0x81, %si
+1:  movw    $PSP_TAIL, %si
     movw    $zelka_arg_text, %di
     movw    $zelka_arg_vector + 4, %bx
 .Ltail_gap:

@@ -10,6 +10,8 @@
 
 #include <stdint.h>
 
+#include "layout.h"
+
 namespace dos {
 
 struct Result {
@@ -107,8 +109,8 @@ inline Result find_first(const char* path, uint16_t attributes) {
 
 // The disk transfer area DOS sets up at the start, PSP:80h, as find_first
 // fills it: attribute byte, then the size as a double word.
-const uint16_t DTA_ATTRIBUTE = 0x80 + 0x15;
-const uint16_t DTA_SIZE = 0x80 + 0x1A;
+const uint16_t DTA_ATTRIBUTE = PSP_DTA + 0x15;
+const uint16_t DTA_SIZE = PSP_DTA + 0x1A;
 const uint16_t ATTR_HIDDEN_SYSTEM = 0x06;
 const uint16_t ATTR_DEVICE = 0x40;
 
@@ -160,6 +162,31 @@ inline bool peek_key(uint16_t* key) {
 inline void take_key() {
     uint16_t ax;
     __asm__ volatile("int $0x16" : "=a"(ax) : "a"(0x0000) : "cc");
+}
+
+// Some BIOSes lose BP in int 10h (the scroll of the first PCs among them):
+// each call keeps it.
+
+// int 10h AH=08h: character and attribute (AH) under the cursor of page BH.
+inline uint8_t attribute_under_cursor(uint8_t page) {
+    uint16_t ax;
+    __asm__ volatile("push %%ebp\n\tint $0x10\n\tpop %%ebp"
+                     : "=a"(ax) : "a"(0x0800), "b"(page << 8));
+    return static_cast<uint8_t>(ax >> 8);
+}
+
+// int 10h AH=06h AL=0: blank the window CH,CL to DH,DL with attribute BH.
+inline void blank_window(uint8_t attribute, uint8_t last_row, uint8_t last_column) {
+    __asm__ volatile("push %%ebp\n\tint $0x10\n\tpop %%ebp"
+                     : : "a"(0x0600), "b"(attribute << 8), "c"(0),
+                         "d"((last_row << 8) | last_column)
+                     : "memory");
+}
+
+// int 10h AH=02h: cursor of page BH to row DH, column DL.
+inline void set_cursor(uint8_t page, uint8_t row, uint8_t column) {
+    __asm__ volatile("push %%ebp\n\tint $0x10\n\tpop %%ebp"
+                     : : "a"(0x0200), "b"(page << 8), "d"((row << 8) | column));
 }
 
 // int 21h AX=4400h: device information word of handle BX, in DX.
@@ -223,6 +250,21 @@ inline Result canonical_name(const char* path, char* buf128) {
     return {ax, cf};
 }
 
+// int 21h AH=36h: free space of drive DL (0 = current, 1 = A:); DX comes
+// back as the total clusters.
+struct DriveSpace {
+    uint16_t sectors_per_cluster;  // FFFFh: invalid drive
+    uint16_t free_clusters;
+    uint16_t bytes_per_sector;
+};
+inline DriveSpace drive_space(uint8_t drive_number) {
+    uint16_t ax, bx, cx;
+    uint32_t dx = drive_number;
+    __asm__ volatile("int $0x21" : "=a"(ax), "=b"(bx), "=c"(cx), "+d"(dx)
+                     : "a"(0x3600) : "memory");
+    return {ax, bx, cx};
+}
+
 // int 21h AH=4Ah: resize the memory block at ES (our PSP) to BX paragraphs.
 inline Result resize_memory(uint16_t paragraphs) {
     uint16_t ax;
@@ -260,6 +302,20 @@ inline uint16_t far_peek_word(uint16_t seg, uint16_t off) {
     return value;
 }
 
+// Stores a word in memory outside our segment.
+inline void far_poke_word(uint16_t seg, uint16_t off, uint16_t value) {
+    __asm__ volatile("pushw %%es\n\tmov %w0, %%es\n\tmovw %w1, %%es:(%k2)\n\tpopw %%es"
+                     : : "r"(seg), "r"(value), "r"(static_cast<uint32_t>(off)) : "memory");
+}
+
+// A far call to seg:off, through a far pointer in memory (offset, then
+// segment), that does not come back.
+[[noreturn]] inline void far_call(uint16_t seg, uint16_t off) {
+    volatile uint16_t target[2] = {off, seg};
+    __asm__ volatile("lcallw *%0" : : "m"(target) : "memory");
+    __builtin_unreachable();
+}
+
 // Copies n bytes from seg:off into our segment.
 inline void far_copy_in(void* dst, uint16_t seg, uint16_t off, uint16_t n) {
     uint32_t si = off, cx = n;
@@ -267,15 +323,8 @@ inline void far_copy_in(void* dst, uint16_t seg, uint16_t off, uint16_t n) {
                      : "+S"(si), "+D"(dst), "+c"(cx) : "r"(seg) : "memory");
 }
 
-// The program segment prefix: the .COM image begins 100h bytes into it.
-const uint16_t PSP_MEMORY_TOP = 0x02;  // first segment beyond our memory
-const uint16_t PSP_ENVIRONMENT = 0x2C;
-const uint16_t PSP_HANDLE_COUNT = 0x32;  // word: entries of the handle table
-const uint16_t PSP_HANDLE_TABLE = 0x34;  // far pointer to it: offset, segment
-const uint16_t PSP_TAIL_LENGTH = 0x80;
-const uint16_t PSP_TAIL = 0x81;
-
-// Our own segment through CS, which a .COM program shares with its PSP: one
+// A byte, word or double word of the program segment prefix (offsets in
+// layout.h), through CS, which a .COM program shares with its PSP: one
 // instruction, and no C++ pointer to the low offsets the PSP has.
 inline uint8_t psp_byte(uint16_t off) {
     uint8_t value;

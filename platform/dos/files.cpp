@@ -138,8 +138,7 @@ bool same_text(const char* a, const char* b) {
 // directories. An equal canonical name is the open file, which its open
 // showed to be a file, not a device or a directory.
 bool same_file(int handle, const char* path) {
-    // Static, not on the stack: once the copy code is inlined, a frame past
-    // 127 bytes makes every access to its locals four bytes longer.
+    // Static, not on the stack (size_rules.h): the copy code is inlined here.
     static char name_a[CANONICAL_BUFFER];
     static char name_b[CANONICAL_BUFFER];
     const char* name = reading.name;

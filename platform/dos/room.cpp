@@ -1,27 +1,8 @@
 // The room a new file needs on its drive, asked before a startup file is cut.
+#include "dosapi.h"
 #include "platform.h"
 
 namespace zelka {
-
-namespace {
-
-struct DriveSpace {
-    uint16_t sectors_per_cluster;  // FFFFh: invalid drive
-    uint16_t free_clusters;
-    uint16_t bytes_per_sector;
-};
-
-// int 21h AH=36h: free space of drive DL (0 = current, 1 = A:); DX comes
-// back as the total clusters.
-DriveSpace drive_space(uint8_t drive_number) {
-    uint16_t ax, bx, cx;
-    uint32_t dx = drive_number;
-    __asm__ volatile("int $0x21" : "=a"(ax), "=b"(bx), "=c"(cx), "+d"(dx)
-                     : "a"(0x3600) : "memory");
-    return {ax, bx, cx};
-}
-
-}  // namespace
 
 // The clusters of the file at path come free when it is cut, so they count;
 // they are looked up (a search of its directory) only when the free ones
@@ -30,7 +11,7 @@ DriveSpace drive_space(uint8_t drive_number) {
 bool room_for(const char* path, int32_t size) {
     uint8_t drive = 0;
     if (path[0] != 0 && path[1] == ':') drive = static_cast<uint8_t>((path[0] | 0x20) - 'a' + 1);
-    DriveSpace space = drive_space(drive);
+    dos::DriveSpace space = dos::drive_space(drive);
     uint32_t cluster = static_cast<uint32_t>(space.sectors_per_cluster) * space.bytes_per_sector;
     if (size < 0 || space.sectors_per_cluster == 0xFFFF || cluster == 0) return true;
     uint32_t need = (static_cast<uint32_t>(size) + cluster - 1) / cluster;

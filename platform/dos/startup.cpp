@@ -1,17 +1,13 @@
 // Start-up after crt0.S, which copied the environment block into our
 // segment and split the command tail: main, getenv and the end of the process.
 #include "breaks.h"
+#include "clib.h"
 #include "dosapi.h"
+#include "entries.h"
 #include "exit.h"
 #include "platform.h"
-#include "clib.h"
 
 int main(int argc, char** argv);
-
-extern "C" char __environment_copy[];
-// Set by crt0.S, which copies the environment and splits the command tail.
-extern "C" char* zelka_arg_vector[];
-extern "C" const char* zelka_environment_end;
 
 namespace zelka {
 
@@ -35,4 +31,4 @@ void end_process(int status) {
 
 }  // namespace zelka
 
-extern "C" [[noreturn]] void zelka_dos_main(int argc) { zelka::exit(main(argc, zelka_arg_vector)); }
+void zelka_dos_main(int argc) { zelka::exit(main(argc, zelka_arg_vector)); }

@@ -1,4 +1,4 @@
-// bool zelka::delay(uint16_t ms): the millisecond wait, called from 32-bit
+// bool zelka_delay(uint16_t ms): the millisecond wait, called from 32-bit
 // code (-mregparm=3: ms in AX, the result in AL; EBX, ESI, EDI and EBP
 // kept). Written here rather than in C++, where its 32-bit arithmetic
 // takes twice the bytes.
@@ -35,13 +35,14 @@
 // (int 15h AH=86h) is left alone: after one of 3 s or more DOSBox 0.74
 // hangs at the next video BIOS call, and it could not look for a break
 // while it waits.
+#include "layout.h"
     .code16
     .text
-    .globl _ZN5zelka5delayEt
-_ZN5zelka5delayEt:
+    .globl zelka_delay
+zelka_delay:
     pushal
     pushw   %es
-    pushw   $0x40
+    pushw   $BIOS_DATA_SEGMENT
     popw    %es                     // the BIOS data area, for the ticks
     // 1194 timer clocks a millisecond rather than 1193.182: never short,
     // and at most 45 ms long on the longest wait.
@@ -52,7 +53,7 @@ _ZN5zelka5delayEt:
     movl    $-2, %eax
     movl    %eax, seconds           // the first read is no change
     movl    %eax, trust             // and second, mode: no BCD second, no status
-    movw    %es:0x6C, %ax
+    movw    %es:BDA_TICKS, %ax
     movw    %ax, last_tick
     cli
 .Lround:
@@ -96,7 +97,7 @@ _ZN5zelka5delayEt:
 3:  movw    %ax, step
     shrl    %cl, %eax
     addl    %eax, %esi
-2:  calll   _ZN5zelka13break_pendingEv
+2:  calll   zelka_break_pending
     cli
     testb   %al, %al
     jnz     .Lend                   // CF clear: false
@@ -125,7 +126,7 @@ _ZN5zelka5delayEt:
 4:  imull   $1193182, seconds, %eax
     jmp     .Lat_least              // this round's tick is seen at the next
 .Ltick:
-    movw    %es:0x6C, %ax
+    movw    %es:BDA_TICKS, %ax
     cmpw    last_tick, %ax          // one tick at a time, midnight included
     je      .Lnext
     movw    %ax, last_tick

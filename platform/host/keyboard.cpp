@@ -12,8 +12,7 @@ namespace zelka {
 
 namespace {
 
-const int KEY_ESC = 27;
-const int END_OF_INPUT = KEY_ESC;  // nobody there to confirm a restart
+const int END_OF_INPUT = KEY_ESCAPE;  // nobody there to confirm a restart
 int pending_scan = -1;             // second code of a two-code key
 
 struct Sequence {
@@ -63,7 +62,7 @@ int read_after_escape(int fd) {
         seq[n++] = static_cast<char>(c);
         if (n >= 2 && ((c >= 'A' && c <= 'Z') || c == '~')) break;
     }
-    if (n == 0) return KEY_ESC;
+    if (n == 0) return KEY_ESCAPE;
     seq[n] = 0;
     pending_scan = 0;  // an unknown sequence still continues, like any other key
     for (const Sequence& s : sequences) {
@@ -83,7 +82,7 @@ int read_terminal_key(int fd) {
     ::tcsetattr(fd, TCSANOW, &raw);
     unsigned char c = 0;
     int key = readable_unless_break(fd) && ::read(fd, &c, 1) == 1 ? c : END_OF_INPUT;
-    if (key == KEY_ESC && !break_pending()) key = read_after_escape(fd);
+    if (key == KEY_ESCAPE && !break_pending()) key = read_after_escape(fd);
     ::tcsetattr(fd, TCSANOW, &saved);
     return key;
 }

@@ -44,147 +44,181 @@ std::string repeat(const std::string& piece, int times) {
     return all;
 }
 
+// The usual PC: the DOS pair in C:\ZELKA, an older pair installed; its root
+// as it was, and with the DOS pair installed.
+std::vector<PcFile> usual_pc() { return with_old(pair_in("ZELKA", "DOS", DOS_BAT, DOS_SYS)); }
+std::vector<PcFile> unchanged() { return installed(OLD_AUTOEXEC, OLD_CONFIG); }
+std::vector<PcFile> dos_installed() { return installed(DOS_BAT, DOS_SYS); }
+
+// Any run: drive C: before and after, the status and the whole output.
+RunCase run(const std::string& label, const std::vector<std::string>& args, const std::vector<PcFile>& files,
+            int status, const std::string& output, const std::vector<PcFile>& after) {
+    RunCase r;
+    r.label = label;
+    r.args = args;
+    r.files = files;
+    r.status = status;
+    r.output = output;
+    r.after = after;
+    return r;
+}
+
+// On the usual PC, ends with status 99 and leaves its files as they were.
+RunCase halts(const std::string& label, const std::vector<std::string>& args, const std::string& output) {
+    return run(label, args, usual_pc(), 99, output, unchanged());
+}
+
+// On the usual PC, installs the DOS pair and ends with status 0.
+RunCase installs_dos(const std::string& label, const std::vector<std::string>& args, const std::string& output) {
+    return run(label, args, usual_pc(), 0, output, dos_installed());
+}
+
+// On the usual PC, installs the DOS pair, asks, and reads `keys` as the answer.
+RunCase answers(const std::string& label, const std::vector<std::string>& args, const std::string& keys,
+                int status, const std::string& output) {
+    RunCase r = installs_dos(label, args, output);
+    r.input = keys;
+    r.status = status;
+    return r;
+}
+
 std::vector<RunCase> make_cases() {
-    const std::vector<PcFile> pc = with_old(pair_in("ZELKA", "DOS", DOS_BAT, DOS_SYS));
-    const std::vector<PcFile> unchanged = installed(OLD_AUTOEXEC, OLD_CONFIG);
-    const std::vector<PcFile> dos = installed(DOS_BAT, DOS_SYS);
+    const std::vector<PcFile> pc = usual_pc();
+    const std::vector<PcFile> dos = dos_installed();
     const std::string installs = panel("NoBoot", "DOS", "C:\\ZELKA") + both_ok("C:\\ZELKA\\");
     const std::string big_bat = sample_bytes(70001, 1);
     const std::string big_sys = sample_bytes(3 * 1024, 2);
+    const std::vector<std::string> nodelay = {"DOS", "/NOBOOT", "/DELAY=0"};
 
     std::vector<RunCase> c;
     // Help gate.
-    c.push_back({"no argument", {}, pc, nullptr, "", "", 99, help(), unchanged, {}, -1});
-    c.push_back({"options only", {"/NOBOOT"}, pc, nullptr, "", "", 99, help(), unchanged, {}, -1});
-    c.push_back({"quoted blanks alone", {"  "}, pc, nullptr, "", "", 99, help(), unchanged, {}, -1});
-    c.push_back({"blanks after a name", {"DOS", " \t "}, pc, nullptr, "", "", 99, help(), unchanged, {}, -1});
-    c.push_back({"help ignores BOOTDIR", {}, pc, "C:\\ELSEWHERE", "", "", 99, help(), unchanged, {}, -1});
+    c.push_back(halts("no argument", {}, help()));
+    c.push_back(halts("options only", {"/NOBOOT"}, help()));
+    c.push_back(halts("quoted blanks alone", {"  "}, help()));
+    c.push_back(halts("blanks after a name", {"DOS", " \t "}, help()));
+    c.push_back(halts("help ignores BOOTDIR", {}, help()).with_bootdir("C:\\ELSEWHERE"));
 
     // Rejected arguments: nothing shown but the two lines, nothing touched.
-    c.push_back({"nine-letter name", {"toolongnm"}, pc, nullptr, "", "", 99, name_error("TOOLONGNM"), unchanged, {}, -1});
-    c.push_back({"unknown switch", {"DOS", "/warmx"}, pc, nullptr, "", "", 99, command_error("/WARMX"), unchanged, {}, -1});
-    c.push_back({"/BOOTDIR without =", {"DOS", "/bootdir"}, pc, nullptr, "", "", 99, command_error("/BOOTDIR"), unchanged, {}, -1});
-    c.push_back({"slash alone", {"/"}, pc, nullptr, "", "", 99, command_error("/"), unchanged, {}, -1});
-    c.push_back({"bad third argument", {"DOS", "/NOBOOT", " /Fast "}, pc, nullptr, "", "", 99, command_error("/FAST"), unchanged, {}, -1});
-    c.push_back({"/BOOTDIR above the root", {"DOS", "/BOOTDIR=C:\\..\\X"}, pc, nullptr, "", "", 99,
-                 directory_error("/BOOTDIR=C:\\..\\X"), unchanged, {}, -1});
-    c.push_back({"/BOOTDIR on an invalid drive", {"DOS", "/BOOTDIR=Q:PAIRS"}, pc, nullptr, "", "", 99,
-                 directory_error("/BOOTDIR=Q:PAIRS"), unchanged, {}, -1});
+    c.push_back(halts("nine-letter name", {"toolongnm"}, name_error("TOOLONGNM")));
+    c.push_back(halts("unknown switch", {"DOS", "/warmx"}, command_error("/WARMX")));
+    c.push_back(halts("/BOOTDIR without =", {"DOS", "/bootdir"}, command_error("/BOOTDIR")));
+    c.push_back(halts("slash alone", {"/"}, command_error("/")));
+    c.push_back(halts("bad third argument", {"DOS", "/NOBOOT", " /Fast "}, command_error("/FAST")));
+    c.push_back(halts("/BOOTDIR above the root", {"DOS", "/BOOTDIR=C:\\..\\X"}, directory_error("/BOOTDIR=C:\\..\\X")));
+    c.push_back(halts("/BOOTDIR on an invalid drive", {"DOS", "/BOOTDIR=Q:PAIRS"}, directory_error("/BOOTDIR=Q:PAIRS")));
 
     // Installing a pair.
-    c.push_back({"DOS /NOBOOT /DELAY=0", {"DOS", "/NOBOOT", "/DELAY=0"}, pc, nullptr, "", "", 0,
-                 installs + delay_line(0), dos, {}, -1});
-    c.push_back({"switches in any case", {"dos", "/nOboOt", "/dElAy=0"}, pc, nullptr, "", "", 0,
-                 installs + delay_line(0), dos, {}, -1});
-    c.push_back({"into an empty root", {"DOS", "/NOBOOT", "/DELAY=0"}, pair_in("ZELKA", "DOS", DOS_BAT, DOS_SYS),
-                 nullptr, "", "", 0, installs + delay_line(0), dos, {}, -1});
-    c.push_back({"files above 64 KiB", {"BIG", "/NOBOOT", "/DELAY=0"}, with_old(pair_in("ZELKA", "BIG", big_bat, big_sys)),
-                 nullptr, "", "", 0,
-                 panel("NoBoot", "BIG", "C:\\ZELKA") + copy_ok("C:\\ZELKA\\BIG.BAT", AUTOEXEC, 70001) +
-                     copy_ok("C:\\ZELKA\\BIG.SYS", CONFIG, 3 * 1024) + delay_line(0),
-                 installed(big_bat, big_sys), {}, -1});
-    c.push_back({"delay 1500 shows 1 second", {"DOS", "/NOBOOT", "/DELAY=1500"}, pc, nullptr, "", "", 0,
-                 installs + delay_line(1), dos, {}, -1});
-    c.push_back({"negative delay", {"DOS", "/NOBOOT", "/DELAY=-1500"}, pc, nullptr, "", "", 0,
-                 installs + delay_line(-1), dos, {}, -1});
-    c.push_back({"delay text with letters", {"DOS", "/NOBOOT", "/DELAY=999MS"}, pc, nullptr, "", "", 0,
-                 installs + delay_line(0), dos, {}, -1});
-    c.push_back({"last name wins", {"ONE", "DOS", "/NOBOOT", "/DELAY=0"}, pc, nullptr, "", "", 0,
-                 installs + delay_line(0), dos, {}, -1});
+    c.push_back(installs_dos("DOS /NOBOOT /DELAY=0", nodelay, installs + delay_line(0)));
+    c.push_back(installs_dos("switches in any case", {"dos", "/nOboOt", "/dElAy=0"}, installs + delay_line(0)));
+    c.push_back(run("into an empty root", nodelay, pair_in("ZELKA", "DOS", DOS_BAT, DOS_SYS), 0,
+                    installs + delay_line(0), dos));
+    c.push_back(run("files above 64 KiB", {"BIG", "/NOBOOT", "/DELAY=0"}, with_old(pair_in("ZELKA", "BIG", big_bat, big_sys)), 0,
+                    panel("NoBoot", "BIG", "C:\\ZELKA") + copy_ok("C:\\ZELKA\\BIG.BAT", AUTOEXEC, 70001) +
+                        copy_ok("C:\\ZELKA\\BIG.SYS", CONFIG, 3 * 1024) + delay_line(0),
+                    installed(big_bat, big_sys)));
+    c.push_back(installs_dos("delay 1500 shows 1 second", {"DOS", "/NOBOOT", "/DELAY=1500"}, installs + delay_line(1)));
+    c.push_back(installs_dos("negative delay", {"DOS", "/NOBOOT", "/DELAY=-1500"}, installs + delay_line(-1)));
+    c.push_back(installs_dos("delay text with letters", {"DOS", "/NOBOOT", "/DELAY=999MS"}, installs + delay_line(0)));
+    c.push_back(installs_dos("last name wins", {"ONE", "DOS", "/NOBOOT", "/DELAY=0"}, installs + delay_line(0)));
 
     // Failed copies: nothing is rolled back.
-    c.push_back({"missing .BAT", {"NONE", "/NOBOOT", "/DELAY=0"}, pc, nullptr, "", "", 99,
-                 panel("NoBoot", "NONE", "C:\\ZELKA") + copy_fail("C:\\ZELKA\\NONE.BAT", AUTOEXEC, "AUTOEXEC.BAT", -1),
-                 unchanged, {}, -1});
-    c.push_back({"missing .SYS", {"HALF", "/DELAY=0"}, with_old({{"ZELKA/HALF.BAT", DOS_BAT}}), nullptr, "", "", 99,
-                 panel("Warm", "HALF", "C:\\ZELKA") + copy_ok("C:\\ZELKA\\HALF.BAT", AUTOEXEC, static_cast<long>(DOS_BAT.size())) +
-                     copy_fail("C:\\ZELKA\\HALF.SYS", CONFIG, "CONFIG.SYS", -1),
-                 installed(DOS_BAT, OLD_CONFIG), {}, -1});
-    c.push_back({"missing .SYS, no CONFIG.SYS", {"HALF", "/DELAY=0"}, {{"ZELKA/HALF.BAT", DOS_BAT}}, nullptr, "", "", 99,
-                 panel("Warm", "HALF", "C:\\ZELKA") + copy_ok("C:\\ZELKA\\HALF.BAT", AUTOEXEC, static_cast<long>(DOS_BAT.size())) +
-                     copy_fail("C:\\ZELKA\\HALF.SYS", CONFIG, "CONFIG.SYS", -1),
-                 {{"AUTOEXEC.BAT", DOS_BAT}}, {"CONFIG.SYS"}, -1});
-    c.push_back({"empty .BAT", {"EMPTY"}, with_old(pair_in("ZELKA", "EMPTY", "", DOS_SYS)), nullptr, "", "", 99,
-                 panel("Warm", "EMPTY", "C:\\ZELKA") + copy_fail("C:\\ZELKA\\EMPTY.BAT", AUTOEXEC, "AUTOEXEC.BAT", 0),
-                 installed("", OLD_CONFIG), {}, -1});
-    c.push_back({"-WARM is a name", {"-warm", "/DELAY=0"}, pc, nullptr, "", "", 99,
-                 panel("Warm", "-WARM", "C:\\ZELKA") + copy_fail("C:\\ZELKA\\-WARM.BAT", AUTOEXEC, "AUTOEXEC.BAT", -1),
-                 unchanged, {}, -1});
+    c.push_back(halts("missing .BAT", {"NONE", "/NOBOOT", "/DELAY=0"},
+                      panel("NoBoot", "NONE", "C:\\ZELKA") + copy_fail("C:\\ZELKA\\NONE.BAT", AUTOEXEC, "AUTOEXEC.BAT", -1)));
+    const std::string half_copied = panel("Warm", "HALF", "C:\\ZELKA") +
+                                    copy_ok("C:\\ZELKA\\HALF.BAT", AUTOEXEC, static_cast<long>(DOS_BAT.size())) +
+                                    copy_fail("C:\\ZELKA\\HALF.SYS", CONFIG, "CONFIG.SYS", -1);
+    c.push_back(run("missing .SYS", {"HALF", "/DELAY=0"}, with_old({{"ZELKA/HALF.BAT", DOS_BAT}}), 99, half_copied,
+                    installed(DOS_BAT, OLD_CONFIG)));
+    c.push_back(run("missing .SYS, no CONFIG.SYS", {"HALF", "/DELAY=0"}, {{"ZELKA/HALF.BAT", DOS_BAT}}, 99, half_copied,
+                    {{"AUTOEXEC.BAT", DOS_BAT}})
+                    .with_absent({"CONFIG.SYS"}));
+    c.push_back(run("empty .BAT", {"EMPTY"}, with_old(pair_in("ZELKA", "EMPTY", "", DOS_SYS)), 99,
+                    panel("Warm", "EMPTY", "C:\\ZELKA") + copy_fail("C:\\ZELKA\\EMPTY.BAT", AUTOEXEC, "AUTOEXEC.BAT", 0),
+                    installed("", OLD_CONFIG)));
+    c.push_back(halts("-WARM is a name", {"-warm", "/DELAY=0"},
+                      panel("Warm", "-WARM", "C:\\ZELKA") + copy_fail("C:\\ZELKA\\-WARM.BAT", AUTOEXEC, "AUTOEXEC.BAT", -1)));
 
     // Files the program cannot use, and a source that is its own destination.
     const std::string first_copy = panel("NoBoot", "DOS", "C:\\ZELKA") +
                                    copy_ok("C:\\ZELKA\\DOS.BAT", AUTOEXEC, static_cast<long>(DOS_BAT.size()));
-    c.push_back({"CONFIG.SYS is a directory", {"DOS", "/NOBOOT", "/DELAY=0"},
-                 {{"ZELKA/DOS.BAT", DOS_BAT}, {"ZELKA/DOS.SYS", DOS_SYS}, {"CONFIG.SYS/KEEP.TXT", "x"}}, nullptr, "", "", 99,
-                 first_copy + copy_fail("C:\\ZELKA\\DOS.SYS", CONFIG, "CONFIG.SYS", -1),
-                 {{"AUTOEXEC.BAT", DOS_BAT}, {"CONFIG.SYS/KEEP.TXT", "x"}}, {}, -1});
-    c.push_back({"DOS.SYS is a directory", {"DOS", "/NOBOOT", "/DELAY=0"},
-                 {{"ZELKA/DOS.BAT", DOS_BAT}, {"ZELKA/DOS.SYS/KEEP.TXT", "x"}, {"CONFIG.SYS", OLD_CONFIG}}, nullptr, "", "", 99,
-                 first_copy + copy_fail("C:\\ZELKA\\DOS.SYS", CONFIG, "CONFIG.SYS", -1),
-                 {{"AUTOEXEC.BAT", DOS_BAT}, {"CONFIG.SYS", OLD_CONFIG}}, {}, -1});
-    c.push_back({"source and destination the same file", {"AUTOEXEC", "/BOOTDIR=C:\\", "/NOBOOT", "/DELAY=0"},
-                 {{"AUTOEXEC.BAT", DOS_BAT}, {"AUTOEXEC.SYS", DOS_SYS}, {"CONFIG.SYS", OLD_CONFIG}}, nullptr, "", "", 0,
-                 panel("NoBoot", "AUTOEXEC", "C:\\") +
-                     copy_ok("C:\\AUTOEXEC.BAT", AUTOEXEC, static_cast<long>(DOS_BAT.size())) +
-                     copy_ok("C:\\AUTOEXEC.SYS", CONFIG, static_cast<long>(DOS_SYS.size())) + delay_line(0),
-                 dos, {}, -1});
+    c.push_back(run("CONFIG.SYS is a directory", nodelay,
+                    {{"ZELKA/DOS.BAT", DOS_BAT}, {"ZELKA/DOS.SYS", DOS_SYS}, {"CONFIG.SYS/KEEP.TXT", "x"}}, 99,
+                    first_copy + copy_fail("C:\\ZELKA\\DOS.SYS", CONFIG, "CONFIG.SYS", -1),
+                    {{"AUTOEXEC.BAT", DOS_BAT}, {"CONFIG.SYS/KEEP.TXT", "x"}}));
+    c.push_back(run("DOS.SYS is a directory", nodelay,
+                    {{"ZELKA/DOS.BAT", DOS_BAT}, {"ZELKA/DOS.SYS/KEEP.TXT", "x"}, {"CONFIG.SYS", OLD_CONFIG}}, 99,
+                    first_copy + copy_fail("C:\\ZELKA\\DOS.SYS", CONFIG, "CONFIG.SYS", -1),
+                    {{"AUTOEXEC.BAT", DOS_BAT}, {"CONFIG.SYS", OLD_CONFIG}}));
+    c.push_back(run("source and destination the same file", {"AUTOEXEC", "/BOOTDIR=C:\\", "/NOBOOT", "/DELAY=0"},
+                    {{"AUTOEXEC.BAT", DOS_BAT}, {"AUTOEXEC.SYS", DOS_SYS}, {"CONFIG.SYS", OLD_CONFIG}}, 0,
+                    panel("NoBoot", "AUTOEXEC", "C:\\") +
+                        copy_ok("C:\\AUTOEXEC.BAT", AUTOEXEC, static_cast<long>(DOS_BAT.size())) +
+                        copy_ok("C:\\AUTOEXEC.SYS", CONFIG, static_cast<long>(DOS_SYS.size())) + delay_line(0),
+                    dos));
     // Too long to resolve within 80 bytes: the copy names the value itself.
     const std::string long_dir = "C:\\" + std::string(87, 'D');
     static const std::string long_value = "c:\\" + std::string(87, 'd');
-    c.push_back({"BOOTDIR too long to resolve", {"DOS", "/NOBOOT", "/DELAY=0"}, pc, long_value.c_str(),
-                 "", "", 99,
-                 panel("NoBoot", "DOS", long_dir) + copy_fail(long_dir + "\\DOS.BAT", AUTOEXEC, "AUTOEXEC.BAT", -1),
-                 unchanged, {}, -1});
+    c.push_back(halts("BOOTDIR too long to resolve", nodelay,
+                      panel("NoBoot", "DOS", long_dir) + copy_fail(long_dir + "\\DOS.BAT", AUTOEXEC, "AUTOEXEC.BAT", -1))
+                    .with_bootdir(long_value.c_str()));
 
     // Too long to hold: cut, the value would name C:\PAIRS instead of C:\ZELKA.
     static const std::string cut_value = "C:\\PAIRS" + repeat("\\.", 123) + "\\..\\ZELKA";
     const std::string cut_dir = cut_value.substr(0, 254);
     std::vector<PcFile> two_pairs = with_old(pair_in("PAIRS", "DOS", DOS_BAT, DOS_SYS));
     for (const PcFile& f : pair_in("ZELKA", "DOS", DOS_BAT, DOS_SYS)) two_pairs.push_back(f);
-    c.push_back({"BOOTDIR too long to hold", {"DOS", "/NOBOOT", "/DELAY=0"}, two_pairs, cut_value.c_str(),
-                 "", "", 99, panel("NoBoot", "DOS", cut_dir) + copy_fail(cut_dir, AUTOEXEC, "AUTOEXEC.BAT", -1),
-                 unchanged, {}, -1});
+    c.push_back(run("BOOTDIR too long to hold", nodelay, two_pairs, 99,
+                    panel("NoBoot", "DOS", cut_dir) + copy_fail(cut_dir, AUTOEXEC, "AUTOEXEC.BAT", -1), unchanged())
+                    .with_bootdir(cut_value.c_str()));
 
     // Where the pairs are found.
     const std::vector<PcFile> in_pairs = with_old(pair_in("PAIRS", "DOS", DOS_BAT, DOS_SYS));
-    c.push_back({"BOOTDIR with blanks", {"DOS", "/NOBOOT", "/DELAY=0"}, in_pairs, "  c:\\pairs\t", "", "", 0,
-                 panel("NoBoot", "DOS", "C:\\PAIRS") + both_ok("C:\\PAIRS\\") + delay_line(0), dos, {}, -1});
-    c.push_back({"/BOOTDIR= wins over BOOTDIR", {"DOS", "/NOBOOT", "/DELAY=0", "/bootdir=c:\\pairs"}, in_pairs, "C:\\ZELKA", "", "", 0,
-                 panel("NoBoot", "DOS", "C:\\PAIRS") + both_ok("C:\\PAIRS\\") + delay_line(0), dos, {}, -1});
-    c.push_back({"relative BOOTDIR", {"DOS", "/NOBOOT", "/DELAY=0"}, with_old(pair_in("WORK/PAIRS", "DOS", DOS_BAT, DOS_SYS)),
-                 "pairs", "WORK", "", 0,
-                 panel("NoBoot", "DOS", "C:\\WORK\\PAIRS") + both_ok("C:\\WORK\\PAIRS\\") + delay_line(0), dos, {}, -1});
-    c.push_back({"relative /BOOTDIR=", {"DOS", "/BOOTDIR=PAIRS", "/NOBOOT", "/DELAY=0"},
-                 with_old(pair_in("WORK/PAIRS", "DOS", DOS_BAT, DOS_SYS)), nullptr, "WORK", "", 0,
-                 panel("NoBoot", "DOS", "C:\\WORK\\PAIRS") + both_ok("C:\\WORK\\PAIRS\\") + delay_line(0), dos, {}, -1});
-    c.push_back({"/BOOTDIR= alone is the current directory", {"DOS", "/BOOTDIR=", "/NOBOOT", "/DELAY=0"},
-                 with_old(pair_in("WORK", "DOS", DOS_BAT, DOS_SYS)), nullptr, "WORK", "", 0,
-                 panel("NoBoot", "DOS", "C:\\WORK") + both_ok("C:\\WORK\\") + delay_line(0), dos, {}, -1});
-    c.push_back({"/BOOTDIR=..\\PAIRS", {"DOS", "/BOOTDIR=..\\PAIRS", "/NOBOOT", "/DELAY=0"}, in_pairs, nullptr, "WORK", "", 0,
-                 panel("NoBoot", "DOS", "C:\\PAIRS") + both_ok("C:\\PAIRS\\") + delay_line(0), dos, {}, -1});
-    c.push_back({"pairs in the root", {"DOS", "/BOOTDIR=C:\\", "/NOBOOT", "/DELAY=0"}, with_old(pair_in("", "DOS", DOS_BAT, DOS_SYS)),
-                 nullptr, "", "", 0, panel("NoBoot", "DOS", "C:\\") + both_ok("C:\\") + delay_line(0), dos, {}, -1});
+    const std::vector<PcFile> in_work_pairs = with_old(pair_in("WORK/PAIRS", "DOS", DOS_BAT, DOS_SYS));
+    const std::string from_pairs = panel("NoBoot", "DOS", "C:\\PAIRS") + both_ok("C:\\PAIRS\\") + delay_line(0);
+    const std::string from_work_pairs =
+        panel("NoBoot", "DOS", "C:\\WORK\\PAIRS") + both_ok("C:\\WORK\\PAIRS\\") + delay_line(0);
+    c.push_back(run("BOOTDIR with blanks", nodelay, in_pairs, 0, from_pairs, dos).with_bootdir("  c:\\pairs\t"));
+    c.push_back(run("/BOOTDIR= wins over BOOTDIR", {"DOS", "/NOBOOT", "/DELAY=0", "/bootdir=c:\\pairs"}, in_pairs, 0,
+                    from_pairs, dos)
+                    .with_bootdir("C:\\ZELKA"));
+    c.push_back(run("relative BOOTDIR", nodelay, in_work_pairs, 0, from_work_pairs, dos)
+                    .with_bootdir("pairs")
+                    .with_cwd("WORK"));
+    c.push_back(run("relative /BOOTDIR=", {"DOS", "/BOOTDIR=PAIRS", "/NOBOOT", "/DELAY=0"}, in_work_pairs, 0,
+                    from_work_pairs, dos)
+                    .with_cwd("WORK"));
+    c.push_back(run("/BOOTDIR= alone is the current directory", {"DOS", "/BOOTDIR=", "/NOBOOT", "/DELAY=0"},
+                    with_old(pair_in("WORK", "DOS", DOS_BAT, DOS_SYS)), 0,
+                    panel("NoBoot", "DOS", "C:\\WORK") + both_ok("C:\\WORK\\") + delay_line(0), dos)
+                    .with_cwd("WORK"));
+    c.push_back(run("/BOOTDIR=..\\PAIRS", {"DOS", "/BOOTDIR=..\\PAIRS", "/NOBOOT", "/DELAY=0"}, in_pairs, 0, from_pairs, dos)
+                    .with_cwd("WORK"));
+    c.push_back(run("pairs in the root", {"DOS", "/BOOTDIR=C:\\", "/NOBOOT", "/DELAY=0"},
+                    with_old(pair_in("", "DOS", DOS_BAT, DOS_SYS)), 0,
+                    panel("NoBoot", "DOS", "C:\\") + both_ok("C:\\") + delay_line(0), dos));
 
     // Confirmation.
     const std::string asked = panel("NoBoot", "DOS", "C:\\ZELKA") + both_ok("C:\\ZELKA\\") + prompt();
-    c.push_back({"/PROMPT, Escape", {"DOS", "/NOBOOT", "/PROMPT", "/DELAY=0"}, pc, nullptr, "", "\x1b", 99, asked, dos, {}, -1});
-    c.push_back({"/PROMPT, end of input", {"DOS", "/NOBOOT", "/PROMPT", "/DELAY=0"}, pc, nullptr, "", "", 99, asked, dos, {}, -1});
-    c.push_back({"/PROMPT, a letter", {"DOS", "/NOBOOT", "/PROMPT", "/DELAY=0"}, pc, nullptr, "", "y", 0, asked + delay_line(0), dos, {}, -1});
-    c.push_back({"/PROMPT, Ctrl-C", {"DOS", "/NOBOOT", "/PROMPT", "/DELAY=0"}, pc, nullptr, "", "\x03", 0, asked + delay_line(0), dos, {}, -1});
-    c.push_back({"/PROMPT, F1 then Escape unread", {"DOS", "/NOBOOT", "/PROMPT", "/DELAY=0"}, pc, nullptr, "",
-                 std::string("\0;\x1b", 3), 0, asked + delay_line(0), dos, {}, -1});
-    c.push_back({"/PROMPT, cursor key with scan 27", {"DOS", "/NOBOOT", "/PROMPT", "/DELAY=0"}, pc, nullptr, "",
-                 std::string("\0\x1b", 2), 0, asked + delay_line(0), dos, {}, -1});
-    c.push_back({"/PROMPT twice", {"DOS", "/NOBOOT", "/PROMPT", "/PROMPT", "/DELAY=0"}, pc, nullptr, "", "\r", 0,
-                 asked + delay_line(0), dos, {}, -1});
+    const std::vector<std::string> ask = {"DOS", "/NOBOOT", "/PROMPT", "/DELAY=0"};
+    c.push_back(answers("/PROMPT, Escape", ask, "\x1b", 99, asked));
+    c.push_back(answers("/PROMPT, end of input", ask, "", 99, asked));
+    c.push_back(answers("/PROMPT, a letter", ask, "y", 0, asked + delay_line(0)));
+    c.push_back(answers("/PROMPT, Ctrl-C", ask, "\x03", 0, asked + delay_line(0)));
+    c.push_back(answers("/PROMPT, F1 then Escape unread", ask, std::string("\0;\x1b", 3), 0, asked + delay_line(0)));
+    c.push_back(answers("/PROMPT, cursor key with scan 27", ask, std::string("\0\x1b", 2), 0, asked + delay_line(0)));
+    c.push_back(answers("/PROMPT twice", {"DOS", "/NOBOOT", "/PROMPT", "/PROMPT", "/DELAY=0"}, "\r", 0,
+                        asked + delay_line(0)));
 
     // Restarts.
-    c.push_back({"/WARM", {"DOS", "/COLD", "/WARM", "/DELAY=0"}, pc, nullptr, "", "", 0,
-                 panel("Warm", "DOS", "C:\\ZELKA") + both_ok("C:\\ZELKA\\") + delay_line(0) + "WARM Booting\n", dos, {}, 0x1234});
-    c.push_back({"/COLD", {"dos", "/cold", "/delay=0"}, pc, nullptr, "", "", 0,
-                 panel("Cold", "DOS", "C:\\ZELKA") + both_ok("C:\\ZELKA\\") + delay_line(0) + "\nCOLD Booting\n", dos, {}, 0});
-    c.push_back({"default is warm, after a key", {"DOS", "/PROMPT", "/DELAY=0"}, pc, nullptr, "", " ", 0,
-                 panel("Warm", "DOS", "C:\\ZELKA") + both_ok("C:\\ZELKA\\") + prompt() + delay_line(0) + "WARM Booting\n", dos, {}, 0x1234});
+    c.push_back(installs_dos("/WARM", {"DOS", "/COLD", "/WARM", "/DELAY=0"},
+                             panel("Warm", "DOS", "C:\\ZELKA") + both_ok("C:\\ZELKA\\") + delay_line(0) + "WARM Booting\n")
+                    .with_reset_flag(0x1234));
+    c.push_back(installs_dos("/COLD", {"dos", "/cold", "/delay=0"},
+                             panel("Cold", "DOS", "C:\\ZELKA") + both_ok("C:\\ZELKA\\") + delay_line(0) + "\nCOLD Booting\n")
+                    .with_reset_flag(0));
+    c.push_back(answers("default is warm, after a key", {"DOS", "/PROMPT", "/DELAY=0"}, " ", 0,
+                        panel("Warm", "DOS", "C:\\ZELKA") + both_ok("C:\\ZELKA\\") + prompt() + delay_line(0) + "WARM Booting\n")
+                    .with_reset_flag(0x1234));
 
     // A DOS that reads a startup file of its own ahead of CONFIG.SYS: with
     // that file in C:\ the pair would not take effect, and nothing changes.
@@ -200,18 +234,18 @@ std::vector<RunCase> make_cases() {
     fdconfig_dir.push_back({"FDCONFIG.SYS/KEEP.TXT", "x"});
     const std::string refused = panel("Warm", "DOS", "C:\\ZELKA");
     const std::vector<std::string> no_pair_files = {"AUTOEXEC.BAT", "CONFIG.SYS"};
-    c.push_back({"FreeDOS reads FDCONFIG.SYS first", {"DOS", "/DELAY=0"}, freedos, nullptr, "", "", 99,
-                 refused + own_startup("FDCONFIG.SYS"), freedos, no_pair_files, -1, "FreeDOS"});
-    c.push_back({"DR-DOS reads DCONFIG.SYS first", {"DOS", "/DELAY=0"}, dconfig, nullptr, "", "", 99,
-                 refused + own_startup("DCONFIG.SYS"), dconfig, {}, -1, "DR-DOS"});
-    c.push_back({"FreeDOS reads no DCONFIG.SYS", {"DOS", "/NOBOOT", "/DELAY=0"}, dconfig, nullptr, "", "", 0,
-                 installs + delay_line(0), dos, {}, -1, "FreeDOS"});
-    c.push_back({"DR-DOS reads no FDCONFIG.SYS", {"DOS", "/NOBOOT", "/DELAY=0"}, fdconfig, nullptr, "", "", 0,
-                 installs + delay_line(0), dos, {}, -1, "DR-DOS"});
-    c.push_back({"MS-DOS with a stray FDCONFIG.SYS", {"DOS", "/NOBOOT", "/DELAY=0"}, fdconfig, nullptr, "", "", 0,
-                 installs + delay_line(0), dos, {}, -1, "MS-DOS"});
-    c.push_back({"FreeDOS, FDCONFIG.SYS a directory", {"DOS", "/NOBOOT", "/DELAY=0"}, fdconfig_dir, nullptr, "", "", 0,
-                 installs + delay_line(0), dos, {}, -1, "FreeDOS"});
+    c.push_back(run("FreeDOS reads FDCONFIG.SYS first", {"DOS", "/DELAY=0"}, freedos, 99, refused + own_startup("FDCONFIG.SYS"),
+                    freedos)
+                    .with_absent(no_pair_files)
+                    .with_dos("FreeDOS"));
+    c.push_back(run("DR-DOS reads DCONFIG.SYS first", {"DOS", "/DELAY=0"}, dconfig, 99, refused + own_startup("DCONFIG.SYS"),
+                    dconfig)
+                    .with_dos("DR-DOS"));
+    c.push_back(run("FreeDOS reads no DCONFIG.SYS", nodelay, dconfig, 0, installs + delay_line(0), dos).with_dos("FreeDOS"));
+    c.push_back(run("DR-DOS reads no FDCONFIG.SYS", nodelay, fdconfig, 0, installs + delay_line(0), dos).with_dos("DR-DOS"));
+    c.push_back(run("MS-DOS with a stray FDCONFIG.SYS", nodelay, fdconfig, 0, installs + delay_line(0), dos).with_dos("MS-DOS"));
+    c.push_back(run("FreeDOS, FDCONFIG.SYS a directory", nodelay, fdconfig_dir, 0, installs + delay_line(0), dos)
+                    .with_dos("FreeDOS"));
 
     for (RunCase& rc : c) rc.output = crlf(rc.output);
     return c;

@@ -15,23 +15,50 @@ struct PcFile {
     std::string bytes;
 };
 
+// One run and what it must do. Every field but the label, the arguments and
+// the files has a default, and the makers of cases.cpp fill in the rest of
+// a usual row, so that a row shows only what sets it apart; the with_*
+// functions set one more field and return the row.
 struct RunCase {
+    static constexpr int NO_RESTART = -1;
+
     std::string label;
-    std::vector<std::string> args;     // argv[1..]; a DOS command tail quotes those with blanks
-    std::vector<PcFile> files;         // drive C: before the run
-    const char* bootdir;               // BOOTDIR, or nullptr when unset
-    std::string cwd;                   // current directory on C: ("" for the root)
-    std::string input;                 // standard input (keys); empty means end of input
-    int status;                        // exit status (0 after a restart as well)
-    std::string output;                // standard output and error in one file, CR LF
-    std::vector<PcFile> after;         // files expected afterwards
-    std::vector<std::string> absent;   // paths that must not exist afterwards
-    int reset_flag;                    // -1: no restart; 0x1234 warm; 0 cold
+    std::vector<std::string> args;      // argv[1..]; a DOS command tail quotes those with blanks
+    std::vector<PcFile> files;          // drive C: before the run
+    const char* bootdir = nullptr;      // BOOTDIR, or nullptr when unset
+    std::string cwd = "";               // current directory on C: ("" for the root)
+    std::string input = "";             // standard input (keys); empty means end of input
+    int status = 0;                     // exit status (0 after a restart as well)
+    std::string output = "";            // standard output and error in one file, CR LF
+    std::vector<PcFile> after = {};     // files expected afterwards
+    std::vector<std::string> absent = {};  // paths that must not exist afterwards
+    int reset_flag = NO_RESTART;        // NO_RESTART, 0x1234 warm or 0 cold
     // The DOS the PC runs, where the case depends on it: "" any DOS (no
     // startup file of a DOS's own in C:\), else "MS-DOS", "FreeDOS" (reads
     // C:\FDCONFIG.SYS ahead of CONFIG.SYS) or "DR-DOS" (C:\DCONFIG.SYS). The
     // simulated PC says it in DOS.TXT; DOSBox runs MS-DOS only.
     std::string dos = "";
+
+    RunCase& with_bootdir(const char* value) {
+        bootdir = value;
+        return *this;
+    }
+    RunCase& with_cwd(const std::string& dir) {
+        cwd = dir;
+        return *this;
+    }
+    RunCase& with_absent(const std::vector<std::string>& paths) {
+        absent = paths;
+        return *this;
+    }
+    RunCase& with_reset_flag(int flag) {
+        reset_flag = flag;
+        return *this;
+    }
+    RunCase& with_dos(const std::string& name) {
+        dos = name;
+        return *this;
+    }
 };
 
 const std::vector<RunCase>& run_cases();

@@ -77,4 +77,19 @@ TEST(Text, UpperCaseChangesOnlyAtoZ) {
     EXPECT_STREQ("AZ AZ {`@[ \xE4\xFF -09", s);
 }
 
+// The switch tests: a text that ends inside the prefix, at its last
+// character or right after it, in either case.
+TEST(Text, PrefixIgnoresTheCaseOfLettersOnly) {
+    struct Row {
+        const char* s;
+        bool prefixed;
+    };
+    const Row rows[] = {{"/DELAY=5", true}, {"/delay=", true}, {"/DeLaY=x=y", true}, {"/DELAY", false},
+                        {"/DELA", false},   {"", false},       {"/DELAY:5", false},  {"\\DELAY=5", false},
+                        {"/DELAY", false}};
+    for (const Row& r : rows) EXPECT_EQ(r.prefixed, zelka::text_prefix_nocase(r.s, "/DELAY=")) << r.s;
+    EXPECT_TRUE(zelka::text_prefix_nocase("", ""));
+    EXPECT_TRUE(zelka::text_prefix_nocase("any", ""));
+}
+
 }  // namespace

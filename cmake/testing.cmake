@@ -31,6 +31,12 @@ function(zelka_nasm_com source output)
     VERBATIM)
 endfunction()
 
+# The behaviour tests (tests/behaviour/*_test.cpp): each is written once,
+# against machine.h, and built into every machine's test program: the Linux
+# machines' (behaviour_e2e_test), DOSBox's and DOSBox-X's
+# (dos_behaviour_test), QEMU's and Bochs's (boot_test).
+file(GLOB ZELKA_BEHAVIOUR_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/behaviour/*_test.cpp)
+
 # A filter that selects no test would pass with nothing run.
 set(ZELKA_NO_TEST_RAN "\\[==========\\] 0 tests from")
 

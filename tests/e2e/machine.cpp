@@ -38,6 +38,15 @@ std::string case_test_name(const std::string& label, size_t index) {
     return test_label(label) + "_" + std::to_string(index);
 }
 
+std::string command_tail(const std::vector<std::string>& args) {
+    std::string tail;
+    for (const std::string& a : args) {
+        bool quote = a.empty() || a.find_first_of(" \t") != std::string::npos;
+        tail += " " + (quote ? "\"" + a + "\"" : a);
+    }
+    return tail;
+}
+
 std::vector<std::string> paths_to_read(const RunCase& c) {
     std::vector<std::string> paths;
     for (const PcFile& f : c.after) paths.push_back(f.path);

@@ -26,6 +26,10 @@ std::string test_label(const std::string& label);
 // gtest's name of the case at `index` of a table: its label and index.
 std::string case_test_name(const std::string& label, size_t index);
 
+// The DOS command tail for argv[1..]: a blank before each argument, quotes
+// around one that is empty or holds blanks or tabs.
+std::string command_tail(const std::vector<std::string>& args);
+
 // What a machine does where a case restarts the PC.
 enum class Restart {
     Real,       // the PC restarts: the program never returns

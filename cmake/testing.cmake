@@ -37,6 +37,30 @@ endfunction()
 # (dos_behaviour_test), QEMU's and Bochs's (boot_test).
 file(GLOB ZELKA_BEHAVIOUR_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/behaviour/*_test.cpp)
 
+# The gtest filter of a group of the DOSBox suite's test program (tests/dos),
+# which runs on DOSBox and on DOSBox-X alike:
+#   Ending      shared cases that end by themselves (a few DOSBox starts)
+#   Restarting  shared cases that restart the PC (one DOSBox each)
+#   Floppy      shared cases that copy, with C: a FAT floppy image
+#   HardDisk    ... with C: a FAT hard-disk image
+#   AtABreak    the break test, on each drive
+#   Platform    DOS-only behaviour of the start-up and the backend
+#   Waits       the default wait and a long one, and the program after them
+#   Breaks      break and critical-error handlers, the break test of the wait
+#   Image       ZELKA.COM itself: size, 8086-only start
+function(zelka_dos_group_filter group var)
+  if(group STREQUAL Ending OR group STREQUAL Restarting)
+    set(filter "${group}/Install.*/DOSBox_*")
+  elseif(group STREQUAL Floppy OR group STREQUAL HardDisk)
+    set(filter "Ending/Install.*/DOSBox${group}_*")
+  elseif(group STREQUAL AtABreak)
+    set(filter "AtABreak/*")
+  else()
+    set(filter "${group}*")
+  endif()
+  set(${var} ${filter} PARENT_SCOPE)
+endfunction()
+
 # A filter that selects no test would pass with nothing run.
 set(ZELKA_NO_TEST_RAN "\\[==========\\] 0 tests from")
 

@@ -80,6 +80,6 @@ std::string break_name(const ::testing::TestParamInfo<BreakRun>& info) {
     return info.param.machine->name() + "_" + info.param.way.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Breaks, Break, ::testing::ValuesIn(every_break()), break_name);
+INSTANTIATE_TEST_SUITE_P(AtABreak, Break, ::testing::ValuesIn(every_break()), break_name);
 
 }  // namespace

@@ -67,11 +67,9 @@ const KeyPut KEYPUTS[] = {
 class DosBoxMachine : public Machine {
 public:
     explicit DosBoxMachine(Drive drive) : drive_(drive) {}
-    std::string name() const override {
-        const std::string dosbox = dosbox_path();
-        const bool x = dosbox.size() > 11 && dosbox.compare(dosbox.size() - 11, 11, "shim/dosbox") == 0;
-        return std::string(x ? "DOSBoxX" : "DOSBox") + drive_name(drive_);
-    }
+    // The same under DOSBox-X (tests/dosboxx/shim's dosbox first on the
+    // PATH): the ctest tests' names and labels tell them apart.
+    std::string name() const override { return std::string("DOSBox") + drive_name(drive_); }
     // DOSBox is what the dos suite is built for: without it each run fails
     // with the batch's problem, never skips.
     std::string missing() const override { return ""; }

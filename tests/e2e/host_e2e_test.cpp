@@ -10,20 +10,10 @@
 
 #include "cases.h"
 #include "pc_fixture.h"
-#include "pc_machines.h"
 
 namespace {
 
-class SharedCase : public ::testing::TestWithParam<RunCase> {};
-
-TEST_P(SharedCase, WritesExactBytesAndLeavesTheDrive) {
-    const Machine& m = host_machine();
-    check_outcome(GetParam(), m.run({&GetParam()}).front(), m.restart());
-}
-
-std::string name_of(const ::testing::TestParamInfo<RunCase>& info) { return case_test_name(info.param.label, info.index); }
-
-INSTANTIATE_TEST_SUITE_P(Runs, SharedCase, ::testing::ValuesIn(run_cases()), name_of);
+// The shared table on this machine: tests/behaviour/install_test.cpp.
 
 // ---- Behaviour only the Linux build can show ----------------------------
 

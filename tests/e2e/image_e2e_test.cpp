@@ -14,7 +14,7 @@
 #include "cases.h"
 #include "disk_image.h"
 #include "pc_fixture.h"
-#include "pc_machines.h"
+#include "machine.h"
 
 namespace {
 
@@ -26,28 +26,7 @@ bool bda_written(const TempPc& pc) {
     return ::stat((pc.folder() + "/BDA.BIN").c_str(), &st) == 0;
 }
 
-// ---- The end-to-end table with C: a floppy image -------------------------
-
-// The rows with a working directory below C:\ have no counterpart here: no
-// working directory lies inside an image.
-std::vector<RunCase> image_cases() {
-    std::vector<RunCase> rows;
-    for (const RunCase& c : run_cases()) {
-        if (image_machine().runs(c)) rows.push_back(c);
-    }
-    return rows;
-}
-
-class ImageCase : public ::testing::TestWithParam<RunCase> {};
-
-TEST_P(ImageCase, WritesTheBytesOfTheFolderRunAndLeavesTheImage) {
-    const Machine& m = image_machine();
-    check_outcome(GetParam(), m.run({&GetParam()}).front(), m.restart());
-}
-
-std::string name_of(const ::testing::TestParamInfo<RunCase>& info) { return case_test_name(info.param.label, info.index); }
-
-INSTANTIATE_TEST_SUITE_P(Runs, ImageCase, ::testing::ValuesIn(image_cases()), name_of);
+// The end-to-end table with C: a floppy image: tests/behaviour/install_test.cpp.
 
 // ---- Images of their own kinds -----------------------------------------
 

@@ -84,7 +84,7 @@ fi
 # Headless: RUNCAP points the program's handles 1 and 2 at one file.
 conf="$root/dosbox.conf"
 settings > "$conf"
-cp "$build/tests/dos/RUNCAP.COM" "$root/tools/RUNCAP.COM"
+cp "$build/tests/guest/RUNCAP.COM" "$root/tools/RUNCAP.COM"
 printf '%s' "$tail" > "$root/tools/R0.TL"
 : > "$root/tools/R0.ENV"
 printf '%s' "${KEYS:-}" > "$root/tools/R0.IN"

@@ -16,15 +16,6 @@ void put_boot_tools(BootDisk& disk, const std::string& dir) {
     }
 }
 
-std::string command_tail(const std::vector<std::string>& args) {
-    std::string tail;
-    for (const std::string& a : args) {
-        bool quote = a.empty() || a.find_first_of(" \t") != std::string::npos;
-        tail += " " + (quote ? "\"" + a + "\"" : a);
-    }
-    return tail;
-}
-
 std::string runcap_line(size_t n) {
     return "C:\\BOOT\\RUNCAP C:\\BOOT\\ZELKA.COM C:\\BOOT\\R" + std::to_string(n) + "\n";
 }

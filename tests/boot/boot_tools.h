@@ -3,6 +3,7 @@
 #define ZELKA_TESTS_BOOT_TOOLS_H
 
 #include "boot_harness.h"
+#include "machine.h"
 
 // ZELKA.COM, POWEROFF.COM (ends the emulator), MARKFLAG.COM (5A5Ah into the
 // reset-flag word), KEYWAIT.COM (holds a program at a write until a key is
@@ -18,9 +19,6 @@
 // into C:\ or the directory dir of C:.
 void put_boot_tools(BootDisk& disk, const std::string& dir = "");
 
-// The command tail for argv[1..]: a blank before each argument, quotes
-// around one that is empty or holds blanks or tabs.
-std::string command_tail(const std::vector<std::string>& args);
 
 // The batch line that runs ZELKA.COM through RUNCAP.COM on C:\BOOT\R<n>.*.
 std::string runcap_line(size_t n);

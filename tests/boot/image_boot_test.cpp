@@ -19,12 +19,10 @@
 #include "cases.h"
 #include "disk_image.h"
 #include "dos_source.h"
+#include "machine.h"
 #include "pc_fixture.h"
 
 namespace {
-
-const std::string NO_RESTART =
-    "zelka: no restart: C: is a disk image, which starts with the new pair when an emulator boots it\n";
 
 // Every file of the drive as read back into folder, by its path there.
 std::map<std::string, std::string> files_under(const std::string& folder) {
@@ -75,7 +73,7 @@ TEST_F(ImageOnQemu, TheLinuxZelkaSwitchesTheDiskAndItBootsWithTheNewPair) {
                            expect::copy_ok("C:\\ZELKA\\NEW.BAT", "C:\\AUTOEXEC.BAT", static_cast<long>(bat.size())) +
                            expect::copy_ok("C:\\ZELKA\\NEW.SYS", "C:\\CONFIG.SYS", static_cast<long>(sys.size())) +
                            expect::delay_line(0) + "WARM Booting\n") +
-                  NO_RESTART,
+                  IMAGE_NO_RESTART,
               r.output);
 
     ASSERT_EQ("", disk.extract());

@@ -1,5 +1,5 @@
 // What only a real DOS kernel shows: read-only files, a disk that fills up,
-// critical errors and breaks, on DOS booted in QEMU and Bochs.
+// critical errors, Ctrl-C at the prompt, on DOS booted in QEMU and Bochs.
 //
 // Each test boots a disk whose C:\AUTOEXEC.BAT hands over to C:\BOOT\RUN.BAT
 // (ZELKA may overwrite AUTOEXEC.BAT), which runs ZELKA.COM once through
@@ -111,70 +111,11 @@ std::string emulator_label(const ::testing::TestParamInfo<Emulator>& info) { ret
 
 INSTANTIATE_TEST_SUITE_P(On, RealDos, ::testing::Values(Emulator::Qemu, Emulator::Bochs), emulator_label);
 
-// ---- Ctrl-C with BREAK=ON, keys through QEMU's monitor ----------------------
+// ---- Ctrl-C with BREAK=ON: at the prompt, and what the break tests take out ----
+// (A break before, during and after the copies: tests/behaviour/breaks_test.cpp.)
 
 const std::string BREAK_CONFIG = "BREAK=ON\nFILES=20\nBUFFERS=20\n";
 const std::string OLD_AUTOEXEC = "@C:\\BOOT\\RUN.BAT\n";
-
-struct BreakCase {
-    std::string label;
-    std::string keywait;             // KEYWAIT's argument: where the key comes
-    double delay_s;                  // after the point is reached
-    std::vector<std::string> args;
-    int status;
-    std::string output;
-    bool installed;                  // the pair is in place afterwards
-};
-
-void PrintTo(const BreakCase& c, std::ostream* os) { *os << c.label; }
-
-class CtrlC : public ::testing::TestWithParam<BreakCase> {};
-
-// DOS, with BREAK=ON, meets the Ctrl-C at the first call after the key; a
-// break never ends ZELKA there: before the copies it ends the run (nothing
-// changed), in a copy it waits until both are done, in the wait it calls the
-// restart off. Always 99, never DOS's own end of the program. The output
-// may hold the "^C" line MS-DOS writes itself at a break, and nothing else.
-TEST_P(CtrlC, EndsTheRunWith99AtTheRightPoint) {
-    const BreakCase& c = GetParam();
-    std::string missing = emulator_missing(Emulator::Qemu);
-    if (!missing.empty()) GTEST_SKIP() << "cannot boot:" << missing;
-    BootDisk disk;
-    lay_out(disk, c.args, BREAK_CONFIG, "C:\\BOOT\\KEYWAIT " + c.keywait + "\n");
-    const std::string bat = copymark_bat();
-    put_dos_pair(disk, bat, PAIR_SYS);
-    ASSERT_EQ("", disk.build());
-    BootOptions options;
-    options.keys.push_back({"KEYWAIT", "ctrl-c", c.delay_s});
-    options.end_at_restart = true;  // a restart is a fault here: no need to boot again
-    BootOutcome o = boot(Emulator::Qemu, disk, options);
-    ASSERT_EQ("", o.problem) << o.log;
-    ASSERT_EQ("", disk.extract());
-    RuncapRun r = runcap_run(disk);
-    ASSERT_TRUE(r.finished) << "no exit code recorded";
-    EXPECT_EQ(c.status, r.status);
-    EXPECT_EQ(crlf(with_copies(c.output, bat, PAIR_SYS)), without_dos_break_echo(r.output));
-    EXPECT_EQ(crlf(c.installed ? bat : OLD_AUTOEXEC), disk.read("AUTOEXEC.BAT"));
-    EXPECT_EQ(crlf(c.installed ? PAIR_SYS : BREAK_CONFIG), disk.read("CONFIG.SYS"));
-    EXPECT_TRUE(o.reset_flags.empty()) << "the PC restarted";
-}
-
-std::vector<BreakCase> break_cases() {
-    return {
-        {"before the copies", "Zelka Info", 0, {"DOS", "/DELAY=0"}, 99, panel("Warm", "DOS", "C:\\ZELKA"), false},
-        {"during a copy", "COPYMARK", 0, {"DOS", "/DELAY=0"}, 99, panel("Warm", "DOS", "C:\\ZELKA") + "<copies>", true},
-        {"during the wait", "/GO Delay Time", 1.0, {"DOS", "/DELAY=5000"}, 99,
-         panel("Warm", "DOS", "C:\\ZELKA") + "<copies>" + delay_line(5), true},
-    };
-}
-
-std::string break_label(const ::testing::TestParamInfo<BreakCase>& info) {
-    std::string n;
-    for (char ch : info.param.label) n += isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-    return n;
-}
-
-INSTANTIATE_TEST_SUITE_P(OnQemu, CtrlC, ::testing::ValuesIn(break_cases()), break_label);
 
 // The one "^C" line MS-DOS adds at a break comes out; nothing else does, so
 // that the comparison still fails on it.

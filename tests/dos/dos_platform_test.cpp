@@ -10,6 +10,7 @@
 
 #include "cases.h"
 #include "dosbox_harness.h"
+#include "machine.h"
 #include "test_files.h"
 
 namespace {
@@ -342,8 +343,7 @@ TEST_P(PlatformCase, WritesExactBytes) {
 
 std::string case_name(const ::testing::TestParamInfo<size_t>& info) {
     const DosCase& c = dos_cases()[info.param];
-    std::string n;
-    for (char ch : std::string(c.label)) n += isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+    std::string n = test_label(c.label);
     if (!c.c_image.empty()) n += "_on_" + c.c_image;
     if (c.label == std::string("a device as the pair")) n += "_" + c.tail.substr(1, c.tail.find(' ', 1) - 1);
     return n;

@@ -77,16 +77,6 @@ std::string run_command(const std::string& command, bool* ok) {
     return testfiles::command_output("MTOOLS_SKIP_CHECK=1 MTOOLS_NO_VFAT=1 " + command, ok);
 }
 
-std::string command_tail(const std::vector<std::string>& args) {
-    std::string tail;
-    for (const std::string& a : args) {
-        bool quote = a.empty() || a.find_first_of(" \t") != std::string::npos;
-        tail += " ";
-        tail += quote ? "\"" + a + "\"" : a;
-    }
-    return tail;
-}
-
 std::string dosbox_path() {
     const char* path = ::getenv("PATH");
     std::stringstream dirs(path ? path : "/usr/bin:/bin");

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cases.h"
+#include "machine.h"
 
 struct DosRun {
     std::string program = "ZELKA.COM";     // in the tools folder, drive Y:, or a full DOS path
@@ -34,9 +34,6 @@ struct DosOutcome {
     std::string output;            // handles 1 and 2, byte for byte
 };
 
-// The command tail for argv[1..]: a blank before each argument, quotes
-// around one that is empty or holds blanks or tabs.
-std::string command_tail(const std::vector<std::string>& args);
 
 // One DOSBox start running a list of programs one after the other, each on a
 // fresh drive C:. Runs when `run_together` is called on it.

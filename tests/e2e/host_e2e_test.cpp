@@ -13,41 +13,7 @@
 
 namespace {
 
-void set_up(const TempPc& pc, const RunCase& c) {
-    for (const PcFile& f : c.files) pc.write(f.path, f.bytes);
-    if (!c.dos.empty()) std::ofstream(pc.folder() + "/DOS.TXT") << c.dos << "\r\n";
-    if (!c.cwd.empty()) ::mkdir(pc.host_path(c.cwd).c_str(), 0777);
-}
-
-class SharedCase : public ::testing::TestWithParam<RunCase> {};
-
-TEST_P(SharedCase, WritesExactBytesAndLeavesTheDrive) {
-    const RunCase& c = GetParam();
-    TempPc pc;
-    set_up(pc, c);
-    RunOptions o;
-    o.args = c.args;
-    o.bootdir = c.bootdir;
-    o.cwd = c.cwd;
-    o.input = c.input;
-    RunResult r = run_zelka(pc, o);
-    EXPECT_EQ(c.status, r.status);
-    EXPECT_EQ(c.output, r.output);
-    for (const PcFile& f : c.after) {
-        EXPECT_TRUE(pc.exists(f.path)) << f.path;
-        EXPECT_EQ(f.bytes, pc.read(f.path)) << f.path;
-    }
-    for (const std::string& p : c.absent) EXPECT_FALSE(pc.exists(p)) << p;
-    EXPECT_EQ(c.reset_flag, pc.reset_flag());
-}
-
-std::string name_of(const ::testing::TestParamInfo<RunCase>& info) {
-    std::string n;
-    for (char ch : info.param.label) n += isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-    return n + "_" + std::to_string(info.index);
-}
-
-INSTANTIATE_TEST_SUITE_P(Runs, SharedCase, ::testing::ValuesIn(run_cases()), name_of);
+// The shared table on this machine: tests/behaviour/install_test.cpp.
 
 // ---- Behaviour only the Linux build can show ----------------------------
 

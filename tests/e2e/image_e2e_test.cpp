@@ -14,12 +14,9 @@
 #include "cases.h"
 #include "disk_image.h"
 #include "pc_fixture.h"
+#include "machine.h"
 
 namespace {
-
-// A run that would restart the PC ends instead, after this line.
-const std::string NO_RESTART =
-    "zelka: no restart: C: is a disk image, which starts with the new pair when an emulator boots it\n";
 
 const std::string BAT = "@ECHO OFF\r\nPATH C:\\DOS\r\n";
 const std::string SYS = "FILES=30\r\n";
@@ -29,48 +26,7 @@ bool bda_written(const TempPc& pc) {
     return ::stat((pc.folder() + "/BDA.BIN").c_str(), &st) == 0;
 }
 
-// ---- The end-to-end table with C: a floppy image -------------------------
-
-// The rows with a working directory below C:\ have no counterpart here: no
-// working directory lies inside an image.
-std::vector<RunCase> image_cases() {
-    std::vector<RunCase> rows;
-    for (const RunCase& c : run_cases()) {
-        if (c.cwd.empty()) rows.push_back(c);
-    }
-    return rows;
-}
-
-class ImageCase : public ::testing::TestWithParam<RunCase> {};
-
-TEST_P(ImageCase, WritesTheBytesOfTheFolderRunAndLeavesTheImage) {
-    const RunCase& c = GetParam();
-    TempPc pc;
-    DiskImage image = DiskImage::floppy(pc.folder() + "/c.img");
-    for (const PcFile& f : c.files) image.put(f.path, f.bytes);
-    // The image's DOS is the one whose kernel file is in its root.
-    if (c.dos == "FreeDOS") image.put("KERNEL.SYS", "kernel");
-    if (c.dos == "DR-DOS") image.put("DRBIO.SYS", "kernel");
-    RunOptions o;
-    o.args = c.args;
-    o.bootdir = c.bootdir;
-    o.input = c.input;
-    o.zelka_pc = image.path();
-    RunResult r = run_zelka(pc, o);
-    EXPECT_EQ(c.status, r.status);
-    EXPECT_EQ(c.output + (c.reset_flag != -1 ? NO_RESTART : ""), r.output);
-    for (const PcFile& f : c.after) EXPECT_EQ(f.bytes, image.read(f.path)) << f.path;
-    for (const std::string& p : c.absent) EXPECT_FALSE(image.exists(p)) << p;
-    EXPECT_FALSE(bda_written(pc));
-}
-
-std::string name_of(const ::testing::TestParamInfo<RunCase>& info) {
-    std::string n;
-    for (char ch : info.param.label) n += isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-    return n + "_" + std::to_string(info.index);
-}
-
-INSTANTIATE_TEST_SUITE_P(Runs, ImageCase, ::testing::ValuesIn(image_cases()), name_of);
+// The end-to-end table with C: a floppy image: tests/behaviour/install_test.cpp.
 
 // ---- Images of their own kinds -----------------------------------------
 
@@ -114,7 +70,7 @@ TEST(Images, HardDiskPartitionFromLba2048AndAFloppyForThePairs) {
                                expect::copy_ok(dir + "\\DOS.BAT", "C:\\AUTOEXEC.BAT", static_cast<long>(BAT.size())) +
                                expect::copy_ok(dir + "\\DOS.SYS", "C:\\CONFIG.SYS", static_cast<long>(SYS.size())) +
                                expect::delay_line(0) + "WARM Booting\n") +
-                      NO_RESTART,
+                      IMAGE_NO_RESTART,
                   r.output)
             << k.label;
         EXPECT_EQ(BAT, c.read("AUTOEXEC.BAT")) << k.label;

@@ -1,0 +1,87 @@
+// Whole runs of the shared table (tests/e2e/cases.cpp) on every machine of
+// the test program that runs them: the exact bytes written, the status, the
+// restart and the drive afterwards. The cases that end by themselves and
+// those that restart the PC are apart (Ending/, Restarting/), as a machine
+// runs each kind in boots of its own.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "machine.h"
+
+namespace {
+
+struct CaseRun {
+    const Machine* machine;
+    const RunCase* c;
+    size_t index;  // in run_cases()
+};
+
+void PrintTo(const CaseRun& r, std::ostream* os) { *os << r.machine->name() << ": " << r.c->label; }
+
+const char TEST_NAME[] = "WritesExactBytesAndLeavesTheDrive";
+
+std::string run_name(const CaseRun& r) { return r.machine->name() + "_" + case_test_name(r.c->label, r.index); }
+
+std::vector<CaseRun> every_case(bool restarting) {
+    std::vector<CaseRun> all;
+    for (const Machine* m : machines()) {
+        for (size_t i = 0; i < run_cases().size(); ++i) {
+            const RunCase& c = run_cases()[i];
+            if (restarts(c) == restarting && m->runs(c)) all.push_back({m, &c, i});
+        }
+    }
+    return all;
+}
+
+// The gtest names of the tests this process runs (its filter, its shard).
+std::set<std::string> selected_tests() {
+    std::set<std::string> names;
+    const ::testing::UnitTest& u = *::testing::UnitTest::GetInstance();
+    for (int s = 0; s < u.total_test_suite_count(); ++s) {
+        const ::testing::TestSuite& suite = *u.GetTestSuite(s);
+        for (int t = 0; t < suite.total_test_count(); ++t) {
+            const ::testing::TestInfo& info = *suite.GetTestInfo(t);
+            if (info.should_run()) names.insert(std::string(suite.name()) + "." + info.name());
+        }
+    }
+    return names;
+}
+
+// Every selected case of one kind on one machine, run as one batch when the
+// first of them is checked: the machine shares out its boots.
+const Outcome& outcome_of(const CaseRun& run) {
+    static std::map<const RunCase*, std::map<const Machine*, Outcome>> done;
+    auto found = done.find(run.c);
+    if (found != done.end() && found->second.count(run.machine)) return found->second.at(run.machine);
+    const bool restarting = restarts(*run.c);
+    const std::string prefix = std::string(restarting ? "Restarting" : "Ending") + "/Install." + TEST_NAME + "/";
+    const std::set<std::string> selected = selected_tests();
+    std::vector<const RunCase*> batch;
+    for (const CaseRun& r : every_case(restarting)) {
+        const bool chosen = r.c == run.c || selected.count(prefix + run_name(r)) != 0;
+        if (r.machine == run.machine && chosen && !done[r.c].count(r.machine)) batch.push_back(r.c);
+    }
+    const std::vector<Outcome> outcomes = run.machine->run(batch);
+    for (size_t i = 0; i < batch.size(); ++i) done[batch[i]][run.machine] = outcomes[i];
+    return done[run.c].at(run.machine);
+}
+
+class Install : public ::testing::TestWithParam<CaseRun> {};
+
+TEST_P(Install, WritesExactBytesAndLeavesTheDrive) {
+    const CaseRun& run = GetParam();
+    const std::string missing = run.machine->missing();
+    if (!missing.empty()) GTEST_SKIP() << missing;
+    check_outcome(*run.c, outcome_of(run), run.machine->restart());
+}
+
+std::string name_of(const ::testing::TestParamInfo<CaseRun>& info) { return run_name(info.param); }
+
+INSTANTIATE_TEST_SUITE_P(Ending, Install, ::testing::ValuesIn(every_case(false)), name_of);
+INSTANTIATE_TEST_SUITE_P(Restarting, Install, ::testing::ValuesIn(every_case(true)), name_of);
+
+}  // namespace

@@ -1,0 +1,237 @@
+// The shared cases that end by themselves share a few boots, where
+// BOOTCAP.COM lays out each case's drive C:, runs it with both output
+// handles in one file (no DOS's shell before 7 can send standard error into
+// a file, nor can FreeDOS's) and copies what it left into C:\BOOT\A<n>; a
+// case that restarts the PC boots alone and ends at the restart.
+#include "boot_machine.h"
+
+#include <memory>
+#include <sstream>
+
+#include "boot_tools.h"
+#include "dos_source.h"
+
+namespace {
+
+// A case costs about 0.8 s of emulation: the cases that end by themselves
+// are shared out over this many boots, run at once.
+const size_t ENDING_BOOTS = 4;
+// The startup files of a break's boot: AUTOEXEC.BAT hands over to RUN.BAT
+// (ZELKA overwrites it), and DOS checks for Ctrl-C at every call.
+const std::string RUN_AUTOEXEC = "@C:\\BOOT\\RUN.BAT\n";
+const std::string BREAK_CONFIG = "BREAK=ON\nFILES=20\nBUFFERS=20\n";
+
+std::string dos_path(std::string path) {
+    for (char& c : path) c = c == '/' ? '\\' : static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    return path;
+}
+
+// Case n's files under C:\BOOT: its drive in R<n>\, its command tail,
+// environment, input and directory in R<n>.TL, .ENV, .IN, .DIR.
+void put_case(BootDisk& disk, const RunCase& c, size_t n) {
+    const std::string base = "BOOT/R" + std::to_string(n);
+    disk.put_dir(base);
+    for (const PcFile& f : c.files) disk.put_bytes(base + "/" + f.path, f.bytes);
+    if (!c.cwd.empty()) disk.put_dir(base + "/" + c.cwd);
+    disk.put_bytes(base + ".TL", command_tail(c.args));
+    disk.put_bytes(base + ".ENV", c.bootdir ? std::string("BOOTDIR=") + c.bootdir + '\0' : "");
+    disk.put_bytes(base + ".IN", c.input);
+    disk.put_bytes(base + ".DIR", "C:\\" + dos_path(c.cwd));
+}
+
+// A disk, its boot and the cases it runs.
+struct CaseBoot {
+    std::unique_ptr<BootDisk> disk = std::make_unique<BootDisk>();
+    std::vector<const RunCase*> cases;
+    BootOptions options;
+    BootOutcome outcome;
+    std::string problem;
+};
+
+void lay_out(CaseBoot& b) {
+    BootDisk& disk = *b.disk;
+    put_boot_tools(disk, "BOOT");
+    for (size_t n = 0; n < b.cases.size(); ++n) put_case(disk, *b.cases[n], n);
+    // What no case touches: the DOS's own files and the tools.
+    std::string keep;
+    for (const std::string& name : dos_root_names()) keep += " " + name;
+    const std::string line = "C:\\BOOT\\BOOTCAP C:\\BOOT\\ZELKA.COM C:\\BOOT 0 " +
+                             std::to_string(b.cases.size()) + keep + " BOOT";
+    if (line.size() > 126) {
+        b.problem = "C:\\ holds too many names of its own for BOOTCAP's command line: " + line;
+        return;
+    }
+    const std::string batch = "@ECHO OFF\n" + line + "\nC:\\BOOT\\POWEROFF\n";
+    disk.put_text("BOOT/CASES.BAT", batch);
+    // The cases overwrite C:\AUTOEXEC.BAT: the shell goes on in CASES.BAT.
+    disk.put_text("AUTOEXEC.BAT", "@C:\\BOOT\\CASES.BAT\n");
+    disk.put_text("CONFIG.SYS", "FILES=20\nBUFFERS=40\n");
+    b.problem = disk.build();
+}
+
+// Case n of a boot: C:\BOOT\R<n>.OUT and .RC; its drive in C:\BOOT\A<n>, or
+// C:\ itself after a restart.
+Outcome outcome_of(const CaseBoot& b, size_t n) {
+    const RunCase& c = *b.cases[n];
+    Outcome o;
+    o.problem = b.problem;
+    o.log = b.outcome.log;
+    if (!o.problem.empty()) return o;
+    const BootDisk& disk = *b.disk;
+    // The cases' drives come and go around the DOS's own files.
+    for (const std::string& name : dos_root_names()) {
+        if (!disk.exists(name)) o.problem += "C:\\" + name + " is gone\n";
+    }
+    const std::string base = "BOOT/R" + std::to_string(n);
+    o.output = disk.read(base + ".OUT");
+    o.restarts = b.outcome.reset_flags;
+    if (disk.exists(base + ".RC")) {
+        std::istringstream rc(disk.read(base + ".RC"));
+        int flag_before = -1, flag_after = -1;
+        o.ended = static_cast<bool>(rc >> o.status >> o.termination >> flag_before >> flag_after);
+        o.flag_kept = flag_after == FLAG_SENTINEL;
+    }
+    const std::string drive = restarts(c) ? "" : "BOOT/A" + std::to_string(n) + "/";
+    for (const std::string& p : paths_to_read(c)) {
+        if (disk.exists(drive + p)) o.drive[p] = disk.read(drive + p);
+    }
+    return o;
+}
+
+// Where Ctrl-C comes: at the panel's title, at the marker in the middle of
+// a copy, in the wait. QEMU presses it through its monitor once KEYWAIT.COM
+// holds the program at the write (a second later in the wait); on Bochs,
+// which has no monitor to press keys with, KEYPUT.COM stores it in the BIOS
+// keyboard buffer itself (18 ticks after the delay line).
+struct GuestKey {
+    const char* point_name;
+    BreakPoint point;
+    const char* keywait;
+    double delay_s;
+    const char* keyput;
+};
+const GuestKey KEYS[] = {
+    {"before_the_copies", BreakPoint::BeforeTheCopies, "Zelka Info", 0, "Zelka Info"},
+    {"during_a_copy", BreakPoint::DuringTheCopies, "COPYMARK", 0, "COPYMARK"},
+    {"during_the_wait", BreakPoint::DuringTheWait, "/GO Delay Time", 1.0, "/T 18 Delay Time"},
+};
+
+class BootMachine : public Machine {
+public:
+    explicit BootMachine(Emulator e) : e_(e) {}
+    std::string name() const override { return e_ == Emulator::Qemu ? "Qemu" : "Bochs"; }
+    std::string missing() const override {
+        const std::string missing = emulator_missing(e_);
+        return missing.empty() ? "" : "cannot boot:" + missing;
+    }
+    Restart restart() const override { return Restart::Real; }
+    // The disk's DOS is FreeDOS or the user's own: only cases for any DOS.
+    bool runs(const RunCase& c) const override { return holds_on(c, ""); }
+
+    std::vector<Outcome> run(const std::vector<const RunCase*>& batch) const override {
+        std::vector<std::unique_ptr<CaseBoot>> boots;
+        std::vector<std::pair<CaseBoot*, size_t>> where;
+        size_t ending = 0;
+        for (const RunCase* c : batch) ending += restarts(*c) ? 0 : 1;
+        for (size_t i = 0; i < std::min(ENDING_BOOTS, ending); ++i) boots.push_back(std::make_unique<CaseBoot>());
+        const size_t ending_boots = boots.size();
+        size_t i = 0;
+        for (const RunCase* c : batch) {
+            CaseBoot* b;
+            if (restarts(*c)) {
+                boots.push_back(std::make_unique<CaseBoot>());
+                b = boots.back().get();
+                b->options.end_at_restart = true;
+            } else {
+                b = boots[i++ % ending_boots].get();
+            }
+            where.push_back({b, b->cases.size()});
+            b->cases.push_back(c);
+        }
+        std::vector<BootJob> jobs;
+        for (auto& b : boots) {
+            lay_out(*b);
+            jobs.push_back({e_, b->disk.get(), b->options, {}});
+        }
+        boot_together(jobs);
+        for (size_t k = 0; k < boots.size(); ++k) {
+            CaseBoot& b = *boots[k];
+            b.outcome = jobs[k].outcome;
+            if (b.problem.empty()) b.problem = b.outcome.problem;
+            if (b.problem.empty()) b.problem = b.disk->extract();
+        }
+        std::vector<Outcome> outcomes;
+        for (const auto& w : where) outcomes.push_back(outcome_of(*w.first, w.second));
+        return outcomes;
+    }
+
+    std::vector<BreakWay> breaks() const override {
+        std::vector<BreakWay> ways;
+        const std::string means = e_ == Emulator::Qemu ? "monitor_" : "keyput_";
+        for (size_t k = 0; k < sizeof KEYS / sizeof KEYS[0]; ++k)
+            ways.push_back({means + KEYS[k].point_name, KEYS[k].point, static_cast<int>(k)});
+        return ways;
+    }
+
+    std::vector<PcFile> drive_for(const RunCase& scene) const override {
+        std::vector<PcFile> files;
+        for (const PcFile& f : scene.files) {
+            if (f.path == "AUTOEXEC.BAT") {
+                files.push_back({f.path, expect::crlf(RUN_AUTOEXEC)});
+            } else if (f.path == "CONFIG.SYS") {
+                files.push_back({f.path, expect::crlf(BREAK_CONFIG)});
+            } else {
+                files.push_back(f);
+            }
+        }
+        return files;
+    }
+
+    // One boot: RUN.BAT starts the key's program, then ZELKA through RUNCAP.
+    Outcome run_break(const BreakWay& way, const RunCase& scene) const override {
+        const GuestKey& key = KEYS[way.tag];
+        BootDisk disk;
+        const std::string before = e_ == Emulator::Qemu ? std::string("C:\\BOOT\\KEYWAIT ") + key.keywait
+                                                        : std::string("C:\\BOOT\\KEYPUT ") + key.keyput;
+        lay_out_runs(disk, {command_tail(scene.args)}, before + "\n" + runcap_line(0), BREAK_CONFIG);
+        for (const PcFile& f : scene.files) {
+            if (f.path != "AUTOEXEC.BAT" && f.path != "CONFIG.SYS") disk.put_bytes(f.path, f.bytes);
+        }
+        Outcome o;
+        o.problem = disk.build();
+        if (!o.problem.empty()) return o;
+        BootOptions options;
+        if (e_ == Emulator::Qemu) options.keys.push_back({"KEYWAIT", "ctrl-c", key.delay_s});
+        options.end_at_restart = true;  // a restart is a fault here: no need to boot again
+        const BootOutcome booted = boot(e_, disk, options);
+        o.problem = booted.problem;
+        o.log = booted.log;
+        if (o.problem.empty()) o.problem = disk.extract();
+        if (!o.problem.empty()) return o;
+        const RuncapRun r = runcap_run(disk);
+        o.ended = r.finished;
+        o.status = r.status;
+        // The one "^C" line MS-DOS writes itself into redirected output at a break.
+        o.output = without_dos_break_echo(r.output);
+        o.restarts = booted.reset_flags;
+        for (const std::string& p : paths_to_read(scene)) {
+            if (disk.exists(p)) o.drive[p] = disk.read(p);
+        }
+        return o;
+    }
+
+private:
+    Emulator e_;
+};
+
+}  // namespace
+
+const Machine& boot_machine(Emulator e) {
+    static const BootMachine qemu(Emulator::Qemu), bochs(Emulator::Bochs);
+    return e == Emulator::Qemu ? qemu : bochs;
+}
+
+const std::vector<const Machine*>& machines() {
+    static const std::vector<const Machine*> all = {&boot_machine(Emulator::Qemu), &boot_machine(Emulator::Bochs)};
+    return all;
+}

@@ -1,0 +1,160 @@
+#include "dosbox_machine.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+#include "dosbox_harness.h"
+
+namespace {
+
+const char REBOOT_NOTICE[] = "Reboot requested";
+// The cases that end by themselves are shared out over this many DOSBox
+// starts, run at once; a restart ends DOSBox, so each restart has one of its own.
+const size_t PARALLEL_BATCHES = 4;
+const Drive DRIVES[] = {Drive::Folder, Drive::Floppy, Drive::HardDisk};
+
+const char* image_kind(Drive d) { return d == Drive::Floppy ? "floppy" : d == Drive::HardDisk ? "hdd" : ""; }
+const char* drive_name(Drive d) { return d == Drive::Floppy ? "Floppy" : d == Drive::HardDisk ? "HardDisk" : ""; }
+
+// A case that reaches the copies: its output names the destination.
+bool copies(const RunCase& c) { return c.output.find("C:\\AUTOEXEC.BAT") != std::string::npos; }
+
+DosRun run_of(const RunCase& c, Drive drive) {
+    DosRun r;
+    r.tail = command_tail(c.args);
+    if (c.bootdir != nullptr) r.environment.push_back(std::string("BOOTDIR=") + c.bootdir);
+    r.input = c.input;
+    r.cwd = c.cwd;
+    r.files = c.files;
+    r.c_image = image_kind(drive);
+    return r;
+}
+
+Outcome outcome_of(const RunCase& c, const DosBoxBatch& b, size_t i) {
+    Outcome o;
+    o.problem = b.problem();
+    o.log = b.log();
+    if (!o.problem.empty()) return o;
+    const DosOutcome& d = b.outcome(i);
+    o.ended = d.finished;
+    o.status = d.status;
+    o.termination = d.termination;
+    o.output = d.output;
+    // DOSBox ends at a restart, with its notice: the word is the one the
+    // program left when it last wrote.
+    if (b.log().find(REBOOT_NOTICE) != std::string::npos) o.restarts.push_back(d.flag_at_last_write);
+    o.flag_kept = d.flag_after == FLAG_SENTINEL;
+    for (const std::string& p : paths_to_read(c)) {
+        if (b.exists(i, p)) o.drive[p] = b.read(i, p);
+    }
+    return o;
+}
+
+// Where KEYPUT.COM types Ctrl-C: at the panel's title, at the marker in the
+// middle of a copy, a second after the wait has begun.
+struct KeyPut {
+    const char* name;
+    BreakPoint point;
+    const char* args;
+};
+const KeyPut KEYPUTS[] = {
+    {"keyput_before_the_copies", BreakPoint::BeforeTheCopies, "Zelka Info"},
+    {"keyput_during_a_copy", BreakPoint::DuringTheCopies, "COPYMARK"},
+    {"keyput_during_the_wait", BreakPoint::DuringTheWait, "/T 18 Delay Time"},
+};
+
+class DosBoxMachine : public Machine {
+public:
+    explicit DosBoxMachine(Drive drive) : drive_(drive) {}
+    // The same under DOSBox-X (tests/dosboxx/shim's dosbox first on the
+    // PATH): the ctest tests' names and labels tell them apart.
+    std::string name() const override { return std::string("DOSBox") + drive_name(drive_); }
+    // DOSBox is what the dos suite is built for: without it each run fails
+    // with the batch's problem, never skips.
+    std::string missing() const override { return ""; }
+    Restart restart() const override { return Restart::Real; }
+    // DOSBox's DOS says MS-DOS. On an image, the cases that end by themselves
+    // and copy: there the drive makes a difference.
+    bool runs(const RunCase& c) const override {
+        if (!holds_on(c, "MS-DOS")) return false;
+        return drive_ == Drive::Folder || (!restarts(c) && copies(c));
+    }
+
+    std::vector<Outcome> run(const std::vector<const RunCase*>& batch) const override {
+        std::vector<std::vector<DosRun>> runs;
+        std::vector<std::pair<size_t, size_t>> where;  // batch and place in it, per case
+        size_t ending_batches = 0;
+        for (const RunCase* c : batch) ending_batches += restarts(*c) ? 0 : 1;
+        ending_batches = std::min(PARALLEL_BATCHES, ending_batches);
+        runs.resize(ending_batches);
+        size_t ending = 0;
+        for (const RunCase* c : batch) {
+            size_t b;
+            if (restarts(*c)) {
+                b = runs.size();
+                runs.emplace_back();
+            } else {
+                b = ending++ % ending_batches;
+            }
+            where.push_back({b, runs[b].size()});
+            runs[b].push_back(run_of(*c, drive_));
+        }
+        std::vector<std::unique_ptr<DosBoxBatch>> made;
+        std::vector<DosBoxBatch*> raw;
+        for (auto& r : runs) {
+            made.push_back(std::make_unique<DosBoxBatch>(std::move(r)));
+            raw.push_back(made.back().get());
+        }
+        DosBoxBatch::run_together(raw);
+        std::vector<Outcome> outcomes;
+        for (size_t i = 0; i < batch.size(); ++i)
+            outcomes.push_back(outcome_of(*batch[i], *made[where[i].first], where[i].second));
+        return outcomes;
+    }
+
+    std::vector<BreakWay> breaks() const override {
+        std::vector<BreakWay> ways;
+        for (size_t k = 0; k < sizeof KEYPUTS / sizeof KEYPUTS[0]; ++k)
+            ways.push_back({KEYPUTS[k].name, KEYPUTS[k].point, static_cast<int>(k)});
+        return ways;
+    }
+
+    Outcome run_break(const BreakWay& way, const RunCase& scene) const override {
+        // Every break of one point, on each drive, in one DOSBox start.
+        static std::map<int, std::vector<std::pair<RunCase, Outcome>>> done;
+        auto found = done.find(way.tag);
+        if (found == done.end()) {
+            std::vector<DosRun> runs;
+            for (Drive d : DRIVES) {
+                DosRun r = run_of(scene, d);
+                r.commands = {std::string("Y:\\KEYPUT.COM ") + KEYPUTS[way.tag].args};
+                runs.push_back(r);
+            }
+            DosBoxBatch b(runs);
+            DosBoxBatch::run_together({&b});
+            std::vector<std::pair<RunCase, Outcome>> outcomes;
+            for (size_t i = 0; i < runs.size(); ++i) outcomes.push_back({scene, outcome_of(scene, b, i)});
+            found = done.emplace(way.tag, outcomes).first;
+        }
+        const auto& mine = found->second[static_cast<size_t>(drive_)];
+        if (mine.first.output != scene.output) throw std::logic_error("another scene for the same break");
+        return mine.second;
+    }
+
+private:
+    Drive drive_;
+};
+
+}  // namespace
+
+const Machine& dosbox_machine(Drive drive) {
+    static const DosBoxMachine folder(Drive::Folder), floppy(Drive::Floppy), hard_disk(Drive::HardDisk);
+    return drive == Drive::Floppy ? floppy : drive == Drive::HardDisk ? hard_disk : folder;
+}
+
+const std::vector<const Machine*>& machines() {
+    static const std::vector<const Machine*> all = {&dosbox_machine(Drive::Folder), &dosbox_machine(Drive::Floppy),
+                                                    &dosbox_machine(Drive::HardDisk)};
+    return all;
+}

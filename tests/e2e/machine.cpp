@@ -1,0 +1,82 @@
+#include "machine.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+
+namespace {
+
+// Files of a few hundred bytes are shown whole when they differ; longer ones by size.
+const size_t SHOWN_BYTES = 512;
+
+void expect_file(const std::string& path, const std::string& bytes, const Outcome& o) {
+    auto found = o.drive.find(path);
+    if (found == o.drive.end()) {
+        ADD_FAILURE() << path << " is missing";
+        return;
+    }
+    EXPECT_EQ(bytes.size(), found->second.size()) << path;
+    if (bytes.size() <= SHOWN_BYTES) {
+        EXPECT_EQ(bytes, found->second) << path;
+    } else {
+        EXPECT_TRUE(bytes == found->second) << path << " differs";
+    }
+}
+
+}  // namespace
+
+const std::string IMAGE_NO_RESTART =
+    "zelka: no restart: C: is a disk image, which starts with the new pair when an emulator boots it\n";
+
+std::string test_label(const std::string& label) {
+    std::string n;
+    for (char ch : label) n += isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+    return n;
+}
+
+std::string case_test_name(const std::string& label, size_t index) {
+    return test_label(label) + "_" + std::to_string(index);
+}
+
+std::string command_tail(const std::vector<std::string>& args) {
+    std::string tail;
+    for (const std::string& a : args) {
+        bool quote = a.empty() || a.find_first_of(" \t") != std::string::npos;
+        tail += " " + (quote ? "\"" + a + "\"" : a);
+    }
+    return tail;
+}
+
+std::vector<std::string> paths_to_read(const RunCase& c) {
+    std::vector<std::string> paths;
+    for (const PcFile& f : c.after) paths.push_back(f.path);
+    for (const std::string& p : c.absent) paths.push_back(p);
+    return paths;
+}
+
+void check_outcome(const RunCase& c, const Outcome& o, Restart restart) {
+    ASSERT_EQ("", o.problem) << o.log;
+    const bool refused = restarts(c) && restart == Restart::Refused;
+    EXPECT_EQ(c.output + (refused ? IMAGE_NO_RESTART : ""), o.output);
+    if (restarts(c) && restart == Restart::Real) {
+        EXPECT_FALSE(o.ended) << "the program ended by itself with status " << o.status;
+    } else {
+        ASSERT_TRUE(o.ended) << "no exit code recorded:\n" << o.log;
+        EXPECT_EQ(c.status, o.status);
+        EXPECT_EQ(0, o.termination);
+    }
+    if (restarts(c) && !refused) {
+        EXPECT_EQ(std::vector<int>{c.reset_flag}, o.restarts) << "the reset-flag word at the restart";
+    } else {
+        EXPECT_TRUE(o.restarts.empty()) << "the PC restarted";
+        EXPECT_TRUE(o.flag_kept) << "the reset-flag word changed";
+    }
+    for (const PcFile& f : c.after) expect_file(f.path, f.bytes, o);
+    for (const std::string& p : c.absent) EXPECT_EQ(0u, o.drive.count(p)) << p << " should not exist";
+}
+
+Outcome Machine::run_break(const BreakWay& way, const RunCase&) const {
+    Outcome o;
+    o.problem = name() + " cannot break in as " + way.name;
+    return o;
+}

@@ -1,0 +1,102 @@
+// One interface for every machine the end-to-end suites run ZELKA on: the
+// Linux build on a PC folder or on a disk image, ZELKA.COM in DOSBox or
+// DOSBox-X, on a DOS booted in QEMU or Bochs (FreeDOS, or the user's disk
+// ZELKA_BOOT_DISK). A machine says what it lacks to run, runs a batch of
+// cases and hands back each one's outcome; the outcome is checked against
+// its case here, once, for every machine.
+#ifndef ZELKA_TESTS_MACHINE_H
+#define ZELKA_TESTS_MACHINE_H
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cases.h"
+
+// RunCase::reset_flag of a run that never restarts the PC.
+const int NO_RESTART = -1;
+// What RUNCAP and BOOTCAP store in the reset-flag word before the program starts.
+const int FLAG_SENTINEL = 0x5A5A;
+
+inline bool restarts(const RunCase& c) { return c.reset_flag != NO_RESTART; }
+
+// A label as gtest takes it in a name: letters and digits, '_' for the rest.
+std::string test_label(const std::string& label);
+// gtest's name of the case at `index` of a table: its label and index.
+std::string case_test_name(const std::string& label, size_t index);
+
+// The DOS command tail for argv[1..]: a blank before each argument, quotes
+// around one that is empty or holds blanks or tabs.
+std::string command_tail(const std::vector<std::string>& args);
+
+// What a machine does where a case restarts the PC.
+enum class Restart {
+    Real,       // the PC restarts: the program never returns
+    Simulated,  // the Linux build sets the word in BDA.BIN, then returns with 0
+    Refused,    // the Linux build on an image: no restart, a line saying so, then 0
+};
+
+// What the Linux build writes last where a run on a disk image would
+// restart the PC (Restart::Refused).
+extern const std::string IMAGE_NO_RESTART;
+
+// What one run left, as the machine saw it.
+struct Outcome {
+    std::string problem;        // why the machine did not run it: a failure, not the program's
+    std::string log;            // the machine's own output, shown with a failure
+    bool ended = false;         // the program ended by itself; status is its exit code
+    int status = -1;
+    int termination = 0;        // DOS's termination type (int 21h AH=4Dh), 0 for a normal end
+    std::string output;         // both output handles in one, byte for byte
+    std::vector<int> restarts;  // the reset-flag word at each restart of the PC, in order
+    bool flag_kept = true;      // the run ended with the reset-flag word as it was before it
+    // Drive C: afterwards: the bytes of each path asked for (see paths_to_read)
+    // that exists, '/'-separated as in RunCase.
+    std::map<std::string, std::string> drive;
+    double break_to_end_s = -1;  // from a break to the program's end, where the machine measures it
+};
+
+// The paths of C: an outcome must hold for the check: the case's `after`
+// and `absent`.
+std::vector<std::string> paths_to_read(const RunCase& c);
+
+// The check of an outcome against its case, for every machine.
+void check_outcome(const RunCase& c, const Outcome& o, Restart restart);
+
+// Where a break (Ctrl-C, Ctrl-Break, or the Linux build's signals) comes.
+enum class BreakPoint { BeforeTheCopies, DuringTheCopies, DuringTheWait };
+
+// One way a machine breaks into a run at one point: a signal, KEYPUT.COM in
+// the guest, a key through QEMU's monitor.
+struct BreakWay {
+    std::string name;  // for the test's name: "SIGINT_before_the_copies"
+    BreakPoint point;
+    int tag = 0;  // the machine's own: which signal, which write, which drive
+};
+
+class Machine {
+public:
+    virtual ~Machine() = default;
+    virtual std::string name() const = 0;
+    // What it lacks to run ("" when nothing): the test skips with it.
+    virtual std::string missing() const = 0;
+    virtual Restart restart() const = 0;
+    // Whether the machine runs the case at all (its DOS, its drive).
+    virtual bool runs(const RunCase& c) const = 0;
+    // Runs the cases; an outcome for each, in order.
+    virtual std::vector<Outcome> run(const std::vector<const RunCase*>& batch) const = 0;
+
+    // The breaks it can bring about; none by default.
+    virtual std::vector<BreakWay> breaks() const { return {}; }
+    // The files C: starts a run of `scene` with: the scene's own, except
+    // the startup files of a machine whose boot needs its own.
+    virtual std::vector<PcFile> drive_for(const RunCase& scene) const { return scene.files; }
+    // Runs the scene with the break `way` into it.
+    virtual Outcome run_break(const BreakWay& way, const RunCase& scene) const;
+};
+
+// The machines of this test program (each program defines it).
+const std::vector<const Machine*>& machines();
+
+#endif

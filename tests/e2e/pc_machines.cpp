@@ -1,0 +1,235 @@
+// The Linux build's machines: a PC folder, and a floppy image as C:. Both
+// break into a run with SIGINT, SIGTERM and SIGHUP, which stand for Ctrl-C
+// and Ctrl-Break there.
+#include "pc_machines.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <thread>
+
+#include "disk_image.h"
+#include "pc_fixture.h"
+
+namespace {
+
+const struct {
+    int number;
+    const char* name;
+} SIGNALS[] = {{SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
+const size_t PIPE_SIZE = 4096;
+
+// A one-page pipe as standard output with only `room` bytes free: the
+// program's write that does not fit holds it still, at a known point of the run.
+struct NarrowPipe {
+    int r = -1, w = -1;
+    std::string filler;
+    explicit NarrowPipe(size_t room) {
+        int fds[2];
+        if (::pipe(fds) != 0) throw std::runtime_error("pipe");
+        r = fds[0];
+        w = fds[1];
+        ::fcntl(w, F_SETPIPE_SZ, static_cast<int>(PIPE_SIZE));
+        filler.assign(PIPE_SIZE - room, '.');
+        if (::write(w, filler.data(), filler.size()) != static_cast<ssize_t>(filler.size())) {
+            throw std::runtime_error("filling the pipe");
+        }
+    }
+    ~NarrowPipe() {
+        ::close(r);
+        if (w >= 0) ::close(w);
+    }
+    std::string drain() {
+        std::string all;
+        char buf[4096];
+        ssize_t n;
+        while ((n = ::read(r, buf, sizeof buf)) > 0) all.append(buf, static_cast<size_t>(n));
+        return all.substr(std::min(filler.size(), all.size()));
+    }
+};
+
+// True once the process sleeps in a write to a full pipe.
+bool blocked_in_write(pid_t pid) {
+    const std::string wchan = "/proc/" + std::to_string(pid) + "/wchan";
+    for (int i = 0; i < 5000; ++i) {
+        const std::string where = read_host_file(wchan);  // "pipe_write", "anon_pipe_write"
+        if (where.size() >= 10 && where.compare(where.size() - 10, 10, "pipe_write") == 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+// True once the process sleeps in its wait.
+bool sleeping(pid_t pid) {
+    const std::string wchan = "/proc/" + std::to_string(pid) + "/wchan";
+    for (int i = 0; i < 5000; ++i) {
+        if (read_host_file(wchan).find("nanosleep") != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+// Where a break is held: in the write of the panel, in the announcement of
+// the first or of the second copy, or in the wait.
+enum Hold { IN_THE_PANEL, AT_THE_FIRST_COPY, AT_THE_SECOND_COPY, IN_THE_WAIT };
+
+// What fits into standard output before the held write: the expected
+// output up to the n-th copy's announcement.
+size_t room_before_copy(const std::string& output, int n) {
+    size_t at = output.find("Copy file");
+    if (n == 2) at = output.find("Copy file", at + 1);
+    if (at == std::string::npos) throw std::logic_error("no copy to hold the break at");
+    return at;
+}
+
+// C: of one run: a PC folder, or a floppy image in one.
+class Drive {
+public:
+    Drive(const RunCase& c, const std::vector<PcFile>& files, bool on_image) {
+        if (on_image) {
+            image_ = std::make_unique<DiskImage>(DiskImage::floppy(pc_.folder() + "/c.img"));
+            for (const PcFile& f : files) image_->put(f.path, f.bytes);
+            // The image's DOS is the one whose kernel file is in its root.
+            if (c.dos == "FreeDOS") image_->put("KERNEL.SYS", "kernel");
+            if (c.dos == "DR-DOS") image_->put("DRBIO.SYS", "kernel");
+        } else {
+            for (const PcFile& f : files) pc_.write(f.path, f.bytes);
+            if (!c.dos.empty()) std::ofstream(pc_.folder() + "/DOS.TXT") << c.dos << "\r\n";
+            if (!c.cwd.empty()) ::mkdir(pc_.host_path(c.cwd).c_str(), 0777);
+        }
+    }
+    const TempPc& pc() const { return pc_; }
+    RunOptions options(const RunCase& c) const {
+        RunOptions o;
+        o.args = c.args;
+        o.bootdir = c.bootdir;
+        o.cwd = c.cwd;
+        o.input = c.input;
+        if (image_) o.zelka_pc = image_->path();
+        return o;
+    }
+    // The outcome of a run: the drive's paths the check reads, and the
+    // reset-flag word the simulated PC keeps in BDA.BIN.
+    Outcome outcome(const RunCase& c, int status, const std::string& output) const {
+        Outcome o;
+        o.ended = true;
+        o.status = status;
+        o.output = output;
+        for (const std::string& p : paths_to_read(c)) {
+            if (image_ ? image_->exists(p) : pc_.exists(p)) o.drive[p] = image_ ? image_->read(p) : pc_.read(p);
+        }
+        struct stat st;
+        if (::stat((pc_.folder() + "/BDA.BIN").c_str(), &st) == 0) o.restarts.push_back(pc_.reset_flag());
+        return o;
+    }
+
+private:
+    TempPc pc_;
+    std::unique_ptr<DiskImage> image_;
+};
+
+class LinuxMachine : public Machine {
+public:
+    explicit LinuxMachine(bool on_image) : on_image_(on_image) {}
+    std::string name() const override { return on_image_ ? "Image" : "Host"; }
+    std::string missing() const override { return ""; }
+    Restart restart() const override { return on_image_ ? Restart::Refused : Restart::Simulated; }
+    // No working directory lies inside an image.
+    bool runs(const RunCase& c) const override { return !on_image_ || c.cwd.empty(); }
+
+    std::vector<Outcome> run(const std::vector<const RunCase*>& batch) const override {
+        std::vector<Outcome> outcomes;
+        for (const RunCase* c : batch) {
+            Drive drive(*c, c->files, on_image_);
+            RunResult r = run_zelka(drive.pc(), drive.options(*c));
+            outcomes.push_back(drive.outcome(*c, r.status, r.output));
+        }
+        return outcomes;
+    }
+
+    std::vector<BreakWay> breaks() const override {
+        std::vector<BreakWay> ways;
+        const struct {
+            const char* name;
+            BreakPoint point;
+            Hold hold;
+        } holds[] = {
+            {"before_the_copies", BreakPoint::BeforeTheCopies, IN_THE_PANEL},
+            {"at_the_first_copy", BreakPoint::DuringTheCopies, AT_THE_FIRST_COPY},
+            {"at_the_second_copy", BreakPoint::DuringTheCopies, AT_THE_SECOND_COPY},
+            {"during_the_wait", BreakPoint::DuringTheWait, IN_THE_WAIT},
+        };
+        for (const auto& sig : SIGNALS) {
+            for (const auto& h : holds) {
+                ways.push_back({std::string(sig.name) + "_" + h.name, h.point, sig.number * 16 + h.hold});
+            }
+        }
+        return ways;
+    }
+
+    Outcome run_break(const BreakWay& way, const RunCase& scene) const override {
+        const int sig = way.tag / 16;
+        const Hold hold = static_cast<Hold>(way.tag % 16);
+        Drive drive(scene, scene.files, on_image_);
+        RunOptions o = drive.options(scene);
+        if (hold == IN_THE_WAIT) {
+            // From the moment the process sleeps in its wait, not from its start.
+            std::chrono::steady_clock::time_point waiting_since;
+            const std::string stdout_file = drive.pc().folder() + "/stdout.txt";
+            o.while_running = [&](pid_t pid) {
+                for (int i = 0; i < 5000 && read_host_file(stdout_file) != scene.output; ++i) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                EXPECT_TRUE(sleeping(pid)) << "not in the wait";
+                waiting_since = std::chrono::steady_clock::now();
+                ::kill(pid, sig);
+            };
+            RunResult r = run_zelka(drive.pc(), o);
+            Outcome out = drive.outcome(scene, r.status, r.output);
+            out.break_to_end_s =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - waiting_since).count();
+            return out;
+        }
+        // Held in a write to standard output, which it finishes once the signal is sent.
+        NarrowPipe pipe(hold == IN_THE_PANEL ? 0 : room_before_copy(scene.output, hold == AT_THE_FIRST_COPY ? 1 : 2));
+        std::string output;
+        o.stdout_fd = pipe.w;
+        o.while_running = [&](pid_t pid) {
+            ::close(pipe.w);
+            pipe.w = -1;
+            EXPECT_TRUE(blocked_in_write(pid)) << "not held in a write";
+            ::kill(pid, sig);
+            output = pipe.drain();
+        };
+        RunResult r = run_zelka(drive.pc(), o);
+        return drive.outcome(scene, r.status, output);
+    }
+
+private:
+    bool on_image_;
+};
+
+}  // namespace
+
+const Machine& host_machine() {
+    static const LinuxMachine m(false);
+    return m;
+}
+
+const Machine& image_machine() {
+    static const LinuxMachine m(true);
+    return m;
+}
+
+const std::vector<const Machine*>& machines() {
+    static const std::vector<const Machine*> all = {&host_machine(), &image_machine()};
+    return all;
+}

@@ -45,13 +45,17 @@ _ZN5zelka5delayEt:
     popw    %es                     // the BIOS data area, for the ticks
     // 1194 timer clocks a millisecond rather than 1193.182: never short,
     // and at most 45 ms long on the longest wait.
-    movzwl  %ax, %edi
-    imull   $1194, %edi, %edi       // EDI: the clocks to wait
+    movw    $1194, %dx
+    mulw    %dx
+    pushw   %dx
+    pushw   %ax
+    popl    %edi                    // EDI: the clocks to wait
     xorl    %esi, %esi              // ESI: clocks known to have passed
     orl     $-1, %ebp               // EBP: BIOS ticks seen, less one
-    movl    $-2, %eax
+    leal    -1(%ebp), %eax
     movl    %eax, seconds           // the first read is no change
-    movl    %eax, trust             // and second, mode: no BCD second, no status
+    movl    %eax, second            // and no BCD second, no status, and
+                                    // no tick before the first read
     movw    %es:0x6C, %ax
     movw    %ax, last_tick
     cli
@@ -77,24 +81,29 @@ _ZN5zelka5delayEt:
     inb     $0x40, %al
     xchgb   %al, %ah
     xchgw   %ax, %bx                // BX: the last count
-    subw    %bx, %ax                // the count ran down ...
-    jae     1f
-    addw    %bx, %ax                // ... or went up: only the rest down to
-                                    // the reload is known
-1:  cmpb    mode, %ch
+    cmpb    mode, %ch
     movb    %ch, mode
-    jne     2f                      // another status: no step known
-    // A step far longer than the last is a count reprogrammed behind an
-    // unchanged status (Bochs shows the old count until the new one is
-    // loaded): nothing. A round that long missed wraps anyway.
-    movw    step, %dx
-    shlw    $4, %dx
-    addw    $64, %dx
+    je      5f
+    xorw    %ax, %ax                // another status: taken as a wrap with
+    movw    %ax, first              // nothing known of either period
+5:  subw    %bx, %ax                // the count ran down ...
+    jae     1f
+    addw    %bx, %ax                // ... or went up: the rest of the old
+    movw    first, %dx              // period, and of the new one down to
+    movw    %bx, first              // this count what the first count read
+    subw    %bx, %dx                // in the last period shows
+    jb      1f
+    addw    %dx, %ax
+    // A step longer than half the period is a count reprogrammed behind
+    // an unchanged status (Bochs and QEMU show it so when a program sets a
+    // new rate in the same mode): nothing. A round that long missed wraps
+    // anyway.
+1:  movw    first, %dx
+    shrw    $1, %dx
     cmpw    %dx, %ax
     jbe     3f
     xorw    %ax, %ax
-3:  movw    %ax, step
-    shrl    %cl, %eax
+3:  shrl    %cl, %eax
     addl    %eax, %esi
 2:  calll   _ZN5zelka13break_pendingEv
     cli
@@ -114,15 +123,13 @@ _ZN5zelka5delayEt:
     je      .Ltick
     movb    %al, second
     incl    seconds
-    incw    trust
-    movw    %bp, %ax
-    xchgw   %ax, tick_then
-    negw    %ax
-    addw    %bp, %ax                // the ticks since the last change
-    cmpw    $19, %ax
-    jbe     4f
-    orb     $0x80, trust + 1        // the BIOS clock runs fast
-4:  imull   $1193182, seconds, %eax
+    movw    %bp, %dx
+    xchgw   %dx, tick_then
+    subw    %bp, %dx                // less the ticks since the last change
+    cmpw    $-19, %dx
+    jge     4f
+    orb     $0x80, seconds + 3      // the BIOS clock runs fast
+4:  imull   $1193182, seconds, %eax // (even: the mark drops out)
     jmp     .Lat_least              // this round's tick is seen at the next
 .Ltick:
     movw    %es:0x6C, %ax
@@ -130,7 +137,7 @@ _ZN5zelka5delayEt:
     je      .Lnext
     movw    %ax, last_tick
     incw    %bp
-    cmpw    $0, trust
+    cmpl    $0, seconds             // trusted from the second change on
     jle     .Lnext
     movl    %ebp, %eax
     shll    $16, %eax               // a BIOS tick is 65536 timer clocks
@@ -150,10 +157,10 @@ _ZN5zelka5delayEt:
     retl
 
     .bss
-seconds:    .long 0                 // CMOS seconds seen to change, less one
-trust:      .word 0                 // the same less one, negative once one held too many ticks
+seconds:    .long 0                 // CMOS seconds seen to change, less one;
+                                    // bit 31: a second held too many ticks
 second:     .byte 0
 mode:       .byte 0
 tick_then:  .word 0                 // EBP at the last change
 last_tick:  .word 0
-step:       .word 0                 // the last step counted
+first:      .word 0                 // the first count read after the last wrap

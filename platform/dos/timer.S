@@ -40,9 +40,9 @@
     .globl _ZN5zelka5delayEt
 _ZN5zelka5delayEt:
     pushal
-    pushw   %es
     pushw   $0x40
-    popw    %es                     // the BIOS data area, for the ticks
+    popw    %fs                     // the BIOS data area, for the ticks (FS
+                                    // is no one else's)
     // 1194 timer clocks a millisecond rather than 1193.182: never short,
     // and at most 45 ms long on the longest wait.
     movw    $1194, %dx
@@ -51,13 +51,12 @@ _ZN5zelka5delayEt:
     pushw   %ax
     popl    %edi                    // EDI: the clocks to wait
     xorl    %esi, %esi              // ESI: clocks known to have passed
-    orl     $-1, %ebp               // EBP: BIOS ticks seen, less one
-    leal    -1(%ebp), %eax
+    xorl    %ebp, %ebp              // EBP: of them, those before the first tick
+    movl    $-2, %eax
     movl    %eax, seconds           // the first read is no change
-    movl    %eax, second            // and no BCD second, no status, and
-                                    // no tick before the first read
-    movw    %es:0x6C, %ax
-    movw    %ax, last_tick
+    movw    %ax, second             // and no BCD second, no status
+    movw    %fs:0x6C, %ax
+    movw    %ax, start
     cli
 .Lround:
     // Interrupts are taken only in break_pending(), just after the count
@@ -83,32 +82,33 @@ _ZN5zelka5delayEt:
     xchgw   %ax, %bx                // BX: the last count
     cmpb    mode, %ch
     movb    %ch, mode
+    movw    first, %dx
     je      5f
     xorw    %ax, %ax                // another status: taken as a wrap with
-    movw    %ax, first              // nothing known of either period
+    cwtd                            // nothing known of either period
 5:  subw    %bx, %ax                // the count ran down ...
     jae     1f
     addw    %bx, %ax                // ... or went up: the rest of the old
-    movw    first, %dx              // period, and of the new one down to
-    movw    %bx, first              // this count what the first count read
-    subw    %bx, %dx                // in the last period shows
-    jb      1f
+    movw    %bx, first              // period, and of the new one down to
+    subw    %bx, %dx                // this count what the first count read
+    jb      6f                      // in the last period shows
     addw    %dx, %ax
+6:  movw    %bx, %dx
     // A step longer than half the period is a count reprogrammed behind
     // an unchanged status (Bochs and QEMU show it so when a program sets a
     // new rate in the same mode): nothing. A round that long missed wraps
     // anyway.
-1:  movw    first, %dx
-    shrw    $1, %dx
+1:  shrw    $1, %dx
     cmpw    %dx, %ax
     jbe     3f
     xorw    %ax, %ax
 3:  shrl    %cl, %eax
     addl    %eax, %esi
-2:  calll   _ZN5zelka13break_pendingEv
+    calll   _ZN5zelka13break_pendingEv
     cli
     testb   %al, %al
     jnz     .Lend                   // CF clear: false
+    movw    %fs:0x6C, %dx           // the BIOS ticks
     // CMOS register A bit 7: an update is in progress, the seconds
     // (register 0) may be wrong.
     movb    $0x0A, %al
@@ -123,24 +123,23 @@ _ZN5zelka5delayEt:
     je      .Ltick
     movb    %al, second
     incl    seconds
-    movw    %bp, %dx
     xchgw   %dx, tick_then
-    subw    %bp, %dx                // less the ticks since the last change
+    subw    tick_then, %dx          // less the ticks since the last change
     cmpw    $-19, %dx
     jge     4f
     orb     $0x80, seconds + 3      // the BIOS clock runs fast
 4:  imull   $1193182, seconds, %eax // (even: the mark drops out)
     jmp     .Lat_least              // this round's tick is seen at the next
 .Ltick:
-    movw    %es:0x6C, %ax
-    cmpw    last_tick, %ax          // one tick at a time, midnight included
-    je      .Lnext
-    movw    %ax, last_tick
-    incw    %bp
-    cmpl    $0, seconds             // trusted from the second change on
+    xchgw   %ax, %dx
+    subw    start, %ax              // the ticks since the start
+    jnz     7f
+    movl    %esi, %ebp
+7:  cmpl    $0, seconds             // trusted from the second change on
     jle     .Lnext
-    movl    %ebp, %eax
+    decw    %ax
     shll    $16, %eax               // a BIOS tick is 65536 timer clocks
+    addl    %ebp, %eax
 .Lat_least:
     cmpl    %esi, %eax
     jle     .Lnext
@@ -151,7 +150,6 @@ _ZN5zelka5delayEt:
     stc                             // true
 .Lend:
     sti
-    popw    %es
     popal
     setc    %al
     retl
@@ -161,6 +159,6 @@ seconds:    .long 0                 // CMOS seconds seen to change, less one;
                                     // bit 31: a second held too many ticks
 second:     .byte 0
 mode:       .byte 0
-tick_then:  .word 0                 // EBP at the last change
-last_tick:  .word 0
+tick_then:  .word 0                 // the BIOS ticks at the last change
+start:      .word 0                 // the BIOS ticks when the wait began
 first:      .word 0                 // the first count read after the last wrap

@@ -10,27 +10,40 @@
 //   mouse or clock program may change at any time, before the wait or
 //   during it. Each round adds the step its count ran down, by two per
 //   clock in the square-wave modes and by one in the others, as the
-//   channel's status says at that round. A count that went up has wrapped
-//   (or was reloaded): only the rest of the old period down to the reload
-//   is added, as the new period's length cannot be known; a 0 read is
-//   taken as the end of a period (emulators show it there). A round in
-//   which the status changed (another mode, or a count not yet loaded), or
-//   whose step is far longer than the last, adds nothing. So the channel
-//   never counts more than has passed; what it loses, the next two make up.
-// - The BIOS ticks at 0040:006C: after the n-th tick seen, n-1 ticks of
-//   65536 clocks have passed, but only while the ticks are known not to run
-//   fast (a program may set 1 kHz and call the BIOS on every interrupt):
-//   from the second CMOS second on, and never again once a CMOS second has
-//   held more than 19 of them. They bound a wait whose rounds miss wraps.
+//   channel's status says at that round. A count that went up has wrapped:
+//   the rest of the old period is added, and of the new one the part down
+//   to this count that the first count read after the last wrap shows (no
+//   count is ever above the reload, so while the reload stays this is
+//   never too much; the handler of the wrap's interrupt may have run
+//   before this read, and some wraps are read at once). A round whose
+//   status changed adds nothing and starts anew, as a wrap with no period
+//   known. A step longer than half the period (its first count) adds
+//   nothing: that is a count reprogrammed behind an unchanged status
+//   (QEMU and Bochs show it so when a program sets a new rate in the same
+//   mode), or a round so long it missed wraps. Such a reprogramming can
+//   still count too much once, by at most half the longer period (the
+//   step, or the next wrap's guess of the new period, is at most half of
+//   it): never more than 32768 clocks, and only that once, a program would
+//   have to set a new rate in the same mode again and again for the wait
+//   to end early.
+// - The BIOS ticks at 0040:006C: after n ticks since the start, n-1 ticks
+//   of 65536 clocks have passed since what the channel had counted at the
+//   last round before the first (its count read came before that tick's
+//   interrupt was taken, so before the tick, to within this code's own
+//   instructions with interrupts off). Only while the ticks are known not
+//   to run fast (a program may set 1 kHz and call the BIOS on every
+//   interrupt): from the second CMOS second on, and never again once a
+//   CMOS second has held more than 19 of them. At midnight the count falls
+//   back, and so does this bound. They bound a wait whose rounds miss
+//   wraps.
 // - The CMOS real-time clock's seconds (ports 70h and 71h, read when no
 //   update is in progress): after the n-th change seen, n-1 seconds have
 //   passed. It ends the wait within about a second if the channel stops,
 //   and each second it catches up with what the channel lost.
-// A round takes far less than a period, and interrupts are taken only just
-// after the count is read, so that a wrap is read before its interrupt's
-// handler runs: with a channel that keeps on, the wait ends a few clocks
-// late, and with the BIOS clock running at its rate within a tick, however
-// slow the rounds. Each round asks break_pending(): a break ends the wait
+// Interrupts are taken only in break_pending(), after the count is read
+// and its step added: a handler, however slow, delays the next read, and
+// what it hides is what the next wrap's guess, the ticks and the seconds
+// make up. Each round asks break_pending(): a break ends the wait
 // at once (false), one pending before the call too. The AT BIOS wait
 // (int 15h AH=86h) is left alone: after one of 3 s or more DOSBox 0.74
 // hangs at the next video BIOS call, and it could not look for a break

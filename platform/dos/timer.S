@@ -72,10 +72,10 @@ _ZN5zelka5delayEt:
     movw    %ax, start
     cli
 .Lround:
-    // Interrupts are taken only in break_pending(), just after the count
-    // is read: a wrap in the rest of the round is seen before the handler
-    // of its interrupt can delay the read, and nobody moves port 70h
-    // between the CMOS reads.
+    // Interrupts are taken only in break_pending(), after the count is
+    // read and its step added: no handler runs between a read and the
+    // step counted from it, and nobody moves port 70h between the CMOS
+    // reads.
     // The 8254's read-back command: the status, then the count, of
     // channel 0. Status bit 6: the count written is not yet loaded; bits
     // 1 to 3: the mode, square wave (3 and 7) when bits 1 and 2 are set.

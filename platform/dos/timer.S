@@ -10,27 +10,40 @@
 //   mouse or clock program may change at any time, before the wait or
 //   during it. Each round adds the step its count ran down, by two per
 //   clock in the square-wave modes and by one in the others, as the
-//   channel's status says at that round. A count that went up has wrapped
-//   (or was reloaded): only the rest of the old period down to the reload
-//   is added, as the new period's length cannot be known; a 0 read is
-//   taken as the end of a period (emulators show it there). A round in
-//   which the status changed (another mode, or a count not yet loaded), or
-//   whose step is far longer than the last, adds nothing. So the channel
-//   never counts more than has passed; what it loses, the next two make up.
-// - The BIOS ticks at 0040:006C: after the n-th tick seen, n-1 ticks of
-//   65536 clocks have passed, but only while the ticks are known not to run
-//   fast (a program may set 1 kHz and call the BIOS on every interrupt):
-//   from the second CMOS second on, and never again once a CMOS second has
-//   held more than 19 of them. They bound a wait whose rounds miss wraps.
+//   channel's status says at that round. A count that went up has wrapped:
+//   the rest of the old period is added, and of the new one the part down
+//   to this count that the first count read after the last wrap shows (no
+//   count is ever above the reload, so while the reload stays this is
+//   never too much; the handler of the wrap's interrupt may have run
+//   before this read, and some wraps are read at once). A round whose
+//   status changed adds nothing and starts anew, as a wrap with no period
+//   known. A step longer than half the period (its first count) adds
+//   nothing: that is a count reprogrammed behind an unchanged status
+//   (QEMU and Bochs show it so when a program sets a new rate in the same
+//   mode), or a round so long it missed wraps. Such a reprogramming can
+//   still count too much once, by at most half the longer period (the
+//   step, or the next wrap's guess of the new period, is at most half of
+//   it): never more than 32768 clocks, and only that once, a program would
+//   have to set a new rate in the same mode again and again for the wait
+//   to end early.
+// - The BIOS ticks at 0040:006C: after n ticks since the start, n-1 ticks
+//   of 65536 clocks have passed since what the channel had counted at the
+//   last round before the first (its count read came before that tick's
+//   interrupt was taken, so before the tick, to within this code's own
+//   instructions with interrupts off). Only while the ticks are known not
+//   to run fast (a program may set 1 kHz and call the BIOS on every
+//   interrupt): from the second CMOS second on, and never again once a
+//   CMOS second has held more than 19 of them. At midnight the count falls
+//   back, and so does this bound. They bound a wait whose rounds miss
+//   wraps.
 // - The CMOS real-time clock's seconds (ports 70h and 71h, read when no
 //   update is in progress): after the n-th change seen, n-1 seconds have
 //   passed. It ends the wait within about a second if the channel stops,
 //   and each second it catches up with what the channel lost.
-// A round takes far less than a period, and interrupts are taken only just
-// after the count is read, so that a wrap is read before its interrupt's
-// handler runs: with a channel that keeps on, the wait ends a few clocks
-// late, and with the BIOS clock running at its rate within a tick, however
-// slow the rounds. Each round asks break_pending(): a break ends the wait
+// Interrupts are taken only in break_pending(), after the count is read
+// and its step added: a handler, however slow, delays the next read, and
+// what it hides is what the next wrap's guess, the ticks and the seconds
+// make up. Each round asks break_pending(): a break ends the wait
 // at once (false), one pending before the call too. The AT BIOS wait
 // (int 15h AH=86h) is left alone: after one of 3 s or more DOSBox 0.74
 // hangs at the next video BIOS call, and it could not look for a break
@@ -41,26 +54,29 @@
     .globl zelka_delay
 zelka_delay:
     pushal
-    pushw   %es
     pushw   $BIOS_DATA_SEGMENT
-    popw    %es                     // the BIOS data area, for the ticks
+    popw    %fs                     // the BIOS data area, for the ticks (FS
+                                    // is no one else's)
     // 1194 timer clocks a millisecond rather than 1193.182: never short,
     // and at most 45 ms long on the longest wait.
-    movzwl  %ax, %edi
-    imull   $1194, %edi, %edi       // EDI: the clocks to wait
+    movw    $1194, %dx
+    mulw    %dx
+    pushw   %dx
+    pushw   %ax
+    popl    %edi                    // EDI: the clocks to wait
     xorl    %esi, %esi              // ESI: clocks known to have passed
-    orl     $-1, %ebp               // EBP: BIOS ticks seen, less one
+    xorl    %ebp, %ebp              // EBP: of them, those before the first tick
     movl    $-2, %eax
     movl    %eax, seconds           // the first read is no change
-    movl    %eax, trust             // and second, mode: no BCD second, no status
-    movw    %es:BDA_TICKS, %ax
-    movw    %ax, last_tick
+    movw    %ax, second             // and no BCD second, no status
+    movw    %fs:BDA_TICKS, %ax
+    movw    %ax, start
     cli
 .Lround:
-    // Interrupts are taken only in break_pending(), just after the count
-    // is read: a wrap in the rest of the round is seen before the handler
-    // of its interrupt can delay the read, and nobody moves port 70h
-    // between the CMOS reads.
+    // Interrupts are taken only in break_pending(), after the count is
+    // read and its step added: no handler runs between a read and the
+    // step counted from it, and nobody moves port 70h between the CMOS
+    // reads.
     // The 8254's read-back command: the status, then the count, of
     // channel 0. Status bit 6: the count written is not yet loaded; bits
     // 1 to 3: the mode, square wave (3 and 7) when bits 1 and 2 are set.
@@ -78,29 +94,35 @@ zelka_delay:
     inb     $0x40, %al
     xchgb   %al, %ah
     xchgw   %ax, %bx                // BX: the last count
-    subw    %bx, %ax                // the count ran down ...
-    jae     1f
-    addw    %bx, %ax                // ... or went up: only the rest down to
-                                    // the reload is known
-1:  cmpb    mode, %ch
+    cmpb    mode, %ch
     movb    %ch, mode
-    jne     2f                      // another status: no step known
-    // A step far longer than the last is a count reprogrammed behind an
-    // unchanged status (Bochs shows the old count until the new one is
-    // loaded): nothing. A round that long missed wraps anyway.
-    movw    step, %dx
-    shlw    $4, %dx
-    addw    $64, %dx
+    movw    first, %dx
+    je      5f
+    xorw    %ax, %ax                // another status: taken as a wrap with
+    cwtd                            // nothing known of either period
+5:  subw    %bx, %ax                // the count ran down ...
+    jae     1f
+    addw    %bx, %ax                // ... or went up: the rest of the old
+    movw    %bx, first              // period, and of the new one down to
+    subw    %bx, %dx                // this count what the first count read
+    jb      6f                      // in the last period shows
+    addw    %dx, %ax
+6:  movw    %bx, %dx
+    // A step longer than half the period is a count reprogrammed behind
+    // an unchanged status (Bochs and QEMU show it so when a program sets a
+    // new rate in the same mode): nothing. A round that long missed wraps
+    // anyway.
+1:  shrw    $1, %dx
     cmpw    %dx, %ax
     jbe     3f
     xorw    %ax, %ax
-3:  movw    %ax, step
-    shrl    %cl, %eax
+3:  shrl    %cl, %eax
     addl    %eax, %esi
-2:  calll   zelka_break_pending
+    calll   zelka_break_pending
     cli
     testb   %al, %al
     jnz     .Lend                   // CF clear: false
+    movw    %fs:BDA_TICKS, %dx           // the BIOS ticks
     // CMOS register A bit 7: an update is in progress, the seconds
     // (register 0) may be wrong.
     movb    $0x0A, %al
@@ -115,26 +137,23 @@ zelka_delay:
     je      .Ltick
     movb    %al, second
     incl    seconds
-    incw    trust
-    movw    %bp, %ax
-    xchgw   %ax, tick_then
-    negw    %ax
-    addw    %bp, %ax                // the ticks since the last change
-    cmpw    $19, %ax
-    jbe     4f
-    orb     $0x80, trust + 1        // the BIOS clock runs fast
-4:  imull   $1193182, seconds, %eax
+    xchgw   %dx, tick_then
+    subw    tick_then, %dx          // less the ticks since the last change
+    cmpw    $-19, %dx
+    jge     4f
+    orb     $0x80, seconds + 3      // the BIOS clock runs fast
+4:  imull   $1193182, seconds, %eax // (even: the mark drops out)
     jmp     .Lat_least              // this round's tick is seen at the next
 .Ltick:
-    movw    %es:BDA_TICKS, %ax
-    cmpw    last_tick, %ax          // one tick at a time, midnight included
-    je      .Lnext
-    movw    %ax, last_tick
-    incw    %bp
-    cmpw    $0, trust
+    xchgw   %ax, %dx
+    subw    start, %ax              // the ticks since the start
+    jnz     7f
+    movl    %esi, %ebp
+7:  cmpl    $0, seconds             // trusted from the second change on
     jle     .Lnext
-    movl    %ebp, %eax
+    decw    %ax
     shll    $16, %eax               // a BIOS tick is 65536 timer clocks
+    addl    %ebp, %eax
 .Lat_least:
     cmpl    %esi, %eax
     jle     .Lnext
@@ -145,16 +164,15 @@ zelka_delay:
     stc                             // true
 .Lend:
     sti
-    popw    %es
     popal
     setc    %al
     retl
 
     .bss
-seconds:    .long 0                 // CMOS seconds seen to change, less one
-trust:      .word 0                 // the same less one, negative once one held too many ticks
+seconds:    .long 0                 // CMOS seconds seen to change, less one;
+                                    // bit 31: a second held too many ticks
 second:     .byte 0
 mode:       .byte 0
-tick_then:  .word 0                 // EBP at the last change
-last_tick:  .word 0
-step:       .word 0                 // the last step counted
+tick_then:  .word 0                 // the BIOS ticks at the last change
+start:      .word 0                 // the BIOS ticks when the wait began
+first:      .word 0                 // the first count read after the last wrap

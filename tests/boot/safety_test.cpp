@@ -170,25 +170,25 @@ struct ResidentCase {
     const char* options;
     std::vector<int> delays_ms;  // one run of ZELKA each
     int late_ms;                 // the most it may end after its time
-    int bochs_late_ms;           // ... on Bochs
 };
 
-// A BIOS tick is 55 ms; the 1194 clocks a millisecond make 2 ms more, the
-// measure 1 ms either way, and a round held by a hook a little more.
+// The wait's own error is under a BIOS tick (55 ms). On top: the 1194
+// clocks a millisecond make 2 ms on these waits, and the measure is off by
+// at most 1 ms (whole 1/1024 s, and no periodic interrupt is lost: the wait
+// keeps interrupts off for microseconds only, the hooks keep them on). The
+// slow hook holds the wait 10 ms after each BIOS tick, and it cannot end in
+// a hold.
 const ResidentCase RESIDENT_CASES[] = {
-    {"the rate switched to 1 kHz during the wait", "/SWITCH", {3000}, 55 + 3, 55 + 3},
-    {"mode 2 switched to mode 3 during the wait", "/MODE", {3000}, 55 + 3, 55 + 3},
-    // Every interrupt's BIOS handler delays the read after a wrap, and the
-    // BIOS ticks cannot be trusted: the CMOS seconds catch up what the
-    // channel lost, once a second.
-    {"the BIOS clock run at 1 kHz", "/BIOS", {3000}, 1000, 1000},
-    // Each BIOS tick the hook holds the wait 10 ms, missing ten wraps, and
-    // the wait cannot end in those. Two waits half a second apart: the CMOS
+    {"the rate switched to 1 kHz during the wait", "/SWITCH", {3000}, 55 + 3},
+    {"mode 2 switched to mode 3 during the wait", "/MODE", {3000}, 55 + 3},
+    // Every interrupt's BIOS handler may run between a wrap and its read:
+    // the first count read after another wrap makes up the new period.
+    {"the BIOS clock run at 1 kHz", "/BIOS", {3000}, 55 + 3},
+    // Each BIOS tick the hook holds the wait 10 ms, missing ten wraps: the
+    // BIOS ticks make them up. Two waits half a second apart: the CMOS
     // seconds can catch up the lost wraps just in time for one of them,
-    // never for both, so the BIOS ticks must. Bochs at times ends it up to
-    // 200 ms late, from one boot to the next: there only the CMOS bound is
-    // held to.
-    {"a hook that holds the wait past ten wraps", "/SLOW", {2500, 3000}, 2 * 55 + 10 + 5, 1000},
+    // never for both.
+    {"a hook that holds the wait past ten wraps", "/SLOW", {2500, 3000}, 55 + 3 + 10},
 };
 
 // Never before its time, and after it within a BIOS tick where the ticks
@@ -236,7 +236,7 @@ TEST_P(Safety, TheWaitKeepsItsTimeWhateverAResidentDoesToTheTimer) {
             said >> counted;
             double ms = counted * 1000.0 / 1024;
             EXPECT_GE(ms, delay) << "/DELAY=" << delay << " ended early";
-            EXPECT_LE(ms, delay + (GetParam() == Emulator::Bochs ? c.bochs_late_ms : c.late_ms))
+            EXPECT_LE(ms, delay + c.late_ms)
                 << "/DELAY=" << delay << " ended late";
             std::printf("%s, /DELAY=%d: %.1f ms\n", c.label, delay, ms);
         }

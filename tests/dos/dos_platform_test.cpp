@@ -397,15 +397,13 @@ TEST(PlatformTiming, KeepsItsTimeWhateverAResidentDoesToTheTimer) {
         int delay_ms;
         int late_ms;  // the most it may end after its time
     };
-    // One BIOS tick (55 ms) after the time, 2 ms for the 1194 clocks a
-    // millisecond, 1 ms of measure; with every interrupt's BIOS handler in
-    // the way, the CMOS seconds catch up once a second; a hook holds the
-    // wait 10 ms each tick. The switch's own short BIOS tick can make a
-    // second of 20 (DOSBox's CMOS seconds are the host's): the ticks are
-    // then not trusted, and the CMOS seconds catch up.
+    // The wait's own error is under a BIOS tick (55 ms); the 1194 clocks a
+    // millisecond make 2 ms more, the measure 1 ms (see the boot suite's
+    // resident cases); the slow hook holds the wait 10 ms after each BIOS
+    // tick, and it cannot end in a hold.
     const ResidentCase cases[] = {
-        {"/SWITCH", 3000, 1000},     {"/MODE", 3000, 55 + 3},  {"/BIOS", 3000, 1000},
-        {"/SLOW", 2500, 2 * 55 + 10 + 5}, {"/SLOW", 3000, 2 * 55 + 10 + 5},
+        {"/SWITCH", 3000, 55 + 3},        {"/MODE", 3000, 55 + 3},          {"/BIOS", 3000, 55 + 3},
+        {"/SLOW", 2500, 55 + 3 + 10}, {"/SLOW", 3000, 55 + 3 + 10},
     };
     std::vector<std::unique_ptr<DosBoxBatch>> batches;
     std::vector<DosBoxBatch*> all;

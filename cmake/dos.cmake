@@ -23,19 +23,9 @@ set(ZELKA_DOS_LINKER_SCRIPT ${ZELKA_DOS_DIR}/link.ld)
 
 # The backend, shared by ZELKA.COM and the test programs.
 set(ZELKA_DOS_PLATFORM_SOURCES
-  ${ZELKA_DOS_DIR}/crt0.S
-  ${ZELKA_DOS_DIR}/startup.cpp
-  ${ZELKA_DOS_DIR}/console.cpp
-  ${ZELKA_DOS_DIR}/timer.S
-  ${ZELKA_DOS_DIR}/files.cpp
-  ${ZELKA_DOS_DIR}/room.cpp
-  ${ZELKA_DOS_DIR}/memory.cpp
-  ${ZELKA_DOS_DIR}/machine.cpp
-  ${ZELKA_DOS_DIR}/dosname.cpp
-  ${ZELKA_DOS_DIR}/breaks.cpp
-  ${ZELKA_DOS_DIR}/breaks.S
-  ${ZELKA_DOS_DIR}/clib.cpp
-)
+  crt0.S startup.cpp console.cpp timer.S files.cpp room.cpp
+  memory.cpp machine.cpp dosname.cpp breaks.cpp breaks.S clib.cpp)
+list(TRANSFORM ZELKA_DOS_PLATFORM_SOURCES PREPEND ${ZELKA_DOS_DIR}/)
 
 # Code generation, for the compiler and for the link-time optimiser alike.
 set(ZELKA_DOS_CODE_FLAGS

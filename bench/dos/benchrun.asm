@@ -68,14 +68,7 @@ start:
         mov     bx, exec_block
         mov     ax, 4B00h               ; int 21h AX=4B00h: load and run
         int     21h
-        cli
-        mov     bx, cs
-        mov     ss, bx
-        mov     sp, [cs:saved_sp]
-        sti
-        mov     ds, bx
-        mov     es, bx
-        cld
+        back_from_exec
         mov     byte [counting], 0
         dec     dword [calls]           ; the EXEC itself went through the hook
         pop     cx

@@ -103,14 +103,7 @@ next:   ; Blank lines and line ends.
         mov     ax, 4B00h               ; int 21h AX=4B00h: load and run
         int     21h
         xchg    bx, bx                  ; magic breakpoint: the count ends
-        cli
-        mov     bx, cs
-        mov     ss, bx
-        mov     sp, [cs:saved_sp]
-        sti
-        mov     ds, bx
-        mov     es, bx
-        cld
+        back_from_exec
         mov     si, [saved_si]
         mov     di, [saved_at]
         mov     al, [saved_char]

@@ -74,28 +74,6 @@ int run_command(const std::vector<std::string>& argv, std::string* output) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Starts a program with its output into a log file; returns its pid, or -1
-// when no process could be made (never 0: that is the child's own value).
-pid_t spawn(const std::vector<std::string>& argv, const std::string& log, const std::string& dir) {
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        int null = ::open("/dev/null", O_RDONLY);
-        ::dup2(null, 0);
-        ::dup2(out, 1);
-        ::dup2(out, 2);
-        ::setenv("SDL_VIDEODRIVER", "dummy", 1);
-        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-        if (::chdir(dir.c_str()) != 0) ::_exit(126);
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        ::execvp(args[0], args.data());
-        ::_exit(127);
-    }
-    return pid;
-}
-
 // Only a child of this harness: -1 or 0 would signal a whole process group or
 // every process the user may signal.
 void stop(pid_t pid) {

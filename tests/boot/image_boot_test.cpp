@@ -21,6 +21,7 @@
 #include "dos_source.h"
 #include "machine.h"
 #include "pc_fixture.h"
+#include "test_files.h"
 
 namespace {
 
@@ -38,6 +39,14 @@ std::map<std::string, std::string> files_under(const std::string& folder) {
 }
 
 std::string after_folder(const BootDisk& disk) { return disk.image().substr(0, disk.image().rfind('/')) + "/after"; }
+
+// A QEMU started in `dir`, held before its first instruction (-S), with the
+// image as its floppy drive and its output into `log`; its pid, or -1.
+pid_t start_qemu_on(const DiskImage& image, const std::string& log, const std::string& dir) {
+    return testfiles::spawn({"qemu-system-i386", "-nodefaults", "-display", "none", "-S", "-drive",
+                             "file=" + image.path() + ",format=raw,if=floppy"},
+                            log, dir);
+}
 
 class ImageOnQemu : public ::testing::Test {
 protected:
@@ -104,18 +113,8 @@ TEST_F(ImageOnQemu, AnImageThatARunningQemuHoldsIsRefused) {
     image.put("CONFIG.SYS", "FILES=10\r\n");
     const std::string bytes_before = read_host_file(image.path());
 
-    pid_t qemu = ::fork();
+    pid_t qemu = start_qemu_on(image, "/dev/null", pc.folder());
     ASSERT_LE(0, qemu);
-    if (qemu == 0) {
-        int null = ::open("/dev/null", O_RDWR);
-        ::dup2(null, 0);
-        ::dup2(null, 1);
-        ::dup2(null, 2);
-        const std::string drive = "file=" + image.path() + ",format=raw,if=floppy";
-        ::execlp("qemu-system-i386", "qemu-system-i386", "-nodefaults", "-display", "none", "-S", "-drive",
-                 drive.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
     // Until QEMU holds its lock (it takes it as it opens the drive).
     bool locked = false;
     for (int i = 0; i < 500 && !locked; ++i) {
@@ -163,18 +162,7 @@ TEST_F(ImageOnQemu, AQemuStartedDuringARunFindsTheImageInUse) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         const std::string log = pc.folder() + "/qemu.log";
-        pid_t qemu = ::fork();
-        if (qemu == 0) {
-            int null = ::open("/dev/null", O_RDWR);
-            int logfd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-            ::dup2(null, 0);
-            ::dup2(logfd, 1);
-            ::dup2(logfd, 2);
-            const std::string drive = "file=" + image.path() + ",format=raw,if=floppy";
-            ::execlp("qemu-system-i386", "qemu-system-i386", "-nodefaults", "-display", "none", "-S", "-drive",
-                     drive.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
+        pid_t qemu = start_qemu_on(image, log, pc.folder());
         // It gives up at once; one still running after two seconds booted the image.
         int status = 0;
         for (int i = 0; i < 200; ++i) {

@@ -17,15 +17,6 @@ namespace {
 
 std::string sample(const std::string& name) { return slurp(std::string(ZELKA_SAMPLES_DIR) + "/" + name); }
 
-std::string with_crlf(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
-}
-
 TEST(Floppy, InstallsASamplePairFromDriveA) {
     // DOSBox may write to a mounted image: give it a copy.
     char tmpl[] = "/tmp/zelka-img-XXXXXX";
@@ -57,8 +48,8 @@ TEST(Floppy, InstallsASamplePairFromDriveA) {
     for (const char* name : {"DOS.BAT", "DOS.SYS", "GAMES.BAT", "GAMES.SYS", "WIN.BAT", "WIN.SYS"}) {
         EXPECT_EQ(sample(name), batch.read(0, std::string("ZELKA/") + name)) << name << " as copied from A:";
     }
-    EXPECT_EQ(with_crlf(slurp(ZELKA_MANUAL_PATH)), batch.read(0, "DOC/README.TXT"));
-    EXPECT_EQ(with_crlf(slurp(ZELKA_LICENSE_PATH)), batch.read(0, "DOC/LICENSE.TXT"));
+    EXPECT_EQ(expect::crlf(slurp(ZELKA_MANUAL_PATH)), batch.read(0, "DOC/README.TXT"));
+    EXPECT_EQ(expect::crlf(slurp(ZELKA_LICENSE_PATH)), batch.read(0, "DOC/LICENSE.TXT"));
     std::string cleanup = std::string("rm -rf '") + tmpl + "'";
     EXPECT_EQ(0, ::system(cleanup.c_str()));
 }

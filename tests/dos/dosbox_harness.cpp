@@ -274,22 +274,9 @@ void DosBoxBatch::start() {
         return;
     }
     started_ = now_s();
-    pid_ = ::fork();
-    if (pid_ == 0) {
-        int log = ::open((root_ + "/dosbox.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        int null = ::open("/dev/null", O_RDONLY);
-        ::dup2(null, 0);
-        ::dup2(log, 1);
-        ::dup2(log, 2);
-        ::setenv("SDL_VIDEODRIVER", "dummy", 1);
-        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-        ::setenv("HOME", root_.c_str(), 1);  // DOSBox keeps its own settings there
-        ::chdir(root_.c_str());
-        const std::string conf = root_ + "/dosbox.conf";
-        ::execl(dosbox.c_str(), "dosbox", "-conf", conf.c_str(), "-noconsole", "-exit",
-                static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
+    // HOME: DOSBox keeps its own settings there.
+    pid_ = spawn({dosbox, "-conf", root_ + "/dosbox.conf", "-noconsole", "-exit"}, root_ + "/dosbox.log", root_,
+                 {{"HOME", root_}});
     if (pid_ < 0) problem_ = "cannot start dosbox";
 }
 

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "cases.h"
+#include "dos_pair.h"
 #include "pc_fixture.h"
 
 namespace {
@@ -17,18 +18,14 @@ namespace {
 
 // ---- Behaviour only the Linux build can show ----------------------------
 
-const std::string BAT = "@ECHO OFF\r\nPATH C:\\DOS\r\n";
-const std::string SYS = "FILES=30\r\n";
-
 void dos_pair(const TempPc& pc) {
     pc.write("ZELKA/DOS.BAT", BAT);
     pc.write("ZELKA/DOS.SYS", SYS);
 }
 
+using ::installs;
 std::string installs(const std::string& kind = "NoBoot") {
-    return expect::panel(kind, "DOS", "C:\\ZELKA") +
-           expect::copy_ok("C:\\ZELKA\\DOS.BAT", "C:\\AUTOEXEC.BAT", static_cast<long>(BAT.size())) +
-           expect::copy_ok("C:\\ZELKA\\DOS.SYS", "C:\\CONFIG.SYS", static_cast<long>(SYS.size()));
+    return ::installs(kind, "C:\\ZELKA");
 }
 
 TEST(Streams, SeparateFilesEachGetTheirOwnStream) {
@@ -343,18 +340,12 @@ TEST(Drives, NamesMatchWithoutRegardToCase) {
 
 TEST(Drives, OtherDriveHoldsThePairs) {
     TempPc pc;
-    ::mkdir((pc.folder() + "/d").c_str(), 0777);
-    std::ofstream(pc.folder() + "/d/DOS.BAT", std::ios::binary) << BAT;
-    std::ofstream(pc.folder() + "/d/DOS.SYS", std::ios::binary) << SYS;
+    dos_pair_on_d(pc);
     RunOptions o;
     o.args = {"DOS", "/BOOTDIR=d:", "/NOBOOT", "/DELAY=0"};
     RunResult r = run_zelka(pc, o);
     EXPECT_EQ(0, r.status);
-    EXPECT_EQ(expect::crlf(expect::panel("NoBoot", "DOS", "D:\\") +
-                           expect::copy_ok("D:\\DOS.BAT", "C:\\AUTOEXEC.BAT", static_cast<long>(BAT.size())) +
-                           expect::copy_ok("D:\\DOS.SYS", "C:\\CONFIG.SYS", static_cast<long>(SYS.size())) +
-                           expect::delay_line(0)),
-              r.output);
+    EXPECT_EQ(expect::crlf(installs("NoBoot", "D:\\") + expect::delay_line(0)), r.output);
 }
 
 TEST(Drives, DotDotNeverLeavesTheDriveFolder) {

@@ -13,13 +13,11 @@
 
 #include "cases.h"
 #include "disk_image.h"
+#include "dos_pair.h"
 #include "pc_fixture.h"
 #include "machine.h"
 
 namespace {
-
-const std::string BAT = "@ECHO OFF\r\nPATH C:\\DOS\r\n";
-const std::string SYS = "FILES=30\r\n";
 
 bool bda_written(const TempPc& pc) {
     struct stat st;
@@ -30,10 +28,11 @@ bool bda_written(const TempPc& pc) {
 
 // ---- Images of their own kinds -----------------------------------------
 
-std::string installs(const std::string& kind, const std::string& dir) {
-    return expect::panel(kind, "DOS", dir) +
-           expect::copy_ok(dir + "\\DOS.BAT", "C:\\AUTOEXEC.BAT", static_cast<long>(BAT.size())) +
-           expect::copy_ok(dir + "\\DOS.SYS", "C:\\CONFIG.SYS", static_cast<long>(SYS.size()));
+// C: a floppy image in the PC folder, holding `files` (C: path, bytes).
+DiskImage c_floppy(const TempPc& pc, const std::vector<std::pair<std::string, std::string>>& files) {
+    DiskImage image = DiskImage::floppy(pc.folder() + "/c.img");
+    for (const auto& f : files) image.put(f.first, f.second);
+    return image;
 }
 
 // C: a partition of a hard-disk image, from LBA 2048 in the MBR's second
@@ -66,10 +65,7 @@ TEST(Images, HardDiskPartitionFromLba2048AndAFloppyForThePairs) {
         RunResult r = run_zelka(pc, o);
         EXPECT_EQ(0, r.status) << k.label;
         std::string dir = "A:\\PAIRS";
-        EXPECT_EQ(expect::crlf(expect::panel("Warm", "DOS", dir) +
-                               expect::copy_ok(dir + "\\DOS.BAT", "C:\\AUTOEXEC.BAT", static_cast<long>(BAT.size())) +
-                               expect::copy_ok(dir + "\\DOS.SYS", "C:\\CONFIG.SYS", static_cast<long>(SYS.size())) +
-                               expect::delay_line(0) + "WARM Booting\n") +
+        EXPECT_EQ(expect::crlf(installs("Warm", dir) + expect::delay_line(0) + "WARM Booting\n") +
                       IMAGE_NO_RESTART,
                   r.output)
             << k.label;
@@ -98,11 +94,10 @@ TEST(Images, FullImageCountsTheOldFilesClusters) {
     };
     for (const auto& c : cases) {
         TempPc pc;
-        DiskImage image = DiskImage::floppy(pc.folder() + "/c.img");
-        image.put("ZELKA/DOS.BAT", BAT);
-        image.put("ZELKA/DOS.SYS", new_sys);
-        image.put("AUTOEXEC.BAT", std::string(BAT.size(), 'A'));
-        image.put("CONFIG.SYS", old_sys);
+        DiskImage image = c_floppy(pc, {{"ZELKA/DOS.BAT", BAT},
+                                        {"ZELKA/DOS.SYS", new_sys},
+                                        {"AUTOEXEC.BAT", std::string(BAT.size(), 'A')},
+                                        {"CONFIG.SYS", old_sys}});
         image.put("FILLER.BIN", std::string(static_cast<size_t>(image.free_bytes() - c.free_clusters * 512), 'F'));
         ASSERT_EQ(c.free_clusters * 512, image.free_bytes()) << c.label;
         RunOptions o;
@@ -153,11 +148,10 @@ TEST(Images, FilesThatCannotBeReadOrCut) {
     };
     for (const auto& c : cases) {
         TempPc pc;
-        DiskImage image = DiskImage::floppy(pc.folder() + "/c.img");
-        image.put("ZELKA/DOS.BAT", BAT);
-        image.put("ZELKA/DOS.SYS", SYS);
-        image.put("ZELKA/CON.BAT", BAT);
-        image.put("ZELKA/CON.SYS", SYS);
+        DiskImage image = c_floppy(pc, {{"ZELKA/DOS.BAT", BAT},
+                                        {"ZELKA/DOS.SYS", SYS},
+                                        {"ZELKA/CON.BAT", BAT},
+                                        {"ZELKA/CON.SYS", SYS}});
         if (c.config_is_folder) {
             run_tool({"mmd", "-i", image.spec(), "::/CONFIG.SYS"});
         } else {
@@ -192,11 +186,10 @@ TEST(Images, FilesThatCannotBeReadOrCut) {
 // existing files are replaced, no second one is made.
 TEST(Images, NamesMatchWithoutRegardToCase) {
     TempPc pc;
-    DiskImage image = DiskImage::floppy(pc.folder() + "/c.img");
-    image.put("zelka/Dos.Bat", BAT);
-    image.put("zelka/dos.sys", SYS);
-    image.put("autoexec.bat", "old\r\n");
-    image.put("Config.Sys", "FILES=10\r\n");
+    DiskImage image = c_floppy(pc, {{"zelka/Dos.Bat", BAT},
+                                    {"zelka/dos.sys", SYS},
+                                    {"autoexec.bat", "old\r\n"},
+                                    {"Config.Sys", "FILES=10\r\n"}});
     RunOptions o;
     o.args = {"DOS", "/NOBOOT", "/DELAY=0"};
     o.zelka_pc = image.path();
@@ -261,20 +254,14 @@ TEST(Help, NeedsNoPc) {
 TEST(Images, PairsOnAFolderDriveOfThePc) {
     TempPc pc;
     DiskImage c = DiskImage::floppy(pc.folder() + "/c.img");
-    ::mkdir((pc.folder() + "/d").c_str(), 0777);
-    std::ofstream(pc.folder() + "/d/DOS.BAT", std::ios::binary) << BAT;
-    std::ofstream(pc.folder() + "/d/DOS.SYS", std::ios::binary) << SYS;
+    dos_pair_on_d(pc);
     RunOptions o;
     o.args = {"DOS", "/NOBOOT", "/DELAY=0"};
     o.bootdir = "d:\\";
     o.env = {{"ZELKA_C", c.path()}};
     RunResult r = run_zelka(pc, o);
     EXPECT_EQ(0, r.status);
-    EXPECT_EQ(expect::crlf(expect::panel("NoBoot", "DOS", "D:\\") +
-                           expect::copy_ok("D:\\DOS.BAT", "C:\\AUTOEXEC.BAT", static_cast<long>(BAT.size())) +
-                           expect::copy_ok("D:\\DOS.SYS", "C:\\CONFIG.SYS", static_cast<long>(SYS.size())) +
-                           expect::delay_line(0)),
-              r.output);
+    EXPECT_EQ(expect::crlf(installs("NoBoot", "D:\\") + expect::delay_line(0)), r.output);
     EXPECT_EQ(BAT, c.read("AUTOEXEC.BAT"));
     EXPECT_EQ(SYS, c.read("CONFIG.SYS"));
 }
@@ -285,10 +272,9 @@ TEST(Images, PairsOnAFolderDriveOfThePc) {
 // go in whole, and the run ends with 99 where a break is heard.
 TEST(Images, ABreakAtTheTerminalNeverCutsAWriteIntoTheImage) {
     TempPc pc;
-    DiskImage image = DiskImage::floppy(pc.folder() + "/c.img");
-    image.put("ZELKA/DOS.BAT", BAT);
-    image.put("ZELKA/DOS.SYS", SYS);
-    image.put("AUTOEXEC.BAT", "old\r\n");
+    DiskImage image = c_floppy(pc, {{"ZELKA/DOS.BAT", BAT},
+                                    {"ZELKA/DOS.SYS", SYS},
+                                    {"AUTOEXEC.BAT", "old\r\n"}});
     std::string mcopy;
     for (const char* dir : {"/usr/bin", "/bin", "/usr/local/bin"}) {
         if (::access((std::string(dir) + "/mcopy").c_str(), X_OK) == 0 && mcopy.empty()) mcopy = std::string(dir) + "/mcopy";

@@ -25,6 +25,14 @@ struct FindData {
     char name[13];
 } __attribute__((packed));
 
+// An int 21h call on the path at DS:DX, AX=`ax` and CX=`cx`: whether it
+// succeeded (carry clear).
+bool path_call(uint16_t ax, const char* path, uint16_t cx = 0) {
+    bool cf;
+    __asm__ volatile("int $0x21" : "+a"(ax), "=@ccc"(cf) : "c"(cx), "d"(path) : "memory");
+    return !cf;
+}
+
 // int 21h AH=1Ah: the disk transfer area the searches fill in.
 void set_transfer_area(FindData* area) {
     uint16_t ax;
@@ -34,10 +42,7 @@ void set_transfer_area(FindData* area) {
 // int 21h AH=4Eh: the first entry matching DS:DX with attributes CX.
 bool find_first(const char* pattern, FindData* area) {
     set_transfer_area(area);
-    uint16_t ax;
-    bool cf;
-    __asm__ volatile("int $0x21" : "=a"(ax), "=@ccc"(cf) : "a"(0x4E00), "c"(ATTR_ALL), "d"(pattern) : "memory");
-    return !cf;
+    return path_call(0x4E00, pattern, ATTR_ALL);
 }
 
 // int 21h AH=4Fh: the next entry of the search in the transfer area.
@@ -51,42 +56,27 @@ bool find_next(FindData* area) {
 
 // int 21h AX=4301h: set the attributes of a file to CX.
 bool set_attributes(const char* path, uint16_t attributes) {
-    uint16_t ax;
-    bool cf;
-    __asm__ volatile("int $0x21" : "=a"(ax), "=@ccc"(cf) : "a"(0x4301), "c"(attributes), "d"(path) : "memory");
-    return !cf;
+    return path_call(0x4301, path, attributes);
 }
 
 // int 21h AH=41h: delete a file.
 bool delete_file(const char* path) {
-    uint16_t ax;
-    bool cf;
-    __asm__ volatile("int $0x21" : "=a"(ax), "=@ccc"(cf) : "a"(0x4100), "d"(path) : "memory");
-    return !cf;
+    return path_call(0x4100, path);
 }
 
 // int 21h AH=39h: make a directory.
 bool make_directory(const char* path) {
-    uint16_t ax;
-    bool cf;
-    __asm__ volatile("int $0x21" : "=a"(ax), "=@ccc"(cf) : "a"(0x3900), "d"(path) : "memory");
-    return !cf;
+    return path_call(0x3900, path);
 }
 
 // int 21h AH=3Ah: remove an empty directory.
 bool remove_directory(const char* path) {
-    uint16_t ax;
-    bool cf;
-    __asm__ volatile("int $0x21" : "=a"(ax), "=@ccc"(cf) : "a"(0x3A00), "d"(path) : "memory");
-    return !cf;
+    return path_call(0x3A00, path);
 }
 
 // int 21h AH=3Bh: change the current directory.
 bool change_directory(const char* path) {
-    uint16_t ax;
-    bool cf;
-    __asm__ volatile("int $0x21" : "=a"(ax), "=@ccc"(cf) : "a"(0x3B00), "d"(path) : "memory");
-    return !cf;
+    return path_call(0x3B00, path);
 }
 
 bool same_name(const char* a, const char* b) {

@@ -21,10 +21,20 @@ old21:  dd      0
 old1c:  dd      0
 text:   times 64 db 0
 textlen dw      0
+marker: db      "KEYPUT", 10, 0
 armed:  db      1
 ticks:  dw      0               ; ticks still to wait once the text was seen
 counting: db    0
 ctrl_break: db  0               ; /B
+
+hook:
+        at_first_write_of_text .chain, .done
+        cmp     word [cs:ticks], 0
+        je      .now
+        mov     byte [cs:counting], 1
+        jmp     .done
+.now:   call    put_key
+        pass_on_to_dos .done, .chain
 
 ; Ctrl-C into the BIOS keyboard buffer, and the line on the debug console.
 put_key:
@@ -66,53 +76,13 @@ timer:
         mov     byte [cs:counting], 0
         call    put_key
 .chain: jmp     far [cs:old1c]
-
-hook:
-        cmp     ah, 40h
-        jne     .chain
-        cmp     byte [cs:armed], 0
-        je      .chain
-        push    ax
-        push    bx
-        push    cx
-        push    si
-        push    di
-        find_text .done
-        mov     byte [cs:armed], 0
-        cmp     word [cs:ticks], 0
-        je      .now
-        mov     byte [cs:counting], 1
-        jmp     .done
-.now:   call    put_key
-.done:  pop     di
-        pop     si
-        pop     cx
-        pop     bx
-        pop     ax
-.chain: jmp     far [cs:old21]
-
-marker: db      "KEYPUT", 10, 0
 resident_end:
 
 install:
         ; The text: the command tail without its leading blanks.
         skip_blanks .usage, .skip
-        cmp     cx, 3
-        jb      .text
-        cmp     word [si], '/B'
-        jne     .ticks
-        cmp     byte [si + 2], ' '
-        jne     .text
-        mov     byte [ctrl_break], 1
-        add     si, 3
-        sub     cx, 3
-        jmp     .skip
-.ticks: cmp     word [si], '/T'
-        jne     .text
-        cmp     byte [si + 2], ' '
-        jne     .text
-        add     si, 3
-        sub     cx, 3
+        flag_option '/B ', ctrl_break, .skip, .ticks
+.ticks: take_option '/T ', .text
         ; The tick count, decimal.
         xor     bx, bx
 .digit: test    cx, cx

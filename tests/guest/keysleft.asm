@@ -15,14 +15,7 @@ old21:  dd      0
 hook:
         cmp     ah, 4Ch
         jne     .chain
-        push    ax
-        push    bx
-        push    cx
-        push    dx
-        push    si
-        push    di
-        push    ds
-        push    es
+        save_registers
         push    cs
         pop     es
         mov     di, words
@@ -40,12 +33,8 @@ hook:
         mov     cx, 4
 .digit: rol     si, 4
         mov     ax, si
-        and     al, 0Fh
-        add     al, '0'
-        cmp     al, '9'
-        jbe     .put
-        add     al, 'A' - '9' - 1
-.put:   stosb
+        hex_digit
+        stosb
         loop    .digit
         add     bx, 2
         cmp     bx, [82h]               ; the end of the ring
@@ -56,36 +45,8 @@ hook:
         stosw
         push    cs
         pop     ds
-        mov     dx, name
-        mov     ax, 3D01h
-        int     21h                     ; int 21h AX=3D01h: open for writing
-        jnc     .opened
-        xor     cx, cx
-        mov     ah, 3Ch
-        int     21h                     ; int 21h AH=3Ch: create it
-        jc      .done
-.opened:
-        mov     bx, ax
-        xor     cx, cx
-        xor     dx, dx
-        mov     ax, 4202h
-        int     21h                     ; int 21h AX=4202h: to its end
-        mov     dx, line
-        mov     cx, di
-        sub     cx, dx
-        mov     ah, 40h
-        int     21h                     ; int 21h AH=40h: write the line
-        mov     ah, 3Eh
-        int     21h                     ; int 21h AH=3Eh: close
-.done:  pop     es
-        pop     ds
-        pop     di
-        pop     si
-        pop     dx
-        pop     cx
-        pop     bx
-        pop     ax
-.chain: jmp     far [cs:old21]
+        append_to_file name, line, di, .done
+        pass_on_to_dos .done, .chain
 
 name:   db      "C:\BOOT\KEYS.OUT", 0
 line:   db      "KEYSLEFT"

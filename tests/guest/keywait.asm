@@ -17,24 +17,12 @@
 old21:  dd      0
 text:   times 64 db 0
 textlen dw      0
+marker: db      "KEYWAIT", 10, 0
 armed:  db      1
 nowait: db      0
 
 hook:
-        cmp     ah, 40h
-        jne     .chain
-        cmp     byte [cs:armed], 0
-        je      .chain
-        push    ax
-        push    bx
-        push    cx
-        push    dx
-        push    si
-        push    di
-        push    es
-        push    ds
-        find_text .done
-        mov     byte [cs:armed], 0
+        at_first_write_of_text .chain, .done
         say_marker
         cmp     byte [cs:nowait], 0
         jne     .done
@@ -49,32 +37,13 @@ hook:
         sub     ax, di
         cmp     ax, 182
         jb      .poll
-.done:  pop     ds
-        pop     es
-        pop     di
-        pop     si
-        pop     dx
-        pop     cx
-        pop     bx
-        pop     ax
-.chain: jmp     far [cs:old21]
-
-marker: db      "KEYWAIT", 10, 0
+        pass_on_to_dos .done, .chain
 resident_end:
 
 install:
         ; The text: the command tail without its leading blanks.
         skip_blanks .usage, .skip
-        cmp     cx, 4
-        jb      .text
-        cmp     word [si], '/G'
-        jne     .text
-        cmp     word [si + 2], 'O '
-        jne     .text
-        mov     byte [nowait], 1
-        add     si, 4
-        sub     cx, 4
-        jmp     .skip
+        flag_option '/GO ', nowait, .skip, .text
 .text:  keep_text .usage
         hook_vector 21h, old21, hook
         stay_resident

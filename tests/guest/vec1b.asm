@@ -2,6 +2,7 @@
 ; CR LF, to C:\BOOT\VEC.OUT, so that a boot test can see whether a program
 ; left it pointing into its own, freed, memory.
         org     100h
+%include "resident.inc"
         mov     ax, 351Bh
         int     21h                     ; int 21h AX=351Bh: int 1Bh vector in ES:BX
         mov     di, text
@@ -12,26 +13,7 @@
         call    hex_word
         push    cs
         pop     es
-        mov     dx, name
-        mov     ax, 3D01h
-        int     21h                     ; int 21h AX=3D01h: open for writing
-        jnc     .opened
-        xor     cx, cx
-        mov     ah, 3Ch
-        int     21h                     ; int 21h AH=3Ch: create it
-        jc      .end
-.opened:
-        mov     bx, ax
-        xor     cx, cx
-        xor     dx, dx
-        mov     ax, 4202h
-        int     21h                     ; int 21h AX=4202h: to its end
-        mov     dx, text
-        mov     cx, text_end - text
-        mov     ah, 40h
-        int     21h                     ; int 21h AH=40h: write the line
-        mov     ah, 3Eh
-        int     21h                     ; int 21h AH=3Eh: close
+        append_to_file name, text, text_end, .end
 .end:   mov     ax, 4C00h
         int     21h                     ; int 21h AH=4Ch: end
 
@@ -40,12 +22,8 @@ hex_word:
         mov     cx, 4
 .digit: rol     ax, 4
         push    ax
-        and     al, 0Fh
-        add     al, '0'
-        cmp     al, '9'
-        jbe     .put
-        add     al, 'A' - '9' - 1
-.put:   mov     [di], al
+        hex_digit
+        mov     [di], al
         inc     di
         pop     ax
         loop    .digit

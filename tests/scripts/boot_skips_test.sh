@@ -5,12 +5,7 @@
 # image cannot replace them, and says what is wrong with ZELKA_FREEDOS. Every
 # tool they need is a stand-in that fails if it is ever run.
 # Usage: boot_skips_test.sh SOURCE_DIR
-set -uo pipefail
-src=$1
-fail=0
-bad() { echo "FAIL: $*"; fail=1; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/frame.sh"
 
 mkdir -p "$work/bin" "$work/fd" "$work/build"
 for tool in qemu-system-i386 bochs mformat mcopy mmd mattrib mtype iconv ctest; do

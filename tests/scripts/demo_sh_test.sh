@@ -4,27 +4,22 @@
 # the PATH. It builds, shows the sample PC's own AUTOEXEC.BAT, installs WIN
 # over it and restarts the simulated PC warm.
 # Usage: demo_sh_test.sh SOURCE_DIR
-set -uo pipefail
-src=$1
-fail=0
-bad() { echo "FAIL: $*"; fail=1; }
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+. "$(dirname "$0")/frame.sh"
 
 # A PATH of everything installed but the tools the demo must not need; a
 # call to apt-get fails instead of installing them.
-mkdir "$tmp/bin"
+mkdir "$work/bin"
 for dir in /usr/local/bin /usr/bin /bin; do
   for tool in "$dir"/*; do
     name=$(basename "$tool")
     case "$name" in
       dosbox*|mformat|mtools|mcopy|Xvfb|xdotool|qemu-*|bochs*|zip|unzip|nasm|apt-get|apt) continue ;;
     esac
-    [ -e "$tmp/bin/$name" ] || ln -s "$tool" "$tmp/bin/$name"
+    [ -e "$work/bin/$name" ] || ln -s "$tool" "$work/bin/$name"
   done
 done
 
-out=$(PATH="$tmp/bin" BUILD_DIR="$tmp/build" bash "$src/scripts/demo.sh" 2>&1)
+out=$(PATH="$work/bin" BUILD_DIR="$work/build" bash "$src/scripts/demo.sh" 2>&1)
 status=$?
 [ "$status" = 0 ] || bad "demo.sh ended with $status:"$'\n'"$out"
 expected="C:\\AUTOEXEC.BAT before:

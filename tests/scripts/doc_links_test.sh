@@ -5,10 +5,8 @@
 # a "-" for each blank). And README.md, kept short, leads to the pages that
 # hold the rest: the suite's and the benchmarks'.
 # Usage: doc_links_test.sh SOURCE_DIR
-set -uo pipefail
-cd "$1" || exit 1
-fail=0
-bad() { echo "FAIL: $*"; fail=1; }
+. "$(dirname "$0")/frame.sh"
+cd "$src" || exit 1
 
 # Page $1 outside its fenced code blocks.
 prose() { awk '/^```/ { code = !code; next } !code' "$1"; }

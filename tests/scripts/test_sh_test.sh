@@ -7,12 +7,7 @@
 # listed and counted, both are failures under ZELKA_NO_SKIPS=1 or CI=true, a
 # red run stays red, and a failing stage stops no later one.
 # Usage: test_sh_test.sh SOURCE_DIR
-set -uo pipefail
-src=$1
-fail=0
-bad() { echo "FAIL: $*"; fail=1; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/frame.sh"
 
 mkdir -p "$work/repo/scripts" "$work/repo/fuzz" "$work/bin"
 cp "$src/scripts/test.sh" "$work/repo/scripts/test.sh"

@@ -1,6 +1,8 @@
 #include "test_files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <stdlib.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -84,6 +86,28 @@ std::string command_output(const std::string& command, bool* ok) {
     int status = ::pclose(p);
     if (ok) *ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return out;
+}
+
+pid_t spawn(const std::vector<std::string>& argv, const std::string& log, const std::string& dir,
+            const std::vector<std::pair<std::string, std::string>>& env) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        int null = ::open("/dev/null", O_RDONLY);
+        ::dup2(null, 0);
+        ::dup2(out, 1);
+        ::dup2(out, 2);
+        ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+        for (const auto& v : env) ::setenv(v.first.c_str(), v.second.c_str(), 1);
+        if (::chdir(dir.c_str()) != 0) ::_exit(126);
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        ::execvp(args[0], args.data());
+        ::_exit(127);
+    }
+    return pid;
 }
 
 }  // namespace testfiles

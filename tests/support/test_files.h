@@ -1,8 +1,13 @@
-// Host files and time for the harnesses that run ZELKA.COM in emulators.
+// Host files, time and processes for the harnesses that run ZELKA.COM in
+// emulators.
 #ifndef ZELKA_TESTS_TEST_FILES_H
 #define ZELKA_TESTS_TEST_FILES_H
 
+#include <sys/types.h>
+
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace testfiles {
 
@@ -21,6 +26,12 @@ std::string find_ignoring_case(const std::string& folder, const std::string& pat
 // What a shell command writes to its standard output; *ok tells whether it
 // could run and ended with status 0.
 std::string command_output(const std::string& command, bool* ok = nullptr);
+// Starts an emulator (argv[0] looked up in PATH) in folder dir, reading
+// nothing, its output into a log file, no window or sound, with the
+// variables env besides; returns its pid, or -1 when no process could be
+// made (never 0: that is the child's own value).
+pid_t spawn(const std::vector<std::string>& argv, const std::string& log, const std::string& dir,
+            const std::vector<std::pair<std::string, std::string>>& env = {});
 
 }  // namespace testfiles
 

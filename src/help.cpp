@@ -1,21 +1,16 @@
 #include "help.h"
 
 #include "messages.h"
-#include "size_rules.h"
 #include "stream.h"
-#include "text.h"
 
 namespace zelka {
 
-// Each text is rebuilt, its newline and blanks in front of the rest, and
-// written as an item of its own: passed on to the console at once.
+// Each text is written as an item of its own (passed on to the console at
+// once): its CR LF and blanks taken from HelpLead, then the rest. Nothing is
+// copied first: a copy of each text cost more instructions than writing it.
 void DisplayHelp() {
-    static Text line;  // static: size_rules.h
     for (const char* packed = HelpText; *packed != 0;) {
-        text_copy(line, "\n");
-        text_append(line, HelpBlanks + HELP_LEAD_MAX + 1 - *packed);
-        text_append(line, packed + 1);
-        cerr << line;
+        put_item(cerr, HelpLead, static_cast<uint16_t>(*packed + 1), packed + 1);
         while (*packed++ != 0) {
         }
     }

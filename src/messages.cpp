@@ -69,6 +69,6 @@ const char HelpText[] =
     "\x15" "are running a disk cache." "\0"
     "\x15" "Default : DELAY=5000 (5 seconds)." "\0";
 
-const char HelpBlanks[HELP_LEAD_MAX + 1] = "                         ";
+const char HelpLead[2 + HELP_LEAD_MAX + 1] = "\r\n                         ";
 
 }  // namespace zelka

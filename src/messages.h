@@ -45,10 +45,11 @@ extern const char WarmBooting[];
 extern const char ColdBooting[];
 
 // Help screen: its texts, each beginning with a newline and that many blanks,
-// packed as messages.cpp says; HELP_LEAD_MAX blanks to take them from.
+// packed as messages.cpp says; HelpLead is CR LF and HELP_LEAD_MAX blanks,
+// whose start is each text's lead.
 const int HELP_LEAD_MAX = 25;
 extern const char HelpText[];
-extern const char HelpBlanks[HELP_LEAD_MAX + 1];
+extern const char HelpLead[2 + HELP_LEAD_MAX + 1];
 
 }  // namespace zelka
 

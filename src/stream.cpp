@@ -62,6 +62,14 @@ OutStream& operator<<(OutStream& o, const char* text) {
     return o;
 }
 
+OutStream& put_item(OutStream& o, const char* lead, uint16_t n, const char* text) {
+    begin_item(o);
+    put_run(o, lead, n);
+    put_text(o, text);
+    end_item(o);
+    return o;
+}
+
 OutStream& operator<<(OutStream& o, int32_t number) {
     // Filled from the end: sign and digits in reading order.
     static char text[12];  // static: size_rules.h

@@ -34,13 +34,13 @@ static void put_run(OutStream& o, const char* bytes, uint16_t n) {
 }
 
 // Text in text mode: the runs between newlines as they are, each newline
-// as CR LF.
-static void put_text(OutStream& o, const char* text) {
+// as CR LF. Returns its terminator.
+static const char* put_text(OutStream& o, const char* text) {
     while (true) {
         const char* end = text;
         while (*end != 0 && *end != '\n') ++end;
         put_run(o, text, static_cast<uint16_t>(end - text));
-        if (*end == 0) return;
+        if (*end == 0) return end;
         put_run(o, "\r\n", 2);
         text = end + 1;
     }
@@ -62,12 +62,12 @@ OutStream& operator<<(OutStream& o, const char* text) {
     return o;
 }
 
-OutStream& put_item(OutStream& o, const char* lead, uint16_t n, const char* text) {
+const char* put_item(OutStream& o, const char* lead, uint16_t n, const char* text) {
     begin_item(o);
     put_run(o, lead, n);
-    put_text(o, text);
+    const char* end = put_text(o, text);
     end_item(o);
-    return o;
+    return end + 1;
 }
 
 OutStream& operator<<(OutStream& o, int32_t number) {

@@ -33,8 +33,9 @@ OutStream& operator<<(OutStream& o, int32_t number);
 OutStream& operator<<(OutStream& o, OutStream& (*manip)(OutStream&));
 
 // One item: the first n bytes of lead as they are (no newline turned into
-// CR LF), then text in text mode.
-OutStream& put_item(OutStream& o, const char* lead, uint16_t n, const char* text);
+// CR LF), then text in text mode. Returns the byte after text's terminator,
+// where a packed list of texts goes on.
+const char* put_item(OutStream& o, const char* lead, uint16_t n, const char* text);
 
 // A newline, then everything held is written out.
 OutStream& endl(OutStream& o);

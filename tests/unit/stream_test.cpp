@@ -26,6 +26,18 @@ TEST_F(Streams, ConsoleGetsEveryItemAtOnceWithCrLf) {
     EXPECT_EQ((Writes{"a\r\nb", "-12", "\r\n"}), out());
 }
 
+// The help screen's texts: the lead's bytes as they are (its CR LF not made
+// CR CR LF), the text's newlines as CR LF, one console write for both; the
+// answer is where the next packed text starts.
+TEST_F(Streams, ItemOfLeadAndTextIsOneWrite) {
+    const char packed[] = "a\nb\0next";
+    const char* after = zelka::put_item(cerr, "\r\n   xyz", 4, packed);
+    EXPECT_EQ((Writes{"\r\n  a\r\nb"}), err());
+    EXPECT_EQ(packed + 4, after);
+    EXPECT_EQ(packed + sizeof packed, zelka::put_item(cerr, "", 0, after));
+    EXPECT_EQ((Writes{"\r\n  a\r\nb", "next"}), err());
+}
+
 TEST_F(Streams, RedirectedOutputWaitsForTheLineEnd) {
     redirect_stdout();
     cout << "one\n" << "two";

@@ -125,8 +125,10 @@ public:
         return missing.empty() ? "" : "cannot boot:" + missing;
     }
     Restart restart() const override { return Restart::Real; }
-    // The disk's DOS is FreeDOS or the user's own: only cases for any DOS.
-    bool runs(const RunCase& c) const override { return holds_on(c, ""); }
+    // FreeDOS's disks boot FreeDOS; of a user's disk (ZELKA_BOOT_DISK) the
+    // suite cannot tell which DOS it holds, so it runs only cases for any DOS.
+    std::string dos() const override { return user_boot_disk().empty() ? "FreeDOS" : ""; }
+    bool runs(const RunCase& c) const override { return holds_on(c, dos()); }
 
     std::vector<Outcome> run(const std::vector<const RunCase*>& batch) const override {
         std::vector<std::unique_ptr<CaseBoot>> boots;

@@ -74,10 +74,12 @@ public:
     // with the batch's problem, never skips.
     std::string missing() const override { return ""; }
     Restart restart() const override { return Restart::Real; }
-    // DOSBox's DOS says MS-DOS. On an image, the cases that end by themselves
-    // and copy: there the drive makes a difference.
+    // DOSBox's DOS (and DOSBox-X's) says MS-DOS.
+    std::string dos() const override { return "MS-DOS"; }
+    // On an image, the cases that end by themselves and copy: there the
+    // drive makes a difference.
     bool runs(const RunCase& c) const override {
-        if (!holds_on(c, "MS-DOS")) return false;
+        if (!holds_on(c, dos())) return false;
         return drive_ == Drive::Folder || (!restarts(c) && copies(c));
     }
 

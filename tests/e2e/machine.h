@@ -82,6 +82,10 @@ public:
     // What it lacks to run ("" when nothing): the test skips with it.
     virtual std::string missing() const = 0;
     virtual Restart restart() const = 0;
+    // The DOS the machine boots, as RunCase::dos names it: "" where it
+    // cannot tell (a user's disk), and then it runs only the cases that hold
+    // on any DOS. The Linux build plays whichever DOS a case names.
+    virtual std::string dos() const { return ""; }
     // Whether the machine runs the case at all (its DOS, its drive).
     virtual bool runs(const RunCase& c) const = 0;
     // Runs the cases; an outcome for each, in order.

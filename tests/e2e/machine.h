@@ -98,6 +98,23 @@ public:
     virtual std::vector<PcFile> drive_for(const RunCase& scene) const { return scene.files; }
     // Runs the scene with the break `way` into it.
     virtual Outcome run_break(const BreakWay& way, const RunCase& scene) const;
+
+    // The cluster (or block) of a drive C: the machine can stage with a
+    // given free room for run_in_room; 0 where it cannot (a folder whose
+    // room is the host disk's).
+    virtual long room_cluster() const { return 0; }
+    // What it lacks to stage one ("" when nothing): the test skips with it.
+    virtual std::string room_missing() const { return ""; }
+    // Whether a startup file created anew may take the clusters of the one
+    // it replaces (DOSBox's FAT driver keeps them till the end).
+    virtual bool frees_old_clusters() const { return true; }
+    // An old startup file of exactly `bytes` bytes that C: can hold and the
+    // machine still start its run with (a booted DOS's AUTOEXEC.BAT must
+    // hand over to the run).
+    virtual std::string old_startup_file(const std::string& path, size_t bytes) const;
+    // Runs each case with `free_clusters` clusters free on C: as the program
+    // starts; an outcome for each, in order.
+    virtual std::vector<Outcome> run_in_room(const std::vector<const RunCase*>& batch, long free_clusters) const;
 };
 
 // The machines of this test program (each program defines it).

@@ -63,23 +63,22 @@ private:
 TEST(SmallDrive, ACopyThatDoesNotFitLeavesTheOldFileWhole) {
     struct {
         const char* label;
-        long old_blocks;  // -1: no AUTOEXEC.BAT
+        long old_blocks;  // of AUTOEXEC.BAT, also named C:\OLD.BAT (a hard link)
         long new_blocks;
-        bool second_name;  // C:\OLD.BAT, a hard link to AUTOEXEC.BAT
         bool fits;
     } const cases[] = {
-        {"too big, the old file has a second name", 2, 10, true, false},
-        {"fits in the blocks of an old file with a second name", 6, 10, true, true},
+        {"too big, the old file has a second name", 2, 10, false},
+        {"fits in the blocks of an old file with a second name", 6, 10, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         TempPc pc;
         SmallDrive drive(pc);
         if (!drive.mounted()) GTEST_SKIP() << drive.why();
-        const std::string old = c.old_blocks < 0 ? "" : sample_bytes(static_cast<size_t>(c.old_blocks * BLOCK), 3);
+        const std::string old = sample_bytes(static_cast<size_t>(c.old_blocks * BLOCK), 3);
         const std::string bat = sample_bytes(static_cast<size_t>(c.new_blocks * BLOCK), 5);
-        if (c.old_blocks >= 0) pc.write("AUTOEXEC.BAT", old);
-        if (c.second_name) ASSERT_EQ(0, ::link(pc.host_path("AUTOEXEC.BAT").c_str(), pc.host_path("OLD.BAT").c_str()));
+        pc.write("AUTOEXEC.BAT", old);
+        ASSERT_EQ(0, ::link(pc.host_path("AUTOEXEC.BAT").c_str(), pc.host_path("OLD.BAT").c_str()));
         pc.write("CONFIG.SYS", OLD_SYS);
         pc.write("ZELKA/BIG.BAT", bat);
         pc.write("ZELKA/BIG.SYS", SYS);
@@ -104,16 +103,10 @@ TEST(SmallDrive, ACopyThatDoesNotFitLeavesTheOldFileWhole) {
             EXPECT_EQ(99, r.status);
             EXPECT_EQ(expect::crlf(head + expect::copy_fail("C:\\ZELKA\\BIG.BAT", AUTOEXEC, "AUTOEXEC.BAT", -1)),
                       r.output);
-            if (c.old_blocks >= 0) {
-                EXPECT_TRUE(old == pc.read("AUTOEXEC.BAT")) << "AUTOEXEC.BAT was touched";
-            } else {
-                EXPECT_FALSE(pc.exists("AUTOEXEC.BAT")) << "a part of the new file was left";
-            }
+            EXPECT_TRUE(old == pc.read("AUTOEXEC.BAT")) << "AUTOEXEC.BAT was touched";
             EXPECT_EQ(OLD_SYS, pc.read("CONFIG.SYS"));
         }
-        if (c.second_name) {
-            EXPECT_TRUE(pc.read("AUTOEXEC.BAT") == pc.read("OLD.BAT")) << "the second name shows another file";
-        }
+        EXPECT_TRUE(pc.read("AUTOEXEC.BAT") == pc.read("OLD.BAT")) << "the second name shows another file";
     }
 }
 

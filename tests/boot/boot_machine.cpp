@@ -132,7 +132,16 @@ public:
     std::string dos() const override { return user_boot_disk().empty() ? "FreeDOS" : ""; }
     bool runs(const RunCase& c) const override { return holds_on(c, dos()); }
 
-    std::vector<Outcome> run(const std::vector<const RunCase*>& batch) const override {
+    std::vector<Outcome> run(const std::vector<const RunCase*>& batch) const override { return run_boots(batch, false); }
+
+    // A floppy drive A: with no disk in it.
+    std::string empty_drive() const override { return "A"; }
+    std::vector<Outcome> run_with_empty_drive(const std::vector<const RunCase*>& batch) const override {
+        return run_boots(batch, true);
+    }
+
+private:
+    std::vector<Outcome> run_boots(const std::vector<const RunCase*>& batch, bool empty_floppy) const {
         std::vector<std::unique_ptr<CaseBoot>> boots;
         std::vector<std::pair<CaseBoot*, size_t>> where;
         size_t ending = 0;
@@ -154,6 +163,7 @@ public:
         }
         std::vector<BootJob> jobs;
         for (auto& b : boots) {
+            b->options.empty_floppy = empty_floppy;
             lay_out(*b);
             jobs.push_back({e_, b->disk.get(), b->options, {}});
         }
@@ -169,6 +179,7 @@ public:
         return outcomes;
     }
 
+public:
     std::vector<BreakWay> breaks() const override {
         std::vector<BreakWay> ways;
         const std::string means = e_ == Emulator::Qemu ? "monitor_" : "keyput_";

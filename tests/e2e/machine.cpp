@@ -88,3 +88,9 @@ std::vector<Outcome> Machine::run_in_room(const std::vector<const RunCase*>& bat
     o.problem = name() + " cannot stage a drive with a given free room";
     return std::vector<Outcome>(batch.size(), o);
 }
+
+std::vector<Outcome> Machine::run_with_empty_drive(const std::vector<const RunCase*>& batch) const {
+    Outcome o;
+    o.problem = name() + " has no drive to leave empty";
+    return std::vector<Outcome>(batch.size(), o);
+}

@@ -115,6 +115,13 @@ public:
     // Runs each case with `free_clusters` clusters free on C: as the program
     // starts; an outcome for each, in order.
     virtual std::vector<Outcome> run_in_room(const std::vector<const RunCase*>& batch, long free_clusters) const;
+
+    // The letter of a drive the machine can leave with no disk in it (a
+    // floppy drive), for run_with_empty_drive; "" where it has none (the
+    // Linux build's PC has no drive but C:, DOSBox mounts no empty one).
+    virtual std::string empty_drive() const { return ""; }
+    // Runs each case with that drive empty; an outcome for each, in order.
+    virtual std::vector<Outcome> run_with_empty_drive(const std::vector<const RunCase*>& batch) const;
 };
 
 // The machines of this test program (each program defines it).

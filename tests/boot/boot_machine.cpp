@@ -132,7 +132,9 @@ public:
     std::string dos() const override { return user_boot_disk().empty() ? "FreeDOS" : ""; }
     bool runs(const RunCase& c) const override { return holds_on(c, dos()); }
 
-    std::vector<Outcome> run(const std::vector<const RunCase*>& batch) const override { return run_boots(batch, false); }
+    std::vector<Outcome> run(const std::vector<const RunCase*>& batch) const override {
+        return run_boots(batch, false);
+    }
 
     // A floppy drive A: with no disk in it.
     std::string empty_drive() const override { return "A"; }
@@ -140,46 +142,6 @@ public:
         return run_boots(batch, true);
     }
 
-private:
-    std::vector<Outcome> run_boots(const std::vector<const RunCase*>& batch, bool empty_floppy) const {
-        std::vector<std::unique_ptr<CaseBoot>> boots;
-        std::vector<std::pair<CaseBoot*, size_t>> where;
-        size_t ending = 0;
-        for (const RunCase* c : batch) ending += restarts(*c) ? 0 : 1;
-        for (size_t i = 0; i < std::min(ENDING_BOOTS, ending); ++i) boots.push_back(std::make_unique<CaseBoot>());
-        const size_t ending_boots = boots.size();
-        size_t i = 0;
-        for (const RunCase* c : batch) {
-            CaseBoot* b;
-            if (restarts(*c)) {
-                boots.push_back(std::make_unique<CaseBoot>());
-                b = boots.back().get();
-                b->options.end_at_restart = true;
-            } else {
-                b = boots[i++ % ending_boots].get();
-            }
-            where.push_back({b, b->cases.size()});
-            b->cases.push_back(c);
-        }
-        std::vector<BootJob> jobs;
-        for (auto& b : boots) {
-            b->options.empty_floppy = empty_floppy;
-            lay_out(*b);
-            jobs.push_back({e_, b->disk.get(), b->options, {}});
-        }
-        boot_together(jobs);
-        for (size_t k = 0; k < boots.size(); ++k) {
-            CaseBoot& b = *boots[k];
-            b.outcome = jobs[k].outcome;
-            if (b.problem.empty()) b.problem = b.outcome.problem;
-            if (b.problem.empty()) b.problem = b.disk->extract();
-        }
-        std::vector<Outcome> outcomes;
-        for (const auto& w : where) outcomes.push_back(outcome_of(*w.first, w.second));
-        return outcomes;
-    }
-
-public:
     std::vector<BreakWay> breaks() const override {
         std::vector<BreakWay> ways;
         const std::string means = e_ == Emulator::Qemu ? "monitor_" : "keyput_";
@@ -298,6 +260,46 @@ public:
     }
 
 private:
+    // The cases that end by themselves shared out over a few boots, each
+    // restart in a boot of its own; with empty_floppy, a drive A: without a disk.
+    std::vector<Outcome> run_boots(const std::vector<const RunCase*>& batch, bool empty_floppy) const {
+        std::vector<std::unique_ptr<CaseBoot>> boots;
+        std::vector<std::pair<CaseBoot*, size_t>> where;
+        size_t ending = 0;
+        for (const RunCase* c : batch) ending += restarts(*c) ? 0 : 1;
+        for (size_t i = 0; i < std::min(ENDING_BOOTS, ending); ++i) boots.push_back(std::make_unique<CaseBoot>());
+        const size_t ending_boots = boots.size();
+        size_t i = 0;
+        for (const RunCase* c : batch) {
+            CaseBoot* b;
+            if (restarts(*c)) {
+                boots.push_back(std::make_unique<CaseBoot>());
+                b = boots.back().get();
+                b->options.end_at_restart = true;
+            } else {
+                b = boots[i++ % ending_boots].get();
+            }
+            where.push_back({b, b->cases.size()});
+            b->cases.push_back(c);
+        }
+        std::vector<BootJob> jobs;
+        for (auto& b : boots) {
+            b->options.empty_floppy = empty_floppy;
+            lay_out(*b);
+            jobs.push_back({e_, b->disk.get(), b->options, {}});
+        }
+        boot_together(jobs);
+        for (size_t k = 0; k < boots.size(); ++k) {
+            CaseBoot& b = *boots[k];
+            b.outcome = jobs[k].outcome;
+            if (b.problem.empty()) b.problem = b.outcome.problem;
+            if (b.problem.empty()) b.problem = b.disk->extract();
+        }
+        std::vector<Outcome> outcomes;
+        for (const auto& w : where) outcomes.push_back(outcome_of(*w.first, w.second));
+        return outcomes;
+    }
+
     Emulator e_;
 };
 

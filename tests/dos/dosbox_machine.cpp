@@ -137,8 +137,8 @@ public:
                 used += (static_cast<long>(f.bytes.size()) + FLOPPY_CLUSTER - 1) / FLOPPY_CLUSTER;
             }
             used += static_cast<long>(folders.size());
-            r.files.push_back(
-                {"FILLER.BIN", std::string(static_cast<size_t>((FLOPPY_CLUSTERS - used - free_clusters) * FLOPPY_CLUSTER), 'f')});
+            const long filler = (FLOPPY_CLUSTERS - used - free_clusters) * FLOPPY_CLUSTER;
+            r.files.push_back({"FILLER.BIN", std::string(static_cast<size_t>(filler), 'f')});
             runs.push_back(r);
         }
         DosBoxBatch b(runs);

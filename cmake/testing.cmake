@@ -44,6 +44,7 @@ file(GLOB ZELKA_BEHAVIOUR_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/beha
 #   Floppy      shared cases that copy, with C: a FAT floppy image
 #   HardDisk    ... with C: a FAT hard-disk image
 #   AtABreak    the break test, on each drive
+#   Room        the room test (tests/behaviour/room_test.cpp), on a floppy image
 #   Platform    DOS-only behaviour of the start-up and the backend
 #   Waits       the default wait and a long one, and the program after them
 #   Breaks      break and critical-error handlers, the break test of the wait
@@ -55,6 +56,8 @@ function(zelka_dos_group_filter group var)
     set(filter "Ending/Install.*/DOSBox${group}_*")
   elseif(group STREQUAL AtABreak)
     set(filter "AtABreak/*")
+  elseif(group STREQUAL Room)
+    set(filter "OnASmallDrive/Room.*")
   else()
     set(filter "${group}*")
   endif()

@@ -20,6 +20,8 @@ const size_t ENDING_BOOTS = 4;
 // (ZELKA overwrites it), and DOS checks for Ctrl-C at every call.
 const std::string RUN_AUTOEXEC = "@C:\\BOOT\\RUN.BAT\n";
 const std::string BREAK_CONFIG = "BREAK=ON\nFILES=20\nBUFFERS=20\n";
+// The CONFIG.SYS of a boot whose case has none (RUN.BAT deletes it).
+const std::string ROOM_CONFIG = "FILES=20\nBUFFERS=20\n";
 
 std::string dos_path(std::string path) {
     for (char& c : path) c = c == '/' ? '\\' : static_cast<char>(toupper(static_cast<unsigned char>(c)));
@@ -125,44 +127,19 @@ public:
         return missing.empty() ? "" : "cannot boot:" + missing;
     }
     Restart restart() const override { return Restart::Real; }
-    // The disk's DOS is FreeDOS or the user's own: only cases for any DOS.
-    bool runs(const RunCase& c) const override { return holds_on(c, ""); }
+    // FreeDOS's disks boot FreeDOS; of a user's disk (ZELKA_BOOT_DISK) the
+    // suite cannot tell which DOS it holds, so it runs only cases for any DOS.
+    std::string dos() const override { return user_boot_disk().empty() ? "FreeDOS" : ""; }
+    bool runs(const RunCase& c) const override { return holds_on(c, dos()); }
 
     std::vector<Outcome> run(const std::vector<const RunCase*>& batch) const override {
-        std::vector<std::unique_ptr<CaseBoot>> boots;
-        std::vector<std::pair<CaseBoot*, size_t>> where;
-        size_t ending = 0;
-        for (const RunCase* c : batch) ending += restarts(*c) ? 0 : 1;
-        for (size_t i = 0; i < std::min(ENDING_BOOTS, ending); ++i) boots.push_back(std::make_unique<CaseBoot>());
-        const size_t ending_boots = boots.size();
-        size_t i = 0;
-        for (const RunCase* c : batch) {
-            CaseBoot* b;
-            if (restarts(*c)) {
-                boots.push_back(std::make_unique<CaseBoot>());
-                b = boots.back().get();
-                b->options.end_at_restart = true;
-            } else {
-                b = boots[i++ % ending_boots].get();
-            }
-            where.push_back({b, b->cases.size()});
-            b->cases.push_back(c);
-        }
-        std::vector<BootJob> jobs;
-        for (auto& b : boots) {
-            lay_out(*b);
-            jobs.push_back({e_, b->disk.get(), b->options, {}});
-        }
-        boot_together(jobs);
-        for (size_t k = 0; k < boots.size(); ++k) {
-            CaseBoot& b = *boots[k];
-            b.outcome = jobs[k].outcome;
-            if (b.problem.empty()) b.problem = b.outcome.problem;
-            if (b.problem.empty()) b.problem = b.disk->extract();
-        }
-        std::vector<Outcome> outcomes;
-        for (const auto& w : where) outcomes.push_back(outcome_of(*w.first, w.second));
-        return outcomes;
+        return run_boots(batch, false);
+    }
+
+    // A floppy drive A: with no disk in it.
+    std::string empty_drive() const override { return "A"; }
+    std::vector<Outcome> run_with_empty_drive(const std::vector<const RunCase*>& batch) const override {
+        return run_boots(batch, true);
     }
 
     std::vector<BreakWay> breaks() const override {
@@ -220,7 +197,109 @@ public:
         return o;
     }
 
+    // The boot disk's own clusters; the disk is made with the room left
+    // (mkdisk.sh fills it up).
+    long room_cluster() const override { return dos_cluster_bytes(); }
+    // AUTOEXEC.BAT hands over to RUN.BAT first; REM lines make up the size.
+    std::string old_startup_file(const std::string& path, size_t bytes) const override {
+        std::string text = path == "AUTOEXEC.BAT" ? expect::crlf(RUN_AUTOEXEC) : expect::crlf(ROOM_CONFIG);
+        while (text.size() + 80 + 6 <= bytes) text += "REM " + std::string(74, '-') + "\r\n";
+        if (text.size() + 6 <= bytes) text += "REM " + std::string(bytes - text.size() - 6, '-') + "\r\n";
+        return text;
+    }
+    // One boot for each case, all at once: RUN.BAT deletes a startup file
+    // the case has none of, then runs ZELKA through RUNCAP.
+    std::vector<Outcome> run_in_room(const std::vector<const RunCase*>& batch, long free_clusters) const override {
+        const long cluster = room_cluster();
+        std::vector<std::unique_ptr<BootDisk>> disks;
+        std::vector<BootJob> jobs;
+        std::vector<Outcome> outcomes(batch.size());
+        for (const RunCase* c : batch) {
+            disks.push_back(std::make_unique<BootDisk>());
+            BootDisk& disk = *disks.back();
+            bool autoexec = false, config = false;
+            for (const PcFile& f : c->files) {
+                autoexec = autoexec || f.path == "AUTOEXEC.BAT";
+                config = config || f.path == "CONFIG.SYS";
+            }
+            const std::string before =
+                std::string(autoexec ? "" : "DEL C:\\AUTOEXEC.BAT\n") + (config ? "" : "DEL C:\\CONFIG.SYS\n");
+            lay_out_runs(disk, {command_tail(c->args)}, before + runcap_line(0), ROOM_CONFIG);
+            for (const PcFile& f : c->files) disk.put_bytes(f.path, f.bytes);
+            // RUNCAP's files take a cluster each before ZELKA runs: made that
+            // big beforehand, cutting them gives their clusters back.
+            for (const char* f : {"BOOT/R0.OUT", "BOOT/R0.RST", "BOOT/R0.RC"})
+                disk.put_bytes(f, std::string(static_cast<size_t>(cluster), 'x'));
+            // The hand-over and the boot's CONFIG.SYS come free as RUN.BAT
+            // deletes them: a cluster each.
+            disk.leave_free((free_clusters - (autoexec ? 0 : 1) - (config ? 0 : 1)) * cluster);
+            BootOptions options;
+            options.end_at_restart = true;
+            jobs.push_back({e_, &disk, options, {}});
+            outcomes[jobs.size() - 1].problem = disk.build();
+        }
+        boot_together(jobs);
+        for (size_t i = 0; i < batch.size(); ++i) {
+            Outcome& o = outcomes[i];
+            const BootOutcome& booted = jobs[i].outcome;
+            BootDisk& disk = *disks[i];
+            if (o.problem.empty()) o.problem = booted.problem;
+            o.log = booted.log;
+            if (o.problem.empty()) o.problem = disk.extract();
+            if (!o.problem.empty()) continue;
+            const RuncapRun r = runcap_run(disk);
+            o.ended = r.finished;
+            o.status = r.status;
+            o.output = r.output;
+            o.restarts = booted.reset_flags;
+            for (const std::string& p : paths_to_read(*batch[i])) {
+                if (disk.exists(p)) o.drive[p] = disk.read(p);
+            }
+        }
+        return outcomes;
+    }
+
 private:
+    // The cases that end by themselves shared out over a few boots, each
+    // restart in a boot of its own; with empty_floppy, a drive A: without a disk.
+    std::vector<Outcome> run_boots(const std::vector<const RunCase*>& batch, bool empty_floppy) const {
+        std::vector<std::unique_ptr<CaseBoot>> boots;
+        std::vector<std::pair<CaseBoot*, size_t>> where;
+        size_t ending = 0;
+        for (const RunCase* c : batch) ending += restarts(*c) ? 0 : 1;
+        for (size_t i = 0; i < std::min(ENDING_BOOTS, ending); ++i) boots.push_back(std::make_unique<CaseBoot>());
+        const size_t ending_boots = boots.size();
+        size_t i = 0;
+        for (const RunCase* c : batch) {
+            CaseBoot* b;
+            if (restarts(*c)) {
+                boots.push_back(std::make_unique<CaseBoot>());
+                b = boots.back().get();
+                b->options.end_at_restart = true;
+            } else {
+                b = boots[i++ % ending_boots].get();
+            }
+            where.push_back({b, b->cases.size()});
+            b->cases.push_back(c);
+        }
+        std::vector<BootJob> jobs;
+        for (auto& b : boots) {
+            b->options.empty_floppy = empty_floppy;
+            lay_out(*b);
+            jobs.push_back({e_, b->disk.get(), b->options, {}});
+        }
+        boot_together(jobs);
+        for (size_t k = 0; k < boots.size(); ++k) {
+            CaseBoot& b = *boots[k];
+            b.outcome = jobs[k].outcome;
+            if (b.problem.empty()) b.problem = b.outcome.problem;
+            if (b.problem.empty()) b.problem = b.disk->extract();
+        }
+        std::vector<Outcome> outcomes;
+        for (const auto& w : where) outcomes.push_back(outcome_of(*w.first, w.second));
+        return outcomes;
+    }
+
     Emulator e_;
 };
 

@@ -3,6 +3,12 @@
 // DCONFIG.SYS, which only the DR-DOS family reads, changes nothing on
 // FreeDOS. These disks are FreeDOS's own (ZELKA_FREEDOS), whatever
 // ZELKA_BOOT_DISK says: the layouts are FreeDOS's.
+//
+// The shared table's FreeDOS rows (tests/e2e/cases.cpp) run on these
+// machines too, in the boots of boot.<emulator>.cases; what these tests add
+// is what a row cannot show: FreeDOS itself booting through FDCONFIG.SYS's
+// SHELL line into FDAUTO.BAT with ZELKA refusing there, every file of C:
+// compared, and the pair taking effect at the next boot beside a DCONFIG.SYS.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>

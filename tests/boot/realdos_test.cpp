@@ -1,5 +1,5 @@
 // What only a real DOS kernel shows: read-only files, a disk that fills up,
-// critical errors, Ctrl-C at the prompt, on DOS booted in QEMU and Bochs.
+// Ctrl-C at the prompt, on DOS booted in QEMU and Bochs.
 //
 // Each test boots a disk whose C:\AUTOEXEC.BAT hands over to C:\BOOT\RUN.BAT
 // (ZELKA may overwrite AUTOEXEC.BAT), which runs ZELKA.COM once through
@@ -89,23 +89,8 @@ TEST_P(RealDos, ADiskThatFillsUpFailsTheCopy) {
     EXPECT_EQ(crlf(OLD_CONFIG), disk.read("CONFIG.SYS"));
 }
 
-// The pairs on an empty floppy drive: DOS's critical error fails the call
-// instead of asking Abort, Retry, Fail (which nobody would answer).
-TEST_P(RealDos, ACriticalErrorIsAFailedCopy) {
-    BootDisk disk;
-    lay_out(disk, {"DOS", "/BOOTDIR=A:\\ZELKA", "/NOBOOT", "/DELAY=0"}, OLD_CONFIG);
-    BootOptions options;
-    options.empty_floppy = true;
-    options.timeout_s = 90;  // a question nobody answers hangs until then
-    RuncapRun r = boot_and_read(disk, options);
-    ASSERT_TRUE(r.finished) << "no exit code recorded";
-    EXPECT_EQ(99, r.status);
-    EXPECT_EQ(crlf(panel("NoBoot", "DOS", "A:\\ZELKA") +
-                   copy_fail("A:\\ZELKA\\DOS.BAT", AUTOEXEC, "AUTOEXEC.BAT", -1)),
-              r.output);
-    EXPECT_EQ(crlf("@C:\\BOOT\\RUN.BAT\n"), disk.read("AUTOEXEC.BAT"));
-    EXPECT_EQ(crlf(OLD_CONFIG), disk.read("CONFIG.SYS"));
-}
+// The pairs on an empty floppy drive, a critical error:
+// tests/behaviour/critical_error_test.cpp.
 
 std::string emulator_label(const ::testing::TestParamInfo<Emulator>& info) { return emulator_name(info.param); }
 

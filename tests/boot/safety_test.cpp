@@ -1,8 +1,8 @@
 // What a user's machine can do to a run, on DOS booted in QEMU (and Bochs
-// where it works): a disk too full for the new file, keys typed
-// ahead of a break, Ctrl-Break at the question, a timer that runs a
-// thousand times a second, a file another program holds open across the
-// restart, and a critical error the DOS allows no Fail for.
+// where it works): keys typed ahead of a break, Ctrl-Break at the question,
+// a timer that runs a thousand times a second, a file another program holds
+// open across the restart, and a critical error the DOS allows no Fail for.
+// (A disk too full for the new file: tests/behaviour/room_test.cpp.)
 //
 // As in realdos_test.cpp, C:\AUTOEXEC.BAT hands over to C:\BOOT\RUN.BAT,
 // which runs ZELKA.COM (mostly through RUNCAP.COM, both output handles into
@@ -41,15 +41,6 @@ std::string copies(const std::string& name, const std::string& bat) {
            copy_ok("C:\\ZELKA\\" + name + ".SYS", CONFIG, static_cast<long>(crlf(PAIR_SYS).size()));
 }
 
-// A batch file of `clusters` clusters that hands over to RUN.BAT first.
-std::string old_autoexec(long clusters) {
-    std::string text = HAND_OVER;
-    while (crlf(text).size() + 80 <= static_cast<size_t>(clusters * dos_cluster_bytes())) {
-        text += "REM " + std::string(74, '-') + "\n";
-    }
-    return text;
-}
-
 // Boots once (a restart ends the emulator), reads the disk back.
 BootOutcome boot_once(Emulator e, BootDisk& disk, BootOptions options = BootOptions()) {
     std::string problem = disk.build();
@@ -69,68 +60,6 @@ protected:
         if (!missing.empty()) GTEST_SKIP() << "cannot boot:" << missing;
     }
 };
-
-// ---- A disk too full for the new file -----------------------------------
-
-struct RoomCase {
-    const char* label;
-    int old_clusters;  // of the AUTOEXEC.BAT being replaced; 0: none (RUN.BAT deletes it)
-    int new_clusters;  // of the pair's batch file
-    int extra_bytes;   // beyond those whole clusters
-    bool fits;
-};
-
-// 4 clusters free: 10 new ones fit over an old file of 6, not over one of 2,
-// nor one byte more over 6 (that byte takes a cluster of its own); 4 fit
-// where there is no old file. The old file stays whole when they do not.
-TEST_P(Safety, ACopyThatDoesNotFitLeavesTheOldFileWhole) {
-    const RoomCase cases[] = {
-        {"too big", 2, 10, 0, false},
-        {"fits in the old file's clusters", 6, 10, 0, true},
-        {"one byte over the old file's clusters", 6, 10, 1, false},
-        {"just fits, no old file", 0, 4, 0, true},
-    };
-    const long CLUSTER = dos_cluster_bytes();
-    for (const RoomCase& c : cases) {
-        SCOPED_TRACE(c.label);
-        BootDisk disk;
-        // The hand-over to RUN.BAT takes a cluster until RUN.BAT deletes it.
-        const bool old_file = c.old_clusters > 0;
-        lay_out(disk, " BIG /NOBOOT /DELAY=0", old_file ? "" : "DEL C:\\AUTOEXEC.BAT\n");
-        std::string old = old_autoexec(old_file ? c.old_clusters : 1);
-        disk.put_text("AUTOEXEC.BAT", old);
-        std::string bat = sample_bytes(static_cast<size_t>(c.new_clusters * CLUSTER + c.extra_bytes), 7);
-        disk.put_bytes("ZELKA/BIG.BAT", bat);
-        disk.put_text("ZELKA/BIG.SYS", PAIR_SYS);
-        // RUNCAP's files take a cluster each before ZELKA runs: made that
-        // big beforehand, cutting them gives their clusters back.
-        for (const char* f : {"BOOT/R0.OUT", "BOOT/R0.RST", "BOOT/R0.RC"}) {
-            disk.put_bytes(f, std::string(static_cast<size_t>(CLUSTER), 'x'));
-        }
-        disk.leave_free((old_file ? 4 : 3) * CLUSTER);
-        BootOutcome o = boot_once(GetParam(), disk);
-        EXPECT_TRUE(o.reset_flags.empty()) << "the PC restarted";
-        RuncapRun r = runcap_run(disk);
-        ASSERT_TRUE(r.finished) << "no exit code recorded";
-        if (c.fits) {
-            EXPECT_EQ(0, r.status);
-            EXPECT_EQ(crlf(panel("NoBoot", "BIG", "C:\\ZELKA") +
-                           copy_ok("C:\\ZELKA\\BIG.BAT", AUTOEXEC, static_cast<long>(bat.size())) +
-                           copy_ok("C:\\ZELKA\\BIG.SYS", CONFIG, static_cast<long>(crlf(PAIR_SYS).size())) +
-                           delay_line(0)),
-                      r.output);
-            EXPECT_TRUE(bat == disk.read("AUTOEXEC.BAT")) << "AUTOEXEC.BAT is not the pair's";
-            EXPECT_EQ(crlf(PAIR_SYS), disk.read("CONFIG.SYS"));
-        } else {
-            EXPECT_EQ(99, r.status);
-            EXPECT_EQ(crlf(panel("NoBoot", "BIG", "C:\\ZELKA") +
-                           copy_fail("C:\\ZELKA\\BIG.BAT", AUTOEXEC, "AUTOEXEC.BAT", -1)),
-                      r.output);
-            EXPECT_TRUE(crlf(old) == disk.read("AUTOEXEC.BAT")) << "AUTOEXEC.BAT was touched";
-            EXPECT_EQ(crlf(OLD_CONFIG), disk.read("CONFIG.SYS"));
-        }
-    }
-}
 
 // ---- A timer that runs a thousand times a second -------------------------
 

@@ -60,7 +60,6 @@ struct DosCase {
     std::string c_image = "";     // C: as a FAT image: "floppy" or "hdd"
     std::vector<std::string> c_attributes = {};  // mattrib settings on the image before the run
     std::vector<PcFile> attributes_after = {};   // path and mattrib's letters afterwards
-    std::vector<std::string> absent_after = {};  // files that must not be there afterwards
 };
 
 std::string crlf_lines(const std::vector<std::string>& lines) {
@@ -206,53 +205,7 @@ std::vector<DosCase> make_cases() {
                                                     -1)),
                      unchanged});
     }
-    // A 1.44 MB floppy (2,847 clusters of 512 bytes) filled up to about 40 KB
-    // free: a 100 KB pair file does not fit, and AUTOEXEC.BAT stays whole.
-    // (DOSBox's FAT driver does not free an existing file's clusters when it
-    // creates it anew, so a file that fits only in them fails here anyway.)
-    const std::string big = sample_bytes(102400, 11);
-    DosCase no_room = {"a pair file too big for the disk", "ZELKA.COM", " BIG /NOBOOT /DELAY=0", {}, "",
-                       {{"ZELKA/BIG.BAT", big}, {"ZELKA/BIG.SYS", DOS_SYS}, {"AUTOEXEC.BAT", OLD_AUTOEXEC},
-                        {"CONFIG.SYS", OLD_CONFIG}, {"FILLER.BIN", std::string(1311744, 'f')}},
-                       99,
-                       expect::crlf(expect::panel("NoBoot", "BIG", "C:\\ZELKA") +
-                                    expect::copy_fail("C:\\ZELKA\\BIG.BAT", "C:\\AUTOEXEC.BAT", "AUTOEXEC.BAT", -1)),
-                       unchanged};
-    no_room.c_image = "floppy";
-    c.push_back(no_room);
-    // The same floppy with 40 clusters (20,480 bytes) free and no AUTOEXEC.BAT
-    // (so that no old file's clusters come into it): one byte more than 40
-    // clusters does not fit, and no part of it is left; exactly 40 do, and
-    // then CONFIG.SYS (there is none either) has no room left, as the copies
-    // go one after the other. Beside them: the ZELKA folder, BIG.SYS and,
-    // in the first, the old CONFIG.SYS, a cluster each, of 2,847.
-    const long FLOPPY_CLUSTERS = 2847, CLUSTER = 512;
-    for (const bool over : {true, false}) {
-        const std::string bat = sample_bytes(static_cast<size_t>(40 * CLUSTER + (over ? 1 : 0)), 12);
-        std::vector<PcFile> files = {{"ZELKA/BIG.BAT", bat}, {"ZELKA/BIG.SYS", DOS_SYS}};
-        if (over) files.push_back({"CONFIG.SYS", OLD_CONFIG});
-        const long used = 1 + (static_cast<long>(bat.size()) + CLUSTER - 1) / CLUSTER + 1 + (over ? 1 : 0);
-        files.push_back({"FILLER.BIN", std::string(static_cast<size_t>((FLOPPY_CLUSTERS - used - 40) * CLUSTER), 'f')});
-        const std::string head = expect::panel("NoBoot", "BIG", "C:\\ZELKA");
-        DosCase edge = {over ? "one byte over the free clusters" : "an exact fit, then no room for CONFIG.SYS",
-                        "ZELKA.COM", " BIG /NOBOOT /DELAY=0", {}, "", files, 99,
-                        expect::crlf(over ? head + expect::copy_fail("C:\\ZELKA\\BIG.BAT", "C:\\AUTOEXEC.BAT",
-                                                                     "AUTOEXEC.BAT", -1)
-                                          : head + expect::copy_ok("C:\\ZELKA\\BIG.BAT", "C:\\AUTOEXEC.BAT",
-                                                                   static_cast<long>(bat.size())) +
-                                                expect::copy_fail("C:\\ZELKA\\BIG.SYS", "C:\\CONFIG.SYS",
-                                                                  "CONFIG.SYS", -1)),
-                        {}};
-        if (over) {
-            edge.after = {{"CONFIG.SYS", OLD_CONFIG}};
-            edge.absent_after = {"AUTOEXEC.BAT"};
-        } else {
-            edge.after = {{"AUTOEXEC.BAT", bat}};
-            edge.absent_after = {"CONFIG.SYS"};
-        }
-        edge.c_image = "floppy";
-        c.push_back(edge);
-    }
+    // A floppy without room for a pair file: tests/behaviour/room_test.cpp.
 
     // The file services on FAT images, where sizes come from the directory
     // entry, and devices there, where DOS's FAT code opens them.
@@ -338,7 +291,6 @@ TEST_P(PlatformCase, WritesExactBytes) {
         EXPECT_TRUE(b.read(GetParam(), f.path) == f.bytes) << f.path << " differs";
     }
     for (const PcFile& a : c.attributes_after) EXPECT_EQ(a.bytes, b.attributes(GetParam(), a.path)) << a.path;
-    for (const std::string& path : c.absent_after) EXPECT_FALSE(b.exists(GetParam(), path)) << path << " is there";
 }
 
 std::string case_name(const ::testing::TestParamInfo<size_t>& info) {

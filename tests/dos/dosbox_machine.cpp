@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "dosbox_harness.h"
 
@@ -13,6 +14,7 @@ const char REBOOT_NOTICE[] = "Reboot requested";
 // starts, run at once; a restart ends DOSBox, so each restart has one of its own.
 const size_t PARALLEL_BATCHES = 4;
 const Drive DRIVES[] = {Drive::Folder, Drive::Floppy, Drive::HardDisk};
+const long FLOPPY_CLUSTERS = 2847, FLOPPY_CLUSTER = 512;
 
 const char* image_kind(Drive d) { return d == Drive::Floppy ? "floppy" : d == Drive::HardDisk ? "hdd" : ""; }
 const char* drive_name(Drive d) { return d == Drive::Floppy ? "Floppy" : d == Drive::HardDisk ? "HardDisk" : ""; }
@@ -74,10 +76,12 @@ public:
     // with the batch's problem, never skips.
     std::string missing() const override { return ""; }
     Restart restart() const override { return Restart::Real; }
-    // DOSBox's DOS says MS-DOS. On an image, the cases that end by themselves
-    // and copy: there the drive makes a difference.
+    // DOSBox's DOS (and DOSBox-X's) says MS-DOS.
+    std::string dos() const override { return "MS-DOS"; }
+    // On an image, the cases that end by themselves and copy: there the
+    // drive makes a difference.
     bool runs(const RunCase& c) const override {
-        if (!holds_on(c, "MS-DOS")) return false;
+        if (!holds_on(c, dos())) return false;
         return drive_ == Drive::Folder || (!restarts(c) && copies(c));
     }
 
@@ -110,6 +114,37 @@ public:
         std::vector<Outcome> outcomes;
         for (size_t i = 0; i < batch.size(); ++i)
             outcomes.push_back(outcome_of(*batch[i], *made[where[i].first], where[i].second));
+        return outcomes;
+    }
+
+    // A 1.44 MB floppy image (2,847 clusters of 512 bytes), filled up by a
+    // file of the size that leaves the room; a folder's room is the host
+    // disk's, and the hard-disk image is too big to fill for each run.
+    long room_cluster() const override { return drive_ == Drive::Floppy ? FLOPPY_CLUSTER : 0; }
+    // DOSBox's FAT driver does not free an existing file's clusters when it
+    // creates it anew: a file that fits only in them fails there anyway.
+    bool frees_old_clusters() const override { return false; }
+    std::vector<Outcome> run_in_room(const std::vector<const RunCase*>& batch, long free_clusters) const override {
+        std::vector<DosRun> runs;
+        for (const RunCase* c : batch) {
+            DosRun r = run_of(*c, drive_);
+            // A cluster for each folder, and those of each file.
+            std::set<std::string> folders;
+            long used = 0;
+            for (const PcFile& f : c->files) {
+                for (size_t at = f.path.find('/'); at != std::string::npos; at = f.path.find('/', at + 1))
+                    folders.insert(f.path.substr(0, at));
+                used += (static_cast<long>(f.bytes.size()) + FLOPPY_CLUSTER - 1) / FLOPPY_CLUSTER;
+            }
+            used += static_cast<long>(folders.size());
+            const long filler = (FLOPPY_CLUSTERS - used - free_clusters) * FLOPPY_CLUSTER;
+            r.files.push_back({"FILLER.BIN", std::string(static_cast<size_t>(filler), 'f')});
+            runs.push_back(r);
+        }
+        DosBoxBatch b(runs);
+        DosBoxBatch::run_together({&b});
+        std::vector<Outcome> outcomes;
+        for (size_t i = 0; i < batch.size(); ++i) outcomes.push_back(outcome_of(*batch[i], b, i));
         return outcomes;
     }
 

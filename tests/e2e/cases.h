@@ -36,7 +36,9 @@ struct RunCase {
     // The DOS the PC runs, where the case depends on it: "" any DOS (no
     // startup file of a DOS's own in C:\), else "MS-DOS", "FreeDOS" (reads
     // C:\FDCONFIG.SYS ahead of CONFIG.SYS) or "DR-DOS" (C:\DCONFIG.SYS). The
-    // simulated PC says it in DOS.TXT; DOSBox runs MS-DOS only.
+    // simulated PC says it in DOS.TXT; a machine that boots a DOS runs the
+    // cases of its own (Machine::dos): DOSBox MS-DOS, FreeDOS's boot disks
+    // FreeDOS.
     std::string dos = "";
 
     RunCase& with_bootdir(const char* value) {

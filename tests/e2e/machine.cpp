@@ -80,3 +80,17 @@ Outcome Machine::run_break(const BreakWay& way, const RunCase&) const {
     o.problem = name() + " cannot break in as " + way.name;
     return o;
 }
+
+std::string Machine::old_startup_file(const std::string&, size_t bytes) const { return sample_bytes(bytes, 3); }
+
+std::vector<Outcome> Machine::run_in_room(const std::vector<const RunCase*>& batch, long) const {
+    Outcome o;
+    o.problem = name() + " cannot stage a drive with a given free room";
+    return std::vector<Outcome>(batch.size(), o);
+}
+
+std::vector<Outcome> Machine::run_with_empty_drive(const std::vector<const RunCase*>& batch) const {
+    Outcome o;
+    o.problem = name() + " has no drive to leave empty";
+    return std::vector<Outcome>(batch.size(), o);
+}

@@ -82,6 +82,10 @@ public:
     // What it lacks to run ("" when nothing): the test skips with it.
     virtual std::string missing() const = 0;
     virtual Restart restart() const = 0;
+    // The DOS the machine boots, as RunCase::dos names it: "" where it
+    // cannot tell (a user's disk), and then it runs only the cases that hold
+    // on any DOS. The Linux build plays whichever DOS a case names.
+    virtual std::string dos() const { return ""; }
     // Whether the machine runs the case at all (its DOS, its drive).
     virtual bool runs(const RunCase& c) const = 0;
     // Runs the cases; an outcome for each, in order.
@@ -94,6 +98,30 @@ public:
     virtual std::vector<PcFile> drive_for(const RunCase& scene) const { return scene.files; }
     // Runs the scene with the break `way` into it.
     virtual Outcome run_break(const BreakWay& way, const RunCase& scene) const;
+
+    // The cluster (or block) of a drive C: the machine can stage with a
+    // given free room for run_in_room; 0 where it cannot (a folder whose
+    // room is the host disk's).
+    virtual long room_cluster() const { return 0; }
+    // What it lacks to stage one ("" when nothing): the test skips with it.
+    virtual std::string room_missing() const { return ""; }
+    // Whether a startup file created anew may take the clusters of the one
+    // it replaces (DOSBox's FAT driver keeps them till the end).
+    virtual bool frees_old_clusters() const { return true; }
+    // An old startup file of exactly `bytes` bytes that C: can hold and the
+    // machine still start its run with (a booted DOS's AUTOEXEC.BAT must
+    // hand over to the run).
+    virtual std::string old_startup_file(const std::string& path, size_t bytes) const;
+    // Runs each case with `free_clusters` clusters free on C: as the program
+    // starts; an outcome for each, in order.
+    virtual std::vector<Outcome> run_in_room(const std::vector<const RunCase*>& batch, long free_clusters) const;
+
+    // The letter of a drive the machine can leave with no disk in it (a
+    // floppy drive), for run_with_empty_drive; "" where it has none (the
+    // Linux build's PC has no drive but C:, DOSBox mounts no empty one).
+    virtual std::string empty_drive() const { return ""; }
+    // Runs each case with that drive empty; an outcome for each, in order.
+    virtual std::vector<Outcome> run_with_empty_drive(const std::vector<const RunCase*>& batch) const;
 };
 
 // The machines of this test program (each program defines it).

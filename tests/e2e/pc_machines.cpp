@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <string.h>
+#include <errno.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -90,10 +93,39 @@ size_t room_before_copy(const std::string& output, int n) {
     return at;
 }
 
-// C: of one run: a PC folder, or a floppy image in one.
+// A tmpfs of its own mounted on a folder for a run, unmounted at the end.
+class SmallFs {
+public:
+    explicit SmallFs(const std::string& dir) : dir_(dir) {
+        ::mkdir(dir_.c_str(), 0755);
+        if (::mount("tmpfs", dir_.c_str(), "tmpfs", 0, "size=128k") != 0) {
+            problem_ = "cannot mount a tmpfs on " + dir_ + " (" + strerror(errno) + ")";
+            dir_.clear();
+        }
+    }
+    ~SmallFs() {
+        if (!dir_.empty()) ::umount2(dir_.c_str(), MNT_DETACH);
+    }
+    SmallFs(const SmallFs&) = delete;
+    SmallFs& operator=(const SmallFs&) = delete;
+    const std::string& problem() const { return problem_; }
+
+private:
+    std::string dir_, problem_;
+};
+
+const long TMPFS_BLOCK = 4096;
+const long FLOPPY_CLUSTER = 512;
+
+// C: of one run: a PC folder (with small_c, a 128 KiB tmpfs of its own), or
+// a floppy image in one.
 class Drive {
 public:
-    Drive(const RunCase& c, const std::vector<PcFile>& files, bool on_image) {
+    Drive(const RunCase& c, const std::vector<PcFile>& files, bool on_image, bool small_c = false) {
+        if (small_c && !on_image) {
+            small_ = std::make_unique<SmallFs>(pc_.folder() + "/C");
+            if (!small_->problem().empty()) return;
+        }
         if (on_image) {
             image_ = std::make_unique<DiskImage>(DiskImage::floppy(pc_.folder() + "/c.img"));
             for (const PcFile& f : files) image_->put(f.path, f.bytes);
@@ -107,6 +139,20 @@ public:
         }
     }
     const TempPc& pc() const { return pc_; }
+    // Fills C: up to `bytes` free; "" when that is what it then has free.
+    std::string leave_free(long long bytes) const {
+        if (small_ && !small_->problem().empty()) return small_->problem();
+        const long long free_now = image_ ? image_->free_bytes() : host_free(pc_.folder() + "/C");
+        if (free_now < bytes) return "C: has only " + std::to_string(free_now) + " bytes free";
+        const std::string filler(static_cast<size_t>(free_now - bytes), 'f');
+        if (image_) {
+            image_->put("FILLER.BIN", filler);
+        } else {
+            pc_.write("FILLER.BIN", filler);
+        }
+        const long long left = image_ ? image_->free_bytes() : host_free(pc_.folder() + "/C");
+        return left == bytes ? "" : "C: has " + std::to_string(left) + " bytes free, not " + std::to_string(bytes);
+    }
     RunOptions options(const RunCase& c) const {
         RunOptions o;
         o.args = c.args;
@@ -132,7 +178,13 @@ public:
     }
 
 private:
+    static long long host_free(const std::string& dir) {
+        struct statvfs v;
+        return ::statvfs(dir.c_str(), &v) == 0 ? static_cast<long long>(v.f_bavail * v.f_frsize) : -1;
+    }
+
     TempPc pc_;
+    std::unique_ptr<SmallFs> small_;  // unmounted before pc_ goes
     std::unique_ptr<DiskImage> image_;
 };
 
@@ -149,6 +201,29 @@ public:
         std::vector<Outcome> outcomes;
         for (const RunCase* c : batch) {
             Drive drive(*c, c->files, on_image_);
+            RunResult r = run_zelka(drive.pc(), drive.options(*c));
+            outcomes.push_back(drive.outcome(*c, r.status, r.output));
+        }
+        return outcomes;
+    }
+
+    // A floppy image in 512-byte clusters; a PC folder that is a small
+    // tmpfs of its own, in 4 KiB blocks.
+    long room_cluster() const override { return on_image_ ? FLOPPY_CLUSTER : TMPFS_BLOCK; }
+    std::string room_missing() const override {
+        return on_image_ || ::geteuid() == 0 ? "" : "a small C: is a tmpfs mounted for the run, which needs root";
+    }
+    std::vector<Outcome> run_in_room(const std::vector<const RunCase*>& batch, long free_clusters) const override {
+        std::vector<Outcome> outcomes;
+        for (const RunCase* c : batch) {
+            Drive drive(*c, c->files, on_image_, true);
+            const std::string problem = drive.leave_free(free_clusters * room_cluster());
+            if (!problem.empty()) {
+                Outcome o;
+                o.problem = problem;
+                outcomes.push_back(o);
+                continue;
+            }
             RunResult r = run_zelka(drive.pc(), drive.options(*c));
             outcomes.push_back(drive.outcome(*c, r.status, r.output));
         }

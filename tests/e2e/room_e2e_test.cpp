@@ -1,8 +1,9 @@
 // Whole runs of the Linux build on a drive C: that is a small file system of
-// its own (a tmpfs mounted for the test, which needs root): a pair file too
-// big for the room left keeps the old startup file whole; one that fits only
-// in the old file's blocks is copied. The room is the one of the file system
-// the file's data is on: through a symbolic link, another one than C:'s.
+// its own (a tmpfs mounted for the test, which needs root), where only the
+// host can show it: a second name of the old file (a hard link), and the
+// room of the file system the file's data is on, through a symbolic link
+// another one than C:'s. The rows of every machine (too big, fits only in
+// the old file's blocks, ...) are tests/behaviour/room_test.cpp's.
 #include <errno.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
@@ -57,33 +58,27 @@ private:
 };
 
 // With 4 blocks free, 10 new ones fit over an old file of 6, not over one of
-// 2, nor where there is no old file; 3 fit in the free blocks alone. A second
-// name of the old file is cut with it: its blocks come free all the same, and
-// that name shows the new file too.
+// 2: a second name of the old file is cut with it, its blocks come free all
+// the same, and that name shows the new file too.
 TEST(SmallDrive, ACopyThatDoesNotFitLeavesTheOldFileWhole) {
     struct {
         const char* label;
-        long old_blocks;  // -1: no AUTOEXEC.BAT
+        long old_blocks;  // of AUTOEXEC.BAT, also named C:\OLD.BAT (a hard link)
         long new_blocks;
-        bool second_name;  // C:\OLD.BAT, a hard link to AUTOEXEC.BAT
         bool fits;
     } const cases[] = {
-        {"too big", 2, 10, false, false},
-        {"fits in the old file's blocks", 6, 10, false, true},
-        {"too big, the old file has a second name", 2, 10, true, false},
-        {"fits in the blocks of an old file with a second name", 6, 10, true, true},
-        {"too big, no old file", -1, 10, false, false},
-        {"fits in the free blocks, no old file", -1, 3, false, true},
+        {"too big, the old file has a second name", 2, 10, false},
+        {"fits in the blocks of an old file with a second name", 6, 10, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         TempPc pc;
         SmallDrive drive(pc);
         if (!drive.mounted()) GTEST_SKIP() << drive.why();
-        const std::string old = c.old_blocks < 0 ? "" : sample_bytes(static_cast<size_t>(c.old_blocks * BLOCK), 3);
+        const std::string old = sample_bytes(static_cast<size_t>(c.old_blocks * BLOCK), 3);
         const std::string bat = sample_bytes(static_cast<size_t>(c.new_blocks * BLOCK), 5);
-        if (c.old_blocks >= 0) pc.write("AUTOEXEC.BAT", old);
-        if (c.second_name) ASSERT_EQ(0, ::link(pc.host_path("AUTOEXEC.BAT").c_str(), pc.host_path("OLD.BAT").c_str()));
+        pc.write("AUTOEXEC.BAT", old);
+        ASSERT_EQ(0, ::link(pc.host_path("AUTOEXEC.BAT").c_str(), pc.host_path("OLD.BAT").c_str()));
         pc.write("CONFIG.SYS", OLD_SYS);
         pc.write("ZELKA/BIG.BAT", bat);
         pc.write("ZELKA/BIG.SYS", SYS);
@@ -108,48 +103,11 @@ TEST(SmallDrive, ACopyThatDoesNotFitLeavesTheOldFileWhole) {
             EXPECT_EQ(99, r.status);
             EXPECT_EQ(expect::crlf(head + expect::copy_fail("C:\\ZELKA\\BIG.BAT", AUTOEXEC, "AUTOEXEC.BAT", -1)),
                       r.output);
-            if (c.old_blocks >= 0) {
-                EXPECT_TRUE(old == pc.read("AUTOEXEC.BAT")) << "AUTOEXEC.BAT was touched";
-            } else {
-                EXPECT_FALSE(pc.exists("AUTOEXEC.BAT")) << "a part of the new file was left";
-            }
+            EXPECT_TRUE(old == pc.read("AUTOEXEC.BAT")) << "AUTOEXEC.BAT was touched";
             EXPECT_EQ(OLD_SYS, pc.read("CONFIG.SYS"));
         }
-        if (c.second_name) {
-            EXPECT_TRUE(pc.read("AUTOEXEC.BAT") == pc.read("OLD.BAT")) << "the second name shows another file";
-        }
+        EXPECT_TRUE(pc.read("AUTOEXEC.BAT") == pc.read("OLD.BAT")) << "the second name shows another file";
     }
-}
-
-// The room is asked for one file at a time, in the order of the copies: a
-// new AUTOEXEC.BAT that fits is installed, and a CONFIG.SYS that does not
-// then fails with the old one whole beside it.
-TEST(SmallDrive, APairThatDoesNotFitAsAWholeStopsAtConfigSys) {
-    TempPc pc;
-    SmallDrive drive(pc);
-    if (!drive.mounted()) GTEST_SKIP() << drive.why();
-    const std::string old_bat = sample_bytes(static_cast<size_t>(2 * BLOCK), 3);
-    const std::string old_sys = sample_bytes(static_cast<size_t>(BLOCK), 4);
-    const std::string bat = sample_bytes(static_cast<size_t>(2 * BLOCK), 5);
-    const std::string sys = sample_bytes(static_cast<size_t>(10 * BLOCK), 6);
-    pc.write("AUTOEXEC.BAT", old_bat);
-    pc.write("CONFIG.SYS", old_sys);
-    pc.write("ZELKA/BIG.BAT", bat);
-    pc.write("ZELKA/BIG.SYS", sys);
-    long filler = drive.free_blocks() - 4;
-    ASSERT_GE(filler, 0);
-    pc.write("FILLER.BIN", std::string(static_cast<size_t>(filler * BLOCK), 'f'));
-    ASSERT_EQ(4, drive.free_blocks());
-    RunOptions o;
-    o.args = {"BIG", "/NOBOOT", "/DELAY=0"};
-    RunResult r = run_zelka(pc, o);
-    EXPECT_EQ(99, r.status);
-    EXPECT_EQ(expect::crlf(expect::panel("NoBoot", "BIG", "C:\\ZELKA") +
-                           expect::copy_ok("C:\\ZELKA\\BIG.BAT", AUTOEXEC, static_cast<long>(bat.size())) +
-                           expect::copy_fail("C:\\ZELKA\\BIG.SYS", CONFIG, "CONFIG.SYS", -1)),
-              r.output);
-    EXPECT_TRUE(bat == pc.read("AUTOEXEC.BAT")) << "AUTOEXEC.BAT is not the pair's";
-    EXPECT_TRUE(old_sys == pc.read("CONFIG.SYS")) << "CONFIG.SYS was touched";
 }
 
 // C:\AUTOEXEC.BAT a symbolic link to a file on a file system of its own: the

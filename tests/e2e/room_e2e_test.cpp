@@ -57,6 +57,29 @@ private:
     bool mounted_ = false;
 };
 
+// Runs ZELKA BIG /NOBOOT /DELAY=0 and checks its whole output, its status
+// and CONFIG.SYS: with room both copies are made, without it the first one
+// fails before anything is written and CONFIG.SYS is left as it was.
+void run_big_pair(TempPc& pc, const std::string& bat, bool fits) {
+    RunOptions o;
+    o.args = {"BIG", "/NOBOOT", "/DELAY=0"};
+    RunResult r = run_zelka(pc, o);
+    const std::string head = expect::panel("NoBoot", "BIG", "C:\\ZELKA");
+    if (fits) {
+        EXPECT_EQ(0, r.status);
+        EXPECT_EQ(expect::crlf(head + expect::copy_ok("C:\\ZELKA\\BIG.BAT", AUTOEXEC, static_cast<long>(bat.size())) +
+                               expect::copy_ok("C:\\ZELKA\\BIG.SYS", CONFIG, static_cast<long>(SYS.size())) +
+                               expect::delay_line(0)),
+                  r.output);
+        EXPECT_EQ(SYS, pc.read("CONFIG.SYS"));
+    } else {
+        EXPECT_EQ(99, r.status);
+        EXPECT_EQ(expect::crlf(head + expect::copy_fail("C:\\ZELKA\\BIG.BAT", AUTOEXEC, "AUTOEXEC.BAT", -1)),
+                  r.output);
+        EXPECT_EQ(OLD_SYS, pc.read("CONFIG.SYS"));
+    }
+}
+
 // With 4 blocks free, 10 new ones fit over an old file of 6, not over one of
 // 2: a second name of the old file is cut with it, its blocks come free all
 // the same, and that name shows the new file too.
@@ -86,26 +109,8 @@ TEST(SmallDrive, ACopyThatDoesNotFitLeavesTheOldFileWhole) {
         ASSERT_GE(filler, 0);
         pc.write("FILLER.BIN", std::string(static_cast<size_t>(filler * BLOCK), 'f'));
         ASSERT_EQ(4, drive.free_blocks());
-        RunOptions o;
-        o.args = {"BIG", "/NOBOOT", "/DELAY=0"};
-        RunResult r = run_zelka(pc, o);
-        const std::string head = expect::panel("NoBoot", "BIG", "C:\\ZELKA");
-        if (c.fits) {
-            EXPECT_EQ(0, r.status);
-            EXPECT_EQ(expect::crlf(head +
-                                   expect::copy_ok("C:\\ZELKA\\BIG.BAT", AUTOEXEC, static_cast<long>(bat.size())) +
-                                   expect::copy_ok("C:\\ZELKA\\BIG.SYS", CONFIG, static_cast<long>(SYS.size())) +
-                                   expect::delay_line(0)),
-                      r.output);
-            EXPECT_TRUE(bat == pc.read("AUTOEXEC.BAT")) << "AUTOEXEC.BAT is not the pair's";
-            EXPECT_EQ(SYS, pc.read("CONFIG.SYS"));
-        } else {
-            EXPECT_EQ(99, r.status);
-            EXPECT_EQ(expect::crlf(head + expect::copy_fail("C:\\ZELKA\\BIG.BAT", AUTOEXEC, "AUTOEXEC.BAT", -1)),
-                      r.output);
-            EXPECT_TRUE(old == pc.read("AUTOEXEC.BAT")) << "AUTOEXEC.BAT was touched";
-            EXPECT_EQ(OLD_SYS, pc.read("CONFIG.SYS"));
-        }
+        run_big_pair(pc, bat, c.fits);
+        EXPECT_TRUE((c.fits ? bat : old) == pc.read("AUTOEXEC.BAT")) << "AUTOEXEC.BAT holds other bytes";
         EXPECT_TRUE(pc.read("AUTOEXEC.BAT") == pc.read("OLD.BAT")) << "the second name shows another file";
     }
 }
@@ -155,24 +160,7 @@ TEST(SmallDrive, TheRoomIsTheOneWhereTheLinkLeads) {
             pc.write("FILLER.BIN", std::string(static_cast<size_t>(drive->free_blocks() * BLOCK), 'f'));
             ASSERT_EQ(0, drive->free_blocks());
         }
-        RunOptions o;
-        o.args = {"BIG", "/NOBOOT", "/DELAY=0"};
-        RunResult r = run_zelka(pc, o);
-        const std::string head = expect::panel("NoBoot", "BIG", "C:\\ZELKA");
-        if (c.fits) {
-            EXPECT_EQ(0, r.status);
-            EXPECT_EQ(expect::crlf(head +
-                                   expect::copy_ok("C:\\ZELKA\\BIG.BAT", AUTOEXEC, static_cast<long>(bat.size())) +
-                                   expect::copy_ok("C:\\ZELKA\\BIG.SYS", CONFIG, static_cast<long>(SYS.size())) +
-                                   expect::delay_line(0)),
-                      r.output);
-            EXPECT_EQ(SYS, pc.read("CONFIG.SYS"));
-        } else {
-            EXPECT_EQ(99, r.status);
-            EXPECT_EQ(expect::crlf(head + expect::copy_fail("C:\\ZELKA\\BIG.BAT", AUTOEXEC, "AUTOEXEC.BAT", -1)),
-                      r.output);
-            EXPECT_EQ(OLD_SYS, pc.read("CONFIG.SYS"));
-        }
+        run_big_pair(pc, bat, c.fits);
         if (c.old_blocks < 0 && !c.fits) {
             EXPECT_NE(0, ::access(target.c_str(), F_OK)) << "a part of the new file was left where the link leads";
         } else {

@@ -304,6 +304,7 @@ int file_open_write(const char* path) {
         created = !id.exists;
     }
     if (created) host::note_created(hostpath);
+    host::note_written(hostpath);
     return add_file(fd, true, path, Identity{false, 0, 0, 0, 0});
 }
 

@@ -224,32 +224,37 @@ bool append_entry(char* path, size_t& len, const Part& part, bool last, Found* l
 // destination several times (open, same-file test, room, size). A memo for
 // the run, not a record of the calls' order: nothing the program does changes
 // what a name maps to (it creates files only under the names mapped), so an
-// answer found here is the one a new mapping would give.
+// answer found here is the one a new mapping would give. What the mapping's
+// look-up found there holds until the run opens that file for writing
+// (note_written): the run changes no other file.
 const int CACHED_PATHS = 4;
 const size_t CACHED_DOS_PATH = 256;
 struct Mapping {
     char dos[CACHED_DOS_PATH];
     char host[HOST_PATH];
+    Found looked;
 };
 Mapping cache[CACHED_PATHS];
 int cached = 0, next_slot = 0;
 
-bool mapped_before(const char* dospath, char* hostpath) {
+bool mapped_before(const char* dospath, char* hostpath, Found* found) {
     for (int i = 0; i < cached; ++i) {
         if (strcmp(cache[i].dos, dospath) == 0) {
             memcpy(hostpath, cache[i].host, strlen(cache[i].host) + 1);
+            if (found != nullptr) *found = cache[i].looked;
             return true;
         }
     }
     return false;
 }
 
-void remember(const char* dospath, const char* hostpath) {
+void remember(const char* dospath, const char* hostpath, const Found& looked) {
     size_t n = strlen(dospath);
     if (n >= CACHED_DOS_PATH) return;
     Mapping& m = cache[next_slot];
     memcpy(m.dos, dospath, n + 1);
     memcpy(m.host, hostpath, strlen(hostpath) + 1);
+    m.looked = looked;
     next_slot = (next_slot + 1) % CACHED_PATHS;
     if (cached < CACHED_PATHS) ++cached;
 }
@@ -300,7 +305,9 @@ const Position& current_position() {
 
 bool map_dos_path(const char* dospath, char* hostpath, Found* found) {
     if (found != nullptr) found->known = false;
-    if (mapped_before(dospath, hostpath)) return true;
+    if (mapped_before(dospath, hostpath, found)) return true;
+    Found looked;
+    looked.known = false;
     int drive = -1;
     const char* rest = dospath;
     if (is_letter(dospath[0]) && dospath[1] == ':') {
@@ -329,18 +336,26 @@ bool map_dos_path(const char* dospath, char* hostpath, Found* found) {
         }
         struct stat st;
         if (::lstat(hostpath, &st) == 0) {
-            note_looked(found, true, st);
-            remember(dospath, hostpath);
+            note_looked(&looked, true, st);
+            remember(dospath, hostpath, looked);
+            if (found != nullptr) *found = looked;
             return true;
         }
         hostpath[drive_len] = 0;
         len = drive_len;
     }
     for (size_t i = 0; i < count; ++i) {
-        if (!append_entry(hostpath, len, parts[i], i + 1 == count, found)) return false;
+        if (!append_entry(hostpath, len, parts[i], i + 1 == count, &looked)) return false;
     }
-    remember(dospath, hostpath);
+    remember(dospath, hostpath, looked);
+    if (found != nullptr) *found = looked;
     return true;
+}
+
+void note_written(const char* hostpath) {
+    for (int i = 0; i < cached; ++i) {
+        if (strcmp(cache[i].host, hostpath) == 0) cache[i].looked.known = false;
+    }
 }
 
 void note_created(const char* hostpath) {

@@ -57,6 +57,10 @@ bool map_dos_path(const char* dospath, char* hostpath, Found* found = nullptr);
 // lack the new one.
 void note_created(const char* hostpath);
 
+// Tells the mapping that the file at hostpath was just opened for writing:
+// what its look-up found there no longer holds.
+void note_written(const char* hostpath);
+
 // A DOS path on a drive kept in a disk image (images.h): the image, and the
 // path inside it as mtools names it ("::/ZELKA/DOS.BAT", HOST_PATH bytes),
 // "." and ".." resolved. NOT_ON_IMAGE for a path on any other drive, which

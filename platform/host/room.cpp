@@ -58,12 +58,20 @@ bool room_for(const char* path, int32_t size) {
     bool fits;
     if (host::any_images() && host::room_on_image(path, size, &fits)) return fits;
     char hostpath[host::HOST_PATH];
-    if (size < 0 || !host::map_dos_path(path, hostpath)) return true;
+    host::Found found;
+    if (size < 0 || !host::map_dos_path(path, hostpath, &found)) return true;
     // statvfs follows the links of an existing file: one call. Only a name
-    // that leads to no file has its folder found.
+    // that leads to no file has its folder found; one the mapping saw
+    // missing (no name there at all, so no link either) is in its folder.
     struct statvfs vfs;
-    bool exists = ::statvfs(hostpath, &vfs) == 0;
-    if (!exists && !(new_file_folder(hostpath) && ::statvfs(hostpath, &vfs) == 0)) return true;
+    bool exists = false;
+    if (found.known && !found.exists) {
+        to_folder(hostpath);
+        if (::statvfs(hostpath, &vfs) != 0) return true;
+    } else {
+        exists = ::statvfs(hostpath, &vfs) == 0;
+        if (!exists && !(new_file_folder(hostpath) && ::statvfs(hostpath, &vfs) == 0)) return true;
+    }
     if (vfs.f_frsize == 0) return true;
     unsigned long long unit = vfs.f_frsize;
     unsigned long long free = static_cast<unsigned long long>(vfs.f_bavail) * unit;

@@ -2,7 +2,7 @@
 // Escape ends the run with 99, any other key goes on. One test, on every
 // machine of the test program and every way it has of typing the key
 // (Machine::keys_at_the_question): the Linux build's and DOSBox's standard
-// input, QEMU's keyboard through its monitor.
+// input, the booted DOS's keyboard (QEMU's monitor, KEYPUT.COM on Bochs).
 #include <gtest/gtest.h>
 
 #include <string>

@@ -197,31 +197,45 @@ public:
         return o;
     }
 
-    // QEMU types the key on the keyboard through its monitor, with the
-    // DOS's own console and with MS-DOS's (played by CONBREAK.COM, whose
-    // int 1Bh handler ZELKA calls while the question waits). Bochs has no
-    // monitor.
+    // QEMU types the key on the keyboard through its monitor once KEYWAIT
+    // saw the question written; on Bochs, which has no monitor, KEYPUT.COM
+    // stores it in the BIOS keyboard buffer half a second after the
+    // question. Each with the DOS's own console and with MS-DOS's (played
+    // by CONBREAK.COM, whose int 1Bh handler ZELKA calls while the question
+    // waits).
     std::vector<KeyWay> keys_at_the_question() const override {
-        if (e_ != Emulator::Qemu) return {};
-        return {{"monitor_own_console", 0}, {"monitor_conbreak", 1}};
+        const std::string means = e_ == Emulator::Qemu ? "monitor_" : "keyput_";
+        return {{means + "own_console", 0}, {means + "conbreak", 1}};
     }
     // One boot. ZELKA reads the console itself here (RUNCAP would put a file
     // in its place), so only standard output and the exit code are
     // captured, by the shell.
     Outcome run_key_at_the_question(const KeyWay& way, const RunCase& scene) const override {
         Outcome o;
-        const char* key = scene.input == "\x03" ? "ctrl-c" : scene.input == "\x1b" ? "esc" : nullptr;
-        if (scene.input.size() == 1 && scene.input[0] >= 'a' && scene.input[0] <= 'z') key = scene.input.c_str();
+        // The key as QEMU's monitor names it, and as KEYPUT's switch.
+        const struct {
+            const char* input;
+            const char* monitor;
+            const char* keyput;
+        } keys[] = {{"\x03", "ctrl-c", ""}, {"\x1b", "esc", "/E "}, {"y", "y", "/Y "}};
+        const char* key = nullptr;
+        std::string keyput;
+        for (const auto& k : keys) {
+            if (scene.input == k.input) {
+                key = k.monitor;
+                keyput = std::string("C:\\BOOT\\KEYPUT /T 9 ") + k.keyput + "ABORT BOOT\n";
+            }
+        }
         if (key == nullptr) {
-            o.problem = "no QEMU key name for the input";
+            o.problem = "no key for the input";
             return o;
         }
+        const std::string typist = e_ == Emulator::Qemu ? "C:\\BOOT\\KEYWAIT /GO ABORT BOOT\n" : keyput;
         BootDisk disk;
         put_boot_tools(disk, "BOOT");
         disk.put_text("BOOT/RUN.BAT",
                       "@ECHO OFF\n" + std::string(way.tag == 1 ? "C:\\BOOT\\CONBREAK\n" : "") +
-                          "C:\\BOOT\\KEYWAIT /GO ABORT BOOT\n"
-                          "C:\\BOOT\\ZELKA.COM" + command_tail(scene.args) + " > C:\\BOOT\\R0.OUT\n"
+                          typist + "C:\\BOOT\\ZELKA.COM" + command_tail(scene.args) + " > C:\\BOOT\\R0.OUT\n"
                           "IF ERRORLEVEL 100 GOTO OTHER\nIF ERRORLEVEL 99 GOTO E99\nIF ERRORLEVEL 1 GOTO OTHER\n"
                           "ECHO 0> C:\\BOOT\\R0.RC\nGOTO END\n:E99\nECHO 99> C:\\BOOT\\R0.RC\nGOTO END\n"
                           ":OTHER\nECHO other> C:\\BOOT\\R0.RC\n:END\nC:\\BOOT\\POWEROFF\n");
@@ -233,7 +247,7 @@ public:
         o.problem = disk.build();
         if (!o.problem.empty()) return o;
         BootOptions options;
-        options.keys.push_back({"KEYWAIT", key, 0.5});
+        if (e_ == Emulator::Qemu) options.keys.push_back({"KEYWAIT", key, 0.5});
         options.end_at_restart = true;  // a restart is a fault here: no need to boot again
         const BootOutcome booted = boot(e_, disk, options);
         o.problem = booted.problem;

@@ -45,6 +45,7 @@ file(GLOB ZELKA_BEHAVIOUR_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/beha
 #   HardDisk    ... with C: a FAT hard-disk image
 #   AtABreak    the break test, on each drive
 #   Room        the room test (tests/behaviour/room_test.cpp), on a floppy image
+#   Console     the console test (tests/behaviour/console_test.cpp): keys at the question
 #   Platform    DOS-only behaviour of the start-up and the backend
 #   Waits       the default wait and a long one, and the program after them
 #   Breaks      break and critical-error handlers, the break test of the wait
@@ -58,6 +59,8 @@ function(zelka_dos_group_filter group var)
     set(filter "AtABreak/*")
   elseif(group STREQUAL Room)
     set(filter "OnASmallDrive/Room.*")
+  elseif(group STREQUAL Console)
+    set(filter "AtTheQuestion/Console.*")
   else()
     set(filter "${group}*")
   endif()

@@ -197,6 +197,74 @@ public:
         return o;
     }
 
+    // QEMU types the key on the keyboard through its monitor once KEYWAIT
+    // saw the question written; on Bochs, which has no monitor, KEYPUT.COM
+    // stores it in the BIOS keyboard buffer half a second after the
+    // question. Each with the DOS's own console and with MS-DOS's (played
+    // by CONBREAK.COM, whose int 1Bh handler ZELKA calls while the question
+    // waits).
+    std::vector<KeyWay> keys_at_the_question() const override {
+        const std::string means = e_ == Emulator::Qemu ? "monitor_" : "keyput_";
+        return {{means + "own_console", 0}, {means + "conbreak", 1}};
+    }
+    // One boot. ZELKA reads the console itself here (RUNCAP would put a file
+    // in its place), so only standard output and the exit code are
+    // captured, by the shell.
+    Outcome run_key_at_the_question(const KeyWay& way, const RunCase& scene) const override {
+        Outcome o;
+        // The key as QEMU's monitor names it, and as KEYPUT's switch.
+        const struct {
+            const char* input;
+            const char* monitor;
+            const char* keyput;
+        } keys[] = {{"\x03", "ctrl-c", ""}, {"\x1b", "esc", "/E "}, {"y", "y", "/Y "}};
+        const char* key = nullptr;
+        std::string keyput;
+        for (const auto& k : keys) {
+            if (scene.input == k.input) {
+                key = k.monitor;
+                keyput = std::string("C:\\BOOT\\KEYPUT /T 9 ") + k.keyput + "ABORT BOOT\n";
+            }
+        }
+        if (key == nullptr) {
+            o.problem = "no key for the input";
+            return o;
+        }
+        const std::string typist = e_ == Emulator::Qemu ? "C:\\BOOT\\KEYWAIT /GO ABORT BOOT\n" : keyput;
+        BootDisk disk;
+        put_boot_tools(disk, "BOOT");
+        disk.put_text("BOOT/RUN.BAT",
+                      "@ECHO OFF\n" + std::string(way.tag == 1 ? "C:\\BOOT\\CONBREAK\n" : "") +
+                          typist + "C:\\BOOT\\ZELKA.COM" + command_tail(scene.args) + " > C:\\BOOT\\R0.OUT\n"
+                          "IF ERRORLEVEL 100 GOTO OTHER\nIF ERRORLEVEL 99 GOTO E99\nIF ERRORLEVEL 1 GOTO OTHER\n"
+                          "ECHO 0> C:\\BOOT\\R0.RC\nGOTO END\n:E99\nECHO 99> C:\\BOOT\\R0.RC\nGOTO END\n"
+                          ":OTHER\nECHO other> C:\\BOOT\\R0.RC\n:END\nC:\\BOOT\\POWEROFF\n");
+        disk.put_text("AUTOEXEC.BAT", RUN_AUTOEXEC);
+        disk.put_text("CONFIG.SYS", BREAK_CONFIG);
+        for (const PcFile& f : scene.files) {
+            if (f.path != "AUTOEXEC.BAT" && f.path != "CONFIG.SYS") disk.put_bytes(f.path, f.bytes);
+        }
+        o.problem = disk.build();
+        if (!o.problem.empty()) return o;
+        BootOptions options;
+        if (e_ == Emulator::Qemu) options.keys.push_back({"KEYWAIT", key, 0.5});
+        options.end_at_restart = true;  // a restart is a fault here: no need to boot again
+        const BootOutcome booted = boot(e_, disk, options);
+        o.problem = booted.problem;
+        o.log = booted.log;
+        if (o.problem.empty()) o.problem = disk.extract();
+        if (!o.problem.empty()) return o;
+        const std::string rc = disk.exists("BOOT/R0.RC") ? disk.read("BOOT/R0.RC") : "";
+        o.ended = rc == "0\r\n" || rc == "99\r\n";
+        o.status = o.ended ? std::stoi(rc) : -1;
+        o.output = disk.read("BOOT/R0.OUT");
+        o.restarts = booted.reset_flags;
+        for (const std::string& p : paths_to_read(scene)) {
+            if (disk.exists(p)) o.drive[p] = disk.read(p);
+        }
+        return o;
+    }
+
     // The boot disk's own clusters; the disk is made with the room left
     // (mkdisk.sh fills it up).
     long room_cluster() const override { return dos_cluster_bytes(); }

@@ -1,5 +1,5 @@
 // What only a real DOS kernel shows: read-only files, a disk that fills up,
-// Ctrl-C at the prompt, on DOS booted in QEMU and Bochs.
+// on DOS booted in QEMU and Bochs.
 //
 // Each test boots a disk whose C:\AUTOEXEC.BAT hands over to C:\BOOT\RUN.BAT
 // (ZELKA may overwrite AUTOEXEC.BAT), which runs ZELKA.COM once through
@@ -22,11 +22,6 @@ const std::string OLD_CONFIG = "FILES=20\nBUFFERS=20\n";
 void lay_out(BootDisk& disk, const std::vector<std::string>& args, const std::string& config,
              const std::string& before = "") {
     lay_out_runs(disk, {command_tail(args)}, before + runcap_line(0), config);
-}
-
-std::string pair_copies(const std::string& name) {
-    return copy_ok("C:\\ZELKA\\" + name + ".BAT", AUTOEXEC, static_cast<long>(crlf(PAIR_BAT).size())) +
-           copy_ok("C:\\ZELKA\\" + name + ".SYS", CONFIG, static_cast<long>(crlf(PAIR_SYS).size()));
 }
 
 class RealDos : public ::testing::TestWithParam<Emulator> {
@@ -96,11 +91,8 @@ std::string emulator_label(const ::testing::TestParamInfo<Emulator>& info) { ret
 
 INSTANTIATE_TEST_SUITE_P(On, RealDos, ::testing::Values(Emulator::Qemu, Emulator::Bochs), emulator_label);
 
-// ---- Ctrl-C with BREAK=ON: at the prompt, and what the break tests take out ----
+// ---- What the break tests take out ----
 // (A break before, during and after the copies: tests/behaviour/breaks_test.cpp.)
-
-const std::string BREAK_CONFIG = "BREAK=ON\nFILES=20\nBUFFERS=20\n";
-const std::string OLD_AUTOEXEC = "@C:\\BOOT\\RUN.BAT\n";
 
 // The one "^C" line MS-DOS adds at a break comes out; nothing else does, so
 // that the comparison still fails on it.
@@ -119,46 +111,7 @@ TEST(DosBreakEcho, ComesOutOnceAndNothingElseDoes) {
     for (const auto& c : cases) EXPECT_EQ(c.seen, without_dos_break_echo(c.output)) << c.label;
 }
 
-// At the /PROMPT question a Ctrl-C typed on the keyboard is a key like any
-// other: the run goes on, with the DOS's own console and with MS-DOS's
-// (played by CONBREAK.COM, whose int 1Bh handler ZELKA calls while the
-// question waits). ZELKA reads the console itself here (RUNCAP would put a
-// file in its place), so only standard output and the exit code are
-// captured, by the shell.
-TEST(CtrlCOnQemu, AtThePromptIsAnOrdinaryKey) {
-    std::string missing = emulator_missing(Emulator::Qemu);
-    if (!missing.empty()) GTEST_SKIP() << "cannot boot:" << missing;
-    const struct {
-        const char* label;
-        std::string console;  // batch lines that install it ahead of the run
-    } cases[] = {
-        {"the DOS's own console", ""},
-        {"MS-DOS's console", "C:\\BOOT\\CONBREAK\n"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.label);
-        BootDisk disk;
-        put_boot_tools(disk, "BOOT");
-        disk.put_text("BOOT/RUN.BAT",
-                      "@ECHO OFF\n" + c.console + "C:\\BOOT\\KEYWAIT /GO ABORT BOOT\n"
-                      "C:\\BOOT\\ZELKA.COM DOS /NOBOOT /PROMPT /DELAY=0 > C:\\BOOT\\R0.OUT\n"
-                      "IF ERRORLEVEL 1 GOTO OTHER\nECHO 0> C:\\BOOT\\R0.RC\nGOTO END\n"
-                      ":OTHER\nECHO not 0> C:\\BOOT\\R0.RC\n:END\nC:\\BOOT\\POWEROFF\n");
-        disk.put_text("AUTOEXEC.BAT", OLD_AUTOEXEC);
-        disk.put_text("CONFIG.SYS", BREAK_CONFIG);
-        put_dos_pair(disk, PAIR_BAT, PAIR_SYS);
-        ASSERT_EQ("", disk.build());
-        BootOptions options;
-        options.keys.push_back({"KEYWAIT", "ctrl-c", 0.5});
-        options.end_at_restart = true;
-        BootOutcome o = boot(Emulator::Qemu, disk, options);
-        ASSERT_EQ("", o.problem) << o.log;
-        ASSERT_EQ("", disk.extract());
-        EXPECT_EQ("0\r\n", disk.read("BOOT/R0.RC")) << "the exit code";
-        EXPECT_EQ(crlf(panel("NoBoot", "DOS", "C:\\ZELKA") + pair_copies("DOS") + prompt() + delay_line(0)),
-                  disk.read("BOOT/R0.OUT"));
-        EXPECT_TRUE(o.reset_flags.empty()) << "the PC restarted";
-    }
-}
+// Ctrl-C, Escape and a letter at the /PROMPT question, on QEMU's keyboard
+// with both consoles: tests/behaviour/console_test.cpp.
 
 }  // namespace

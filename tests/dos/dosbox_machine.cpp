@@ -148,6 +148,16 @@ public:
         return outcomes;
     }
 
+    // The key comes as the program's standard input (DosRun::input), on the folder
+    // only: the drive makes no difference to the question.
+    std::vector<KeyWay> keys_at_the_question() const override {
+        if (drive_ != Drive::Folder) return {};
+        return {{"standard_input"}};
+    }
+    Outcome run_key_at_the_question(const KeyWay&, const RunCase& scene) const override {
+        return run({&scene}).at(0);
+    }
+
     std::vector<BreakWay> breaks() const override {
         std::vector<BreakWay> ways;
         for (size_t k = 0; k < sizeof KEYPUTS / sizeof KEYPUTS[0]; ++k)

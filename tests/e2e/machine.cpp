@@ -81,6 +81,12 @@ Outcome Machine::run_break(const BreakWay& way, const RunCase&) const {
     return o;
 }
 
+Outcome Machine::run_key_at_the_question(const KeyWay& way, const RunCase&) const {
+    Outcome o;
+    o.problem = name() + " cannot type a key at the question as " + way.name;
+    return o;
+}
+
 std::string Machine::old_startup_file(const std::string&, size_t bytes) const { return sample_bytes(bytes, 3); }
 
 std::vector<Outcome> Machine::run_in_room(const std::vector<const RunCase*>& batch, long) const {

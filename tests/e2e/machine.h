@@ -75,6 +75,13 @@ struct BreakWay {
     int tag = 0;  // the machine's own: which signal, which write, which drive
 };
 
+// One way a machine types a key at the /PROMPT question: as the program's
+// standard input, on the keyboard through QEMU's monitor.
+struct KeyWay {
+    std::string name;  // for the test's name: "standard_input", "monitor_own_console"
+    int tag = 0;       // the machine's own
+};
+
 class Machine {
 public:
     virtual ~Machine() = default;
@@ -98,6 +105,12 @@ public:
     virtual std::vector<PcFile> drive_for(const RunCase& scene) const { return scene.files; }
     // Runs the scene with the break `way` into it.
     virtual Outcome run_break(const BreakWay& way, const RunCase& scene) const;
+
+    // The ways it can type a key at the /PROMPT question; none by default.
+    virtual std::vector<KeyWay> keys_at_the_question() const { return {}; }
+    // Runs the scene with its input (one key) typed at the question in the
+    // way `way`.
+    virtual Outcome run_key_at_the_question(const KeyWay& way, const RunCase& scene) const;
 
     // The cluster (or block) of a drive C: the machine can stage with a
     // given free room for run_in_room; 0 where it cannot (a folder whose

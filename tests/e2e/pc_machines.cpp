@@ -230,6 +230,12 @@ public:
         return outcomes;
     }
 
+    // The key comes as the program's standard input, as a row's keys do.
+    std::vector<KeyWay> keys_at_the_question() const override { return {{"standard_input"}}; }
+    Outcome run_key_at_the_question(const KeyWay&, const RunCase& scene) const override {
+        return run({&scene}).at(0);
+    }
+
     std::vector<BreakWay> breaks() const override {
         std::vector<BreakWay> ways;
         const struct {

@@ -10,7 +10,8 @@
 ; debug console (port E9h). With /B it types Ctrl-Break instead, as the
 ; keyboard interrupt of SeaBIOS and of the IBM AT BIOS does: it empties the
 ; buffer, sets bit 7 of the break flag at 0040:0071, calls int 1Bh and
-; stores the word 0000h. With /T it does so that many timer ticks later
+; stores the word 0000h. With /E it types Escape (01h, 1Bh), with /Y the
+; letter y (15h, 79h), as a key typed at a question. With /T it does so that many timer ticks later
 ; (18.2 a second, from the timer's int 1Ch), while the program runs on.
 ; Every other call goes straight to DOS.
         org     100h
@@ -26,6 +27,7 @@ armed:  db      1
 ticks:  dw      0               ; ticks still to wait once the text was seen
 counting: db    0
 ctrl_break: db  0               ; /B
+key:    dw      2E03h           ; scan code and character: Ctrl-C, or /E, /Y
 
 hook:
         at_first_write_of_text .chain, .done
@@ -42,7 +44,7 @@ put_key:
         push    cx
         push    dx
         push    si
-        mov     cx, 2E03h
+        mov     cx, [cs:key]
         cmp     byte [cs:ctrl_break], 0
         je      .store
         push    ds
@@ -81,7 +83,13 @@ resident_end:
 install:
         ; The text: the command tail without its leading blanks.
         skip_blanks .usage, .skip
-        flag_option '/B ', ctrl_break, .skip, .ticks
+        flag_option '/B ', ctrl_break, .skip, .escape
+.escape: take_option '/E ', .letter
+        mov     word [key], 011Bh
+        jmp     .skip
+.letter: take_option '/Y ', .ticks
+        mov     word [key], 1579h
+        jmp     .skip
 .ticks: take_option '/T ', .text
         ; The tick count, decimal.
         xor     bx, bx
@@ -109,4 +117,4 @@ install:
         hook_vector 1Ch, old1c, timer
         stay_resident
 .usage: fail_with_usage
-usage:  db      "usage: KEYPUT [/T ticks] [/B] text", 13, 10, "$"
+usage:  db      "usage: KEYPUT [/T ticks] [/B | /E | /Y] text", 13, 10, "$"

@@ -66,8 +66,11 @@ for _ in $(seq 200); do cmp -s "$root/c/CONFIG.SYS" "$root/c/ZELKA/NEW.SYS" && b
 cmp -s "$root/c/CONFIG.SYS" "$root/c/ZELKA/NEW.SYS" || fail "the pair was not installed within 20 s"
 xdotool windowactivate --sync "$window" >/dev/null 2>&1
 xdotool key ctrl+c
-# The key ends the wait at once, 4 s before its end.
-for _ in $(seq 25); do kill -0 "$dosbox_pid" 2>/dev/null || break; sleep 0.1; done
+# The key ends the wait at once, 4 s before its end, and DOSBox soon after:
+# a loaded machine can take seconds to close it, so it is given 4 s. A key
+# the wait missed would end it only with the restart below, which DOSBox
+# does not end on, and which the log shows.
+for _ in $(seq 40); do kill -0 "$dosbox_pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$dosbox_pid" 2>/dev/null && fail "the wait went on after the key"
 dosbox_pid=""
 

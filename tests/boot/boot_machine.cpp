@@ -171,20 +171,9 @@ public:
         const std::string before = e_ == Emulator::Qemu ? std::string("C:\\BOOT\\KEYWAIT ") + key.keywait
                                                         : std::string("C:\\BOOT\\KEYPUT ") + key.keyput;
         lay_out_runs(disk, {command_tail(scene.args)}, before + "\n" + runcap_line(0), BREAK_CONFIG);
-        for (const PcFile& f : scene.files) {
-            if (f.path != "AUTOEXEC.BAT" && f.path != "CONFIG.SYS") disk.put_bytes(f.path, f.bytes);
-        }
         Outcome o;
-        o.problem = disk.build();
-        if (!o.problem.empty()) return o;
-        BootOptions options;
-        if (e_ == Emulator::Qemu) options.keys.push_back({"KEYWAIT", "ctrl-c", key.delay_s});
-        options.end_at_restart = true;  // a restart is a fault here: no need to boot again
-        const BootOutcome booted = boot(e_, disk, options);
-        o.problem = booted.problem;
-        o.log = booted.log;
-        if (o.problem.empty()) o.problem = disk.extract();
-        if (!o.problem.empty()) return o;
+        BootOutcome booted;
+        if (!boot_scene(disk, scene, "ctrl-c", key.delay_s, o, booted)) return o;
         const RuncapRun r = runcap_run(disk);
         o.ended = r.finished;
         o.status = r.status;
@@ -241,19 +230,8 @@ public:
                           ":OTHER\nECHO other> C:\\BOOT\\R0.RC\n:END\nC:\\BOOT\\POWEROFF\n");
         disk.put_text("AUTOEXEC.BAT", RUN_AUTOEXEC);
         disk.put_text("CONFIG.SYS", BREAK_CONFIG);
-        for (const PcFile& f : scene.files) {
-            if (f.path != "AUTOEXEC.BAT" && f.path != "CONFIG.SYS") disk.put_bytes(f.path, f.bytes);
-        }
-        o.problem = disk.build();
-        if (!o.problem.empty()) return o;
-        BootOptions options;
-        if (e_ == Emulator::Qemu) options.keys.push_back({"KEYWAIT", key, 0.5});
-        options.end_at_restart = true;  // a restart is a fault here: no need to boot again
-        const BootOutcome booted = boot(e_, disk, options);
-        o.problem = booted.problem;
-        o.log = booted.log;
-        if (o.problem.empty()) o.problem = disk.extract();
-        if (!o.problem.empty()) return o;
+        BootOutcome booted;
+        if (!boot_scene(disk, scene, key, 0.5, o, booted)) return o;
         const std::string rc = disk.exists("BOOT/R0.RC") ? disk.read("BOOT/R0.RC") : "";
         o.ended = rc == "0\r\n" || rc == "99\r\n";
         o.status = o.ended ? std::stoi(rc) : -1;
@@ -328,6 +306,27 @@ public:
     }
 
 private:
+    // Puts the scene's files beside the run's own startup files, builds the
+    // disk and boots it up to its first restart (a fault here), QEMU typing
+    // qemu_key delay_s after KEYWAIT's mark; then reads the disk back. False,
+    // with o.problem, when a step failed.
+    bool boot_scene(BootDisk& disk, const RunCase& scene, const std::string& qemu_key, double delay_s, Outcome& o,
+                    BootOutcome& booted) const {
+        for (const PcFile& f : scene.files) {
+            if (f.path != "AUTOEXEC.BAT" && f.path != "CONFIG.SYS") disk.put_bytes(f.path, f.bytes);
+        }
+        o.problem = disk.build();
+        if (!o.problem.empty()) return false;
+        BootOptions options;
+        if (e_ == Emulator::Qemu) options.keys.push_back({"KEYWAIT", qemu_key, delay_s});
+        options.end_at_restart = true;
+        booted = boot(e_, disk, options);
+        o.problem = booted.problem;
+        o.log = booted.log;
+        if (o.problem.empty()) o.problem = disk.extract();
+        return o.problem.empty();
+    }
+
     // The cases that end by themselves shared out over a few boots, each
     // restart in a boot of its own; with empty_floppy, a drive A: without a disk.
     std::vector<Outcome> run_boots(const std::vector<const RunCase*>& batch, bool empty_floppy) const {

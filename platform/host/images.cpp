@@ -152,7 +152,7 @@ Opened& open_image(int drive) {
     }
     o.image.dev = st.st_dev;
     o.image.ino = st.st_ino;
-    snprintf(o.image.spec, sizeof o.image.spec, "%s@@%lld", file, o.image.offset);
+    snprintf(o.image.volume_arg, sizeof o.image.volume_arg, "%s@@%lld", file, o.image.offset);
     o.fd = fd;
     o.fault = IMAGE_OK;
     return o;
@@ -361,7 +361,7 @@ bool image_lookup(const DriveImage& image, const char* inner, ImageEntry* entry,
         return true;
     }
     last.valid = false;
-    const char* argv[] = {"mdir", "-a", "-f", "-i", image.spec, inner, nullptr};
+    const char* argv[] = {"mdir", "-a", "-f", "-i", image.volume_arg, inner, nullptr};
     if (free_bytes != nullptr) argv[2] = "-a";  // without -f mdir counts the free room
     int status = run_mtools(argv, &output);
     if (status == 1 && strstr(output.head, "Directory for ") == nullptr) {
@@ -384,12 +384,12 @@ bool image_lookup(const DriveImage& image, const char* inner, ImageEntry* entry,
 }
 
 bool image_free(const DriveImage& image, const char* folder, long long* free_bytes) {
-    const char* argv[] = {"mdir", "-a", "-i", image.spec, folder, nullptr};
+    const char* argv[] = {"mdir", "-a", "-i", image.volume_arg, folder, nullptr};
     return run_mtools(argv, &output) == 0 && parse_free(output.tail, free_bytes);
 }
 
 bool image_attributes(const DriveImage& image, const char* inner, bool* read_only, bool* hidden, bool* system) {
-    const char* argv[] = {"mattrib", "-i", image.spec, inner, nullptr};
+    const char* argv[] = {"mattrib", "-i", image.volume_arg, inner, nullptr};
     if (run_mtools(argv, &output) != 0) return false;
     const char* name = strstr(output.head, "::");
     if (name == nullptr) return false;
@@ -403,17 +403,17 @@ bool image_attributes(const DriveImage& image, const char* inner, bool* read_onl
 }
 
 bool image_extract(const DriveImage& image, const char* inner, const char* hostpath) {
-    const char* argv[] = {"mcopy", "-n", "-i", image.spec, inner, hostpath, nullptr};
+    const char* argv[] = {"mcopy", "-n", "-i", image.volume_arg, inner, hostpath, nullptr};
     return run_mtools(argv, nullptr) == 0;
 }
 
 bool image_store(const DriveImage& image, const char* hostpath, const char* inner, bool hidden, bool system) {
     if (changed_image != nullptr) *changed_image = false;
-    const char* copy[] = {"mcopy", "-o", "-i", image.spec, hostpath, inner, nullptr};
+    const char* copy[] = {"mcopy", "-o", "-i", image.volume_arg, hostpath, inner, nullptr};
     if (run_mtools(copy, nullptr) != 0) return false;
     if (!hidden && !system) return true;
     // mcopy makes a new entry: the attributes the file had, as a DOS cut keeps them.
-    const char* attrib[] = {"mattrib", "-i", image.spec, hidden ? "+h" : "-h", system ? "+s" : "-s", inner, nullptr};
+    const char* attrib[] = {"mattrib", "-i", image.volume_arg, hidden ? "+h" : "-h", system ? "+s" : "-s", inner, nullptr};
     return run_mtools(attrib, nullptr) == 0;
 }
 
@@ -481,7 +481,7 @@ bool image_locked_by_other(const DriveImage& image) {
 }
 
 int image_check(const DriveImage& image) {
-    const char* argv[] = {"minfo", "-i", image.spec, "::", nullptr};
+    const char* argv[] = {"minfo", "-i", image.volume_arg, "::", nullptr};
     return run_mtools(argv, &output);
 }
 

@@ -25,7 +25,7 @@ namespace host {
 
 struct DriveImage {
     char path[HOST_PATH];       // the image file, as named
-    char spec[HOST_PATH + 24];  // mtools' -i argument: "PATH@@OFFSET"
+    char volume_arg[HOST_PATH + 24];  // mtools' -i argument: "PATH@@OFFSET"
     long long offset;           // of the FAT volume, in bytes
     uint32_t cluster;           // bytes per allocation unit, from its boot sector
     dev_t dev;                  // the file: two letters on one image are one disk

@@ -91,7 +91,7 @@ DiskImage DiskImage::hard_disk(const std::string& path, long first, long mb, int
         std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
         f.write(mbr.data(), 512);
     }
-    std::vector<std::string> format = {"mformat", "-i", d.spec(), "-T", std::to_string(sectors), "-h", "16", "-s", "63",
+    std::vector<std::string> format = {"mformat", "-i", d.volume_arg(), "-T", std::to_string(sectors), "-h", "16", "-s", "63",
                                        "-H", std::to_string(first)};
     if (type == 0x0B || type == 0x0C) {
         format.push_back("-F");
@@ -111,29 +111,29 @@ DiskImage DiskImage::on(const std::string& path, long long offset) {
     return d;
 }
 
-std::string DiskImage::spec() const { return path_ + "@@" + std::to_string(offset_); }
+std::string DiskImage::volume_arg() const { return path_ + "@@" + std::to_string(offset_); }
 
 void DiskImage::put(const std::string& c_path, const std::string& bytes) const {
     for (size_t at = c_path.find('/'); at != std::string::npos; at = c_path.find('/', at + 1)) {
-        run_tool({"mmd", "-i", spec(), "::/" + c_path.substr(0, at)});  // may be there already
+        run_tool({"mmd", "-i", volume_arg(), "::/" + c_path.substr(0, at)});  // may be there already
     }
     std::string tmp = temp_file(bytes);
-    ToolRun r = run_tool({"mcopy", "-o", "-i", spec(), tmp, "::/" + c_path});
+    ToolRun r = run_tool({"mcopy", "-o", "-i", volume_arg(), tmp, "::/" + c_path});
     ::unlink(tmp.c_str());
     if (r.status != 0) throw std::runtime_error("mcopy into the image failed: " + c_path);
 }
 
 bool DiskImage::exists(const std::string& c_path) const {
-    return run_tool({"mdir", "-a", "-i", spec(), "::/" + c_path}).status == 0;
+    return run_tool({"mdir", "-a", "-i", volume_arg(), "::/" + c_path}).status == 0;
 }
 
 std::string DiskImage::read(const std::string& c_path) const {
-    ToolRun r = run_tool({"mtype", "-i", spec(), "::/" + c_path});  // bytes as they are; a folder fails
+    ToolRun r = run_tool({"mtype", "-i", volume_arg(), "::/" + c_path});  // bytes as they are; a folder fails
     return r.status == 0 ? r.out : "<missing>";
 }
 
 std::string DiskImage::attributes(const std::string& c_path) const {
-    ToolRun r = run_tool({"mattrib", "-i", spec(), "::/" + c_path});
+    ToolRun r = run_tool({"mattrib", "-i", volume_arg(), "::/" + c_path});
     size_t at = r.out.find("::");
     std::string flags;
     for (size_t i = 0; i < at && at != std::string::npos; ++i) {
@@ -143,7 +143,7 @@ std::string DiskImage::attributes(const std::string& c_path) const {
 }
 
 long long DiskImage::free_bytes() const {
-    ToolRun r = run_tool({"mdir", "-a", "-i", spec(), "::/"});
+    ToolRun r = run_tool({"mdir", "-a", "-i", volume_arg(), "::/"});
     size_t mark = r.out.rfind(" bytes free");
     if (mark == std::string::npos) return -1;
     size_t start = r.out.rfind('\n', mark);

@@ -27,7 +27,7 @@ public:
     static DiskImage on(const std::string& path, long long offset);
 
     const std::string& path() const { return path_; }
-    std::string spec() const;  // path@@offset, for mtools' -i
+    std::string volume_arg() const;  // path@@offset, for mtools' -i
     long long offset() const { return offset_; }
 
     // A C: path, '/'-separated ("ZELKA/DOS.BAT"); folders are made.

@@ -53,7 +53,7 @@ TEST(Images, HardDiskPartitionFromLba2048AndAFloppyForThePairs) {
     for (const auto& k : cases) {
         TempPc pc;
         DiskImage c = DiskImage::hard_disk(pc.folder() + "/hd.img", 2048, k.mb, k.type, k.fat_active);
-        ASSERT_NE(std::string::npos, run_tool({"minfo", "-i", c.spec(), "::"}).out.find(std::string("disk type=\"") + k.disk_type))
+        ASSERT_NE(std::string::npos, run_tool({"minfo", "-i", c.volume_arg(), "::"}).out.find(std::string("disk type=\"") + k.disk_type))
             << k.label;
         DiskImage a = DiskImage::floppy(pc.folder() + "/a.img");
         c.put("AUTOEXEC.BAT", "old\r\n");
@@ -153,12 +153,12 @@ TEST(Images, FilesThatCannotBeReadOrCut) {
                                         {"ZELKA/CON.BAT", BAT},
                                         {"ZELKA/CON.SYS", SYS}});
         if (c.config_is_folder) {
-            run_tool({"mmd", "-i", image.spec(), "::/CONFIG.SYS"});
+            run_tool({"mmd", "-i", image.volume_arg(), "::/CONFIG.SYS"});
         } else {
             image.put("CONFIG.SYS", "FILES=10\r\n");
         }
         if (c.config_flags != nullptr) {
-            std::vector<std::string> argv = {"mattrib", "-i", image.spec()};
+            std::vector<std::string> argv = {"mattrib", "-i", image.volume_arg()};
             std::istringstream flags(c.config_flags);
             for (std::string flag; flags >> flag;) argv.push_back(flag);
             argv.push_back("::/CONFIG.SYS");
@@ -172,7 +172,7 @@ TEST(Images, FilesThatCannotBeReadOrCut) {
         EXPECT_EQ(expect::crlf(c.output), r.output) << c.label;
         if (c.config_is_folder) {
             // Still the empty folder it was.
-            ToolRun dir = run_tool({"mdir", "-a", "-i", image.spec(), "::/CONFIG.SYS"});
+            ToolRun dir = run_tool({"mdir", "-a", "-i", image.volume_arg(), "::/CONFIG.SYS"});
             EXPECT_NE(std::string::npos, dir.out.find("Directory for ::/CONFIG.SYS\n")) << dir.out;
             EXPECT_NE(std::string::npos, dir.out.find("        2 files ")) << dir.out;  // . and ..
         } else {
@@ -198,7 +198,7 @@ TEST(Images, NamesMatchWithoutRegardToCase) {
     EXPECT_EQ(expect::crlf(installs("NoBoot", "C:\\ZELKA") + expect::delay_line(0)), r.output);
     EXPECT_EQ(BAT, image.read("AUTOEXEC.BAT"));
     EXPECT_EQ(SYS, image.read("CONFIG.SYS"));
-    ToolRun root = run_tool({"mdir", "-a", "-b", "-i", image.spec(), "::/"});
+    ToolRun root = run_tool({"mdir", "-a", "-b", "-i", image.volume_arg(), "::/"});
     EXPECT_EQ(3u, static_cast<size_t>(std::count(root.out.begin(), root.out.end(), '\n'))) << root.out;
 }
 

@@ -308,8 +308,15 @@ bool parse_entry(const char* text, const char* inner, ImageEntry* entry) {
 
 Output output;  // one command at a time
 
-// Cleared when this run changes an image: the look-ups made before are old.
-bool* changed_image;
+// The last look-up's answer, which stands until this run changes an image:
+// a copy looks its destination up for the room, the open and the same-file
+// test.
+struct {
+    bool valid;
+    const DriveImage* image;
+    char inner[HOST_PATH];
+    ImageEntry entry;
+} last_lookup;
 
 }  // namespace
 
@@ -348,22 +355,15 @@ const char* image_variable(int drive) { return is_image_drive(drive) ? naming(dr
 bool c_is_image() { return is_image_drive(C_DRIVE); }
 
 bool image_lookup(const DriveImage& image, const char* inner, ImageEntry* entry, long long* free_bytes) {
-    // The last answer stands until this run changes the image: a copy looks
-    // its destination up for the room, the open and the same-file test.
-    static struct {
-        bool valid;
-        const DriveImage* image;
-        char inner[HOST_PATH];
-        ImageEntry entry;
-    } last;
+    auto& last = last_lookup;
     if (free_bytes == nullptr && last.valid && last.image == &image && strcmp(last.inner, inner) == 0) {
         *entry = last.entry;
         return true;
     }
     last.valid = false;
-    const char* argv[] = {"mdir", "-a", "-f", "-i", image.volume_arg, inner, nullptr};
-    if (free_bytes != nullptr) argv[2] = "-a";  // without -f mdir counts the free room
-    int status = run_mtools(argv, &output);
+    const char* fast[] = {"mdir", "-a", "-f", "-i", image.volume_arg, inner, nullptr};
+    const char* counting[] = {"mdir", "-a", "-i", image.volume_arg, inner, nullptr};  // without -f: the free room too
+    int status = run_mtools(free_bytes != nullptr ? counting : fast, &output);
     if (status == 1 && strstr(output.head, "Directory for ") == nullptr) {
         entry->exists = false;  // mdir names a missing file on its standard error
         entry->directory = false;
@@ -379,7 +379,6 @@ bool image_lookup(const DriveImage& image, const char* inner, ImageEntry* entry,
         memcpy(last.inner, inner, n);
         last.entry = *entry;
     }
-    changed_image = &last.valid;
     return true;
 }
 
@@ -408,7 +407,7 @@ bool image_extract(const DriveImage& image, const char* inner, const char* hostp
 }
 
 bool image_store(const DriveImage& image, const char* hostpath, const char* inner, bool hidden, bool system) {
-    if (changed_image != nullptr) *changed_image = false;
+    last_lookup.valid = false;
     const char* copy[] = {"mcopy", "-o", "-i", image.volume_arg, hostpath, inner, nullptr};
     if (run_mtools(copy, nullptr) != 0) return false;
     if (!hidden && !system) return true;

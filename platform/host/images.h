@@ -99,9 +99,10 @@ bool room_on_image(const char* dospath, int32_t size, bool* fits);
 // Another program holds a lock on the image file, as QEMU does on the drive
 // files of a running machine (fcntl byte-range locks, open file description
 // ones where the kernel has them): true when any such lock would keep this
-// run from writing it. When there is none, takes a shared lock of the same
-// kind over the whole file for the rest of the run, so that an emulator
-// started meanwhile finds it in use and does not boot a disk being changed.
+// run from writing it. When there is none and the kernel has open file
+// description locks, takes a shared one over the whole file for the rest of
+// the run, so that an emulator started meanwhile finds it in use and does not
+// boot a disk being changed; with the process-owned kind alone it only looks.
 bool image_locked_by_other(const DriveImage& image);
 
 // Whether mtools reads the volume (minfo): 0 yes, 127 when mtools could not

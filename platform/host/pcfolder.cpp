@@ -41,6 +41,15 @@ bool is_folder(const char* path) {
 
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
+// The drive a DOS path names with its letter and colon (0 for A:), -1 for a
+// path without one; rest is what follows them.
+int drive_named(const char* dospath, const char** rest) {
+    *rest = dospath;
+    if (!is_letter(dospath[0]) || dospath[1] != ':') return -1;
+    *rest = dospath + 2;
+    return dospath[0] >= 'a' ? dospath[0] - 'a' : dospath[0] - 'A';
+}
+
 Position find_position() {
     Position pos;
     pos.drive = 2;  // C:\ unless the working directory lies on a drive
@@ -308,12 +317,8 @@ bool map_dos_path(const char* dospath, char* hostpath, Found* found) {
     if (mapped_before(dospath, hostpath, found)) return true;
     Found looked;
     looked.known = false;
-    int drive = -1;
-    const char* rest = dospath;
-    if (is_letter(dospath[0]) && dospath[1] == ':') {
-        drive = dospath[0] >= 'a' ? dospath[0] - 'a' : dospath[0] - 'A';
-        rest = dospath + 2;
-    }
+    const char* rest;
+    int drive = drive_named(dospath, &rest);
     const bool relative = rest[0] != '\\' && rest[0] != '/';
     const Position* pos = nullptr;
     if (drive < 0 || relative) {
@@ -375,14 +380,9 @@ void note_created(const char* hostpath) {
 
 ImagePath map_image_path(const char* dospath, const DriveImage** image, char* inner) {
     if (!any_images()) return NOT_ON_IMAGE;
-    int drive;
-    const char* rest = dospath;
-    if (is_letter(dospath[0]) && dospath[1] == ':') {
-        drive = dospath[0] >= 'a' ? dospath[0] - 'a' : dospath[0] - 'A';
-        rest = dospath + 2;
-    } else {
-        drive = current_position().drive;
-    }
+    const char* rest;
+    int drive = drive_named(dospath, &rest);
+    if (drive < 0) drive = current_position().drive;
     if (!is_image_drive(drive)) return NOT_ON_IMAGE;
     *image = drive_image(drive);
     if (*image == nullptr) return IMAGE_PATH_BAD;

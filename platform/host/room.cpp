@@ -77,8 +77,12 @@ bool room_for(const char* path, int32_t size) {
     unsigned long long free = static_cast<unsigned long long>(vfs.f_bavail) * unit;
     unsigned long long need = (static_cast<unsigned long long>(size) + unit - 1) / unit * unit;
     if (need > free && exists) {
+        // The mapping's look-up answers for a name that is no link.
         struct stat st;
-        if (::stat(hostpath, &st) == 0 && S_ISREG(st.st_mode)) free += static_cast<unsigned long long>(st.st_blocks) * 512;
+        bool told = found.known;
+        if (told) st = found.st;
+        else told = ::stat(hostpath, &st) == 0;
+        if (told && S_ISREG(st.st_mode)) free += static_cast<unsigned long long>(st.st_blocks) * 512;
     }
     return need <= free;
 }

@@ -73,17 +73,16 @@ inline Result close(uint16_t handle) {
     return {ax, cf};
 }
 
-// int 21h AH=42h: move the file pointer of handle BX to CX:DX (*high:low)
-// from AL's origin (0 the start, 1 where it is, 2 the end); the new
-// position comes back in DX:AX (the high word into *high).
+// int 21h AH=42h: move the file pointer of handle BX to offset 0 (CX:DX)
+// from AL's origin (0 the start, 2 the end); the new position comes back
+// in DX:AX (the high word into *high).
 const uint8_t SEEK_START = 0;
-const uint8_t SEEK_CURRENT = 1;
 const uint8_t SEEK_END = 2;
-inline Result seek(uint16_t handle, uint8_t origin, uint16_t* high, uint16_t low = 0) {
+inline Result seek(uint16_t handle, uint8_t origin, uint16_t* high) {
     uint16_t ax, dx;
     bool cf;
     __asm__ volatile("int $0x21" : "=a"(ax), "=d"(dx), "=@ccc"(cf)
-                     : "a"(0x4200 | origin), "b"(handle), "c"(*high), "d"(low));
+                     : "a"(0x4200 | origin), "b"(handle), "c"(0), "d"(0));
     *high = dx;
     return {ax, cf};
 }

@@ -87,7 +87,7 @@ bool file_close(int handle) {
 // search of the directories.
 int32_t file_size(int handle) {
     const uint16_t h = static_cast<uint16_t>(handle);
-    uint16_t high = 0, start = 0;
+    uint16_t high, start;
     const dos::Result end = dos::seek(h, dos::SEEK_END, &high);
     if (end.failed || dos::seek(h, dos::SEEK_START, &start).failed) return -1;
     const uint32_t size = static_cast<uint32_t>(high) << 16 | end.ax;
@@ -148,7 +148,7 @@ bool same_file(int handle, const char* path) {
     if (dos::canonical_name(name, name_a).failed) return false;
     // The name it was opened by (one text, or an equal one): its canonical
     // name is asked once, but asked.
-    if (name == path || same_text(name, path)) return true;
+    if (same_text(name, path)) return true;
     return !dos::canonical_name(path, name_b).failed && same_text(name_a, name_b);
 }
 

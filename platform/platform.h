@@ -141,6 +141,11 @@ bool same_file(int handle, const char* path);
 // Cannot fail.
 const char* own_config_name();
 
+// Called after the refusal for that file is written, before the run ends:
+// what this platform's user is told besides the DOS program's text (the
+// Linux build names its own steps for disk images). Cannot fail.
+void own_config_refused();
+
 // ---- Memory ----------------------------------------------------------------
 
 // Short-lived work memory. Returns null when none is left: the DOS backend

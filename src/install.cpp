@@ -38,6 +38,7 @@ void refuse_own_startup(const BootClass& Boot, Text& Dname) {
         entry_size(Dname) >= 0) {
         cerr << ErrorMarker << Dname << OwnFileReadInstead << Boot.DestDir << "CONFIG.SYS"
              << OwnFileNotTaken << endl;
+        own_config_refused();
         exit(99);
     }
 }

@@ -12,4 +12,7 @@ const char* own_config_name() {
     return nullptr;
 }
 
+// The refusal's own text is all a DOS user needs: it names the manual.
+void own_config_refused() {}
+
 }  // namespace zelka

@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "images.h"
 #include "platform.h"
 #include "screen.h"
 
@@ -74,9 +75,24 @@ void clrscr() {
     ::close(tty);
 }
 
+// On a C: image no restart follows the wait. It is kept all the same, as
+// ZELKA.COM keeps it with /NOBOOT: the run, its breaks and its status stay
+// the DOS program's. The user is told at once, not after the wait.
+void tell_the_wait_restarts_nothing() {
+    static bool told = false;
+    if (told || !host::c_is_image()) return;
+    told = true;
+    static const char note[] =
+        "zelka: C: is a disk image: nothing restarts after this wait, which is kept as ZELKA.COM keeps it "
+        "with /NOBOOT; /DELAY=0 skips it\n";
+    ssize_t ignored = ::write(STDERR_HANDLE, note, sizeof note - 1);
+    (void)ignored;
+}
+
 bool delay(uint16_t ms) {
     if (break_pending()) return false;
     if (ms == 0) return true;
+    tell_the_wait_restarts_nothing();
     timespec until;
     ::clock_gettime(CLOCK_MONOTONIC, &until);
     until.tv_sec += ms / 1000;

@@ -46,6 +46,14 @@ const char* own_config_of_image() {
 
 }  // namespace
 
+// The refusal names the manual's steps, typed at the DOS prompt; from Linux
+// the same is done on an image by README.md's steps, named on one more line.
+void own_config_refused() {
+    static const char where[] = "zelka: on Linux, see \"On a disk image\" in README.md (scripts/own-startup.sh)\n";
+    ssize_t ignored = ::write(2, where, sizeof where - 1);
+    (void)ignored;
+}
+
 const char* own_config_name() {
     if (host::c_is_image()) return own_config_of_image();
     char path[host::HOST_PATH];

@@ -141,8 +141,8 @@ Opened& open_image(int drive) {
     int fd = strstr(file, "@@") == nullptr ? ::open(file, O_RDONLY | O_CLOEXEC | O_NOCTTY) : -1;
     struct stat st;
     if (fd < 0 || ::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        o.fault = fd < 0 && errno == ENOENT ? IMAGE_MISSING : IMAGE_UNREADABLE;
         if (fd >= 0) ::close(fd);
-        o.fault = IMAGE_UNREADABLE;
         return o;
     }
     if (!find_volume(fd, o.image)) {

@@ -33,7 +33,7 @@ struct DriveImage {
 };
 
 // Why an image drive cannot be used.
-enum ImageFault { IMAGE_OK, IMAGE_UNREADABLE, IMAGE_NO_FAT };
+enum ImageFault { IMAGE_OK, IMAGE_MISSING, IMAGE_UNREADABLE, IMAGE_NO_FAT };
 
 // What the PC folder's path (pc_folder()) names, looked up once.
 enum PcKind { PC_UNKNOWN, PC_FOLDER, PC_OTHER, PC_MISSING };

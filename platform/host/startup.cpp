@@ -10,9 +10,9 @@
 //
 // The help screen needs no PC: `zelka` with no argument is let through to
 // it, whatever the check found. The refusal for a missing PC is also this
-// build's own help for Linux: where it looks for the PC, how to make one,
-// and (its second line) the images it takes instead; the help screen's own
-// bytes are the DOS program's.
+// build's own help for Linux: where it looked, the images it takes (first:
+// most users come with an emulator's disk), then how to make a PC folder;
+// the help screen's own bytes are the DOS program's.
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -29,12 +29,13 @@ namespace {
 
 const int FAILURE_STATUS = 99;
 
-// The Linux build's help on disk images, below the refusal for a missing PC.
+// The Linux build's help on disk images, below the refusal for a missing PC
+// and ahead of the folder's: an emulator's user reads it first.
 const char IMAGES_HELP[] =
-    "zelka: or work on a disk image: ZELKA_PC=IMAGE makes a hard-disk image (its active FAT partition, "
-    "else its first FAT one) or a floppy image drive C:, ZELKA_A=IMAGE to ZELKA_Z=IMAGE make an image "
-    "the drive of that letter; a run on a C: image does not restart, an emulator boots the image with "
-    "the new pair\n";
+    "zelka: for an emulator's disk image, ZELKA_PC=IMAGE makes a hard-disk image (its active FAT "
+    "partition, else its first FAT one) or a floppy image drive C:, ZELKA_A=IMAGE to ZELKA_Z=IMAGE make "
+    "an image the drive of that letter; a run on a C: image does not restart, an emulator boots the "
+    "image with the new pair (README.md, \"On a disk image\")\n";
 
 // Appends text to the line of length len (room for `room` bytes).
 void add(char* line, size_t& len, size_t room, const char* text) {
@@ -90,6 +91,9 @@ void check_images(char* line, size_t room) {
         const DriveImage* image = drive_image(drive);
         char offset[32] = "";
         switch (image_fault(drive)) {
+            case IMAGE_MISSING:
+                text = "zelka: no such file: the disk image ";
+                break;
             case IMAGE_UNREADABLE:
                 text = "zelka: cannot read the disk image ";
                 break;
@@ -136,13 +140,19 @@ __attribute__((constructor)) void require_pc() {
     if (no_argument()) return;
     const bool named = ::getenv("ZELKA_PC") != nullptr && *::getenv("ZELKA_PC") != 0;
     size_t len = 0;
-    add(line, len, sizeof line, "zelka: no simulated PC at ");
-    add(line, len, sizeof line, pc);
-    add(line, len, sizeof line, named ? " (ZELKA_PC)" : "");
-    add(line, len, sizeof line, "; make one from the source tree with \"cp -r samples/pc ");
+    if (named && pc_kind() == PC_MISSING) {
+        add(line, len, sizeof line, "zelka: no such file or folder: ");
+        add(line, len, sizeof line, pc);
+        add(line, len, sizeof line, " (ZELKA_PC)\n");
+    } else {
+        add(line, len, sizeof line, "zelka: no simulated PC at ");
+        add(line, len, sizeof line, pc);
+        add(line, len, sizeof line, named ? " (ZELKA_PC)\n" : "\n");
+    }
+    add(line, len, sizeof line, IMAGES_HELP);
+    add(line, len, sizeof line, "zelka: for a PC folder, make one from the source tree with \"cp -r samples/pc ");
     add_shell_word(line, len, sizeof line, pc);
     add(line, len, sizeof line, "\", or set ZELKA_PC to a PC folder\n");
-    add(line, len, sizeof line, IMAGES_HELP);
     refuse(line, len);
 }
 

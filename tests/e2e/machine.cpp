@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdlib>
 
 namespace {
 
@@ -27,6 +28,42 @@ void expect_file(const std::string& path, const std::string& bytes, const Outcom
 
 const std::string IMAGE_NO_RESTART =
     "zelka: no restart: C: is a disk image, which starts with the new pair when an emulator boots it\n";
+const std::string LINUX_OWN_STARTUP_STEPS =
+    "zelka: on Linux, see \"On a disk image\" in README.md (scripts/own-startup.sh)\n";
+const std::string IMAGE_WAIT_NOTE =
+    "zelka: C: is a disk image: nothing restarts after this wait, which is kept as ZELKA.COM keeps it "
+    "with /NOBOOT; /DELAY=0 skips it\n";
+
+namespace {
+
+// The wait a case asks for, in milliseconds, as the program reads /DELAY=:
+// the last one counts, its leading number alone; 5000 without one.
+long asked_wait_ms(const RunCase& c) {
+    long ms = 5000;
+    for (const std::string& a : c.args) {
+        std::string upper;
+        for (char ch : a) upper += static_cast<char>(toupper(static_cast<unsigned char>(ch)));
+        if (upper.rfind("/DELAY=", 0) == 0) ms = strtol(upper.c_str() + 7, nullptr, 10);
+    }
+    return ms;
+}
+
+// Inserts `line` after the first occurrence of `after` in `text`, if any.
+std::string insert_after(const std::string& text, const std::string& after, const std::string& line) {
+    size_t at = text.find(after);
+    return at == std::string::npos ? text : text.substr(0, at + after.size()) + line + text.substr(at + after.size());
+}
+
+}  // namespace
+
+std::string linux_output(const RunCase& c, Restart restart) {
+    if (restart == Restart::Real) return c.output;
+    std::string out = insert_after(c.output, "See OWN STARTUP FILES in README.TXT.\r\n** BOOT TERMINATED **\r\n",
+                                   LINUX_OWN_STARTUP_STEPS);
+    if (restart == Restart::Refused && asked_wait_ms(c) > 0) out = insert_after(out, " second(s)\r\n", IMAGE_WAIT_NOTE);
+    if (restarts(c) && restart == Restart::Refused) out += IMAGE_NO_RESTART;
+    return out;
+}
 
 std::string test_label(const std::string& label) {
     std::string n;
@@ -57,7 +94,7 @@ std::vector<std::string> paths_to_read(const RunCase& c) {
 void check_outcome(const RunCase& c, const Outcome& o, Restart restart) {
     ASSERT_EQ("", o.problem) << o.log;
     const bool refused = restarts(c) && restart == Restart::Refused;
-    EXPECT_EQ(c.output + (refused ? IMAGE_NO_RESTART : ""), o.output);
+    EXPECT_EQ(linux_output(c, restart), o.output);
     if (restarts(c) && restart == Restart::Real) {
         EXPECT_FALSE(o.ended) << "the program ended by itself with status " << o.status;
     } else {

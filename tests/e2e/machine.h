@@ -40,6 +40,13 @@ enum class Restart {
 // What the Linux build writes last where a run on a disk image would
 // restart the PC (Restart::Refused).
 extern const std::string IMAGE_NO_RESTART;
+// What the Linux build adds below the refusal for a DOS's own startup file.
+extern const std::string LINUX_OWN_STARTUP_STEPS;
+// What the Linux build on a C: image says as a wait begins.
+extern const std::string IMAGE_WAIT_NOTE;
+// A case's output as a machine that restarts so writes it: the DOS
+// program's bytes, and on the Linux build its own lines among them.
+std::string linux_output(const RunCase& c, Restart restart);
 
 // What one run left, as the machine saw it.
 struct Outcome {

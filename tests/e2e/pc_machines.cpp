@@ -265,8 +265,10 @@ public:
             // From the moment the process sleeps in its wait, not from its start.
             std::chrono::steady_clock::time_point waiting_since;
             const std::string stdout_file = drive.pc().folder() + "/stdout.txt";
+            const std::string until_the_wait = linux_output(scene, Restart::Simulated) +
+                                               (on_image_ ? IMAGE_WAIT_NOTE : "");
             o.while_running = [&](pid_t pid) {
-                for (int i = 0; i < 5000 && read_host_file(stdout_file) != scene.output; ++i) {
+                for (int i = 0; i < 5000 && read_host_file(stdout_file) != until_the_wait; ++i) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 }
                 EXPECT_TRUE(sleeping(pid)) << "not in the wait";

@@ -348,13 +348,13 @@ TEST(Terminal, NoPcFolder) {
     const std::string a_file = pc.host_path("CONFIG.SYS");
     pc.write("CONFIG.SYS", SYS);
     const std::string with_blank = pc.folder() + "/my pc";
-    const std::string hint = "; make one from the source tree with \"cp -r samples/pc ";
-    const std::string tail =
-        "\", or set ZELKA_PC to a PC folder\n"
-        "zelka: or work on a disk image: ZELKA_PC=IMAGE makes a hard-disk image (its active FAT partition, "
-        "else its first FAT one) or a floppy image drive C:, ZELKA_A=IMAGE to ZELKA_Z=IMAGE make an image "
-        "the drive of that letter; a run on a C: image does not restart, an emulator boots the image with "
-        "the new pair\n";
+    const std::string images =
+        "zelka: for an emulator's disk image, ZELKA_PC=IMAGE makes a hard-disk image (its active FAT "
+        "partition, else its first FAT one) or a floppy image drive C:, ZELKA_A=IMAGE to ZELKA_Z=IMAGE make "
+        "an image the drive of that letter; a run on a C: image does not restart, an emulator boots the "
+        "image with the new pair (README.md, \"On a disk image\")\n";
+    const std::string folder = "zelka: for a PC folder, make one from the source tree with \"cp -r samples/pc ";
+    const std::string tail = "\", or set ZELKA_PC to a PC folder\n";
     struct {
         const char* label;
         const char* zelka_pc;
@@ -362,13 +362,14 @@ TEST(Terminal, NoPcFolder) {
         std::string line;
     } const cases[] = {
         {"ZELKA_PC unset, no ~/.zelka-pc", "", {"DOS", "/NOBOOT", "/DELAY=0"},
-         "zelka: no simulated PC at " + home + "/.zelka-pc" + hint + home + "/.zelka-pc" + tail},
-        {"ZELKA_PC names a missing folder", missing.c_str(), {"DOS", "/NOBOOT", "/DELAY=0"},
-         "zelka: no simulated PC at " + missing + " (ZELKA_PC)" + hint + missing + tail},
+         "zelka: no simulated PC at " + home + "/.zelka-pc\n" + images + folder + home + "/.zelka-pc" + tail},
+        {"ZELKA_PC names nothing that exists", missing.c_str(), {"DOS", "/NOBOOT", "/DELAY=0"},
+         "zelka: no such file or folder: " + missing + " (ZELKA_PC)\n" + images + folder + missing + tail},
         {"ZELKA_PC names a file that is no disk image", a_file.c_str(), {"DOS"},
          "zelka: no FAT file system in the disk image " + a_file + " (ZELKA_PC)\n"},
         {"a folder name with a blank is quoted", with_blank.c_str(), {"DOS"},
-         "zelka: no simulated PC at " + with_blank + " (ZELKA_PC)" + hint + "'" + with_blank + "'" + tail},
+         "zelka: no such file or folder: " + with_blank + " (ZELKA_PC)\n" + images + folder + "'" + with_blank +
+             "'" + tail},
     };
     for (const auto& c : cases) {
         TerminalOptions o;

@@ -502,6 +502,9 @@ const char* own_config_name() {
     return *name != 0 ? name : nullptr;
 }
 
+// The DOS program's console: nothing beside the refusal.
+void own_config_refused() {}
+
 bool same_file(int handle, const char* path) {
     mempc::tick('s', "same_file");
     mempc::Handle* h = mempc::find(handle, false);

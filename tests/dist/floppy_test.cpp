@@ -45,7 +45,7 @@ TEST(Floppy, InstallsASamplePairFromDriveA) {
               out.output);
     EXPECT_EQ(bat, batch.read(0, "AUTOEXEC.BAT"));
     EXPECT_EQ(sys, batch.read(0, "CONFIG.SYS"));
-    for (const char* name : {"DOS.BAT", "DOS.SYS", "GAMES.BAT", "GAMES.SYS", "WIN.BAT", "WIN.SYS"}) {
+    for (const char* name : {"DOS.BAT", "DOS.SYS", "FREEDOS.BAT", "FREEDOS.SYS", "GAMES.BAT", "GAMES.SYS", "WIN.BAT", "WIN.SYS"}) {
         EXPECT_EQ(sample(name), batch.read(0, std::string("ZELKA/") + name)) << name << " as copied from A:";
     }
     EXPECT_EQ(expect::crlf(slurp(ZELKA_MANUAL_PATH)), batch.read(0, "DOC/README.TXT"));

@@ -1,5 +1,5 @@
 @ECHO OFF
-REM Plain DOS: mouse, disk cache, command-line tools.
+REM MS-DOS 5+: mouse, disk cache, command-line tools.
 PROMPT $P$G
 PATH C:\DOS;C:\UTIL
 SET TEMP=C:\TEMP

@@ -1,5 +1,5 @@
 @ECHO OFF
-REM Games: as much conventional memory as possible, sound card set.
+REM MS-DOS 5+, games: most conventional memory, the sound card set.
 PROMPT $P$G
 PATH C:\DOS;C:\GAMES
 SET BLASTER=A220 I5 D1 T4

@@ -1,5 +1,5 @@
 @ECHO OFF
-REM Windows 3.1 with the network client.
+REM MS-DOS 5+: Windows 3.1 with the network client.
 PROMPT $P$G
 PATH C:\WINDOWS;C:\DOS;C:\NET
 SET TEMP=C:\WINDOWS\TEMP

@@ -1,0 +1,154 @@
+#!/usr/bin/env bash
+# A disk image's own startup files, saved as a pair beside ZELKA's others
+# and put back, with mtools and no partition offset to work out by hand.
+#
+#   bash scripts/own-startup.sh save IMAGE FOLDER [NAME]
+#   bash scripts/own-startup.sh back IMAGE
+#
+# save  copies the startup files of the image's drive C: into FOLDER as the
+#       pair NAME (MINE unless given): CONFIG.SYS as NAME.SYS, AUTOEXEC.BAT as
+#       NAME.BAT. Where the DOS reads a file of its own ahead of CONFIG.SYS
+#       (FreeDOS 1.2 and later: C:\FDCONFIG.SYS, beside KERNEL.SYS; the
+#       DR-DOS family: C:\DCONFIG.SYS, beside DRBIO.SYS), that file is saved
+#       as NAME.SYS and the batch file its SHELL line starts (/P=, FDAUTO.BAT
+#       as FreeDOS installs it) as NAME.BAT, then the file is renamed to .OFF
+#       so that every pair ZELKA installs takes effect. A missing file is
+#       saved as the one line the manual makes for it. A pair NAME already
+#       in FOLDER is never overwritten. `zelka NAME` afterwards puts the
+#       files back as C:\CONFIG.SYS and C:\AUTOEXEC.BAT.
+# back  renames FDCONFIG.OFF (DCONFIG.OFF) back: the DOS starts from its own
+#       file again, as it was installed.
+#
+# The drive C: of a hard-disk image is its MBR's active FAT partition, else
+# its first FAT one; a floppy image has its boot sector at byte 0: the same
+# drive the Linux zelka takes. Only raw images: convert others first
+# (qemu-img convert -O raw IMAGE IMAGE.raw).
+set -euo pipefail
+export MTOOLSRC=/dev/null MTOOLS_SKIP_CHECK=1 LC_ALL=C
+me=own-startup.sh
+
+usage() {
+  echo "usage: bash scripts/$me save IMAGE FOLDER [NAME] | back IMAGE" >&2
+  exit 2
+}
+fail() {
+  echo "$me: $*" >&2
+  exit 1
+}
+
+byte() { od -An -tu1 -j "$2" -N1 "$1" | tr -d ' '; }
+word() { od -An -tu2 -j "$2" -N2 "$1" | tr -d ' '; }
+dword() { od -An -tu4 -j "$2" -N4 "$1" | tr -d ' '; }
+power_of_two() { [ "$1" -gt 0 ] && [ $(($1 & ($1 - 1))) = 0 ]; }
+
+# Whether the sector at byte $2 of image $1 is a FAT boot sector.
+fat_boot_sector() {
+  local jump bps spc fats
+  jump=$(byte "$1" "$2")
+  [ "$jump" = 235 ] || [ "$jump" = 233 ] || return 1
+  bps=$(word "$1" $(($2 + 11)))
+  spc=$(byte "$1" $(($2 + 13)))
+  fats=$(byte "$1" $(($2 + 16)))
+  [ -n "$bps" ] && [ "$bps" -ge 512 ] && [ "$bps" -le 4096 ] && power_of_two "$bps" && power_of_two "$spc" || return 1
+  [ "$(word "$1" $(($2 + 14)))" != 0 ] && [ "$fats" -ge 1 ] && [ "$fats" -le 4 ] || return 1
+  [ "$(word "$1" $(($2 + 19)))" != 0 ] || [ "$(dword "$1" $(($2 + 32)))" != 0 ]
+}
+
+# The byte offset of drive C: in image $1.
+volume_offset() {
+  local i entry type lba chosen=
+  if fat_boot_sector "$1" 0; then
+    echo 0
+    return
+  fi
+  if [ "$(byte "$1" 510)" = 85 ] && [ "$(byte "$1" 511)" = 170 ]; then
+    for i in 0 1 2 3; do
+      entry=$((446 + 16 * i))
+      type=$(($(byte "$1" $((entry + 4))) & 0xEF))
+      case $type in 1 | 4 | 6 | 11 | 12 | 14) ;; *) continue ;; esac
+      lba=$(dword "$1" $((entry + 8)))
+      [ "$lba" != 0 ] || continue
+      if [ "$(byte "$1" $entry)" = 128 ]; then
+        chosen=$lba
+        break
+      fi
+      [ -n "$chosen" ] || chosen=$lba
+    done
+  fi
+  if [ -z "$chosen" ] || ! fat_boot_sector "$1" $((chosen * 512)); then
+    fail "$1 has no FAT drive C: (a raw disk image is needed: qemu-img convert -O raw $1 $1.raw)"
+  fi
+  echo $((chosen * 512))
+}
+
+in_root() { mdir -b -i "$volume" "::/$1" >/dev/null 2>&1; }
+
+# The DOS's own file read ahead of CONFIG.SYS, by the kernel in the root.
+own_file() {
+  if in_root KERNEL.SYS; then
+    echo FDCONFIG.SYS
+  elif in_root DRBIO.SYS; then
+    echo DCONFIG.SYS
+  fi
+}
+
+# The batch file the SHELL line of the image's file $1 starts (/P=C:\NAME), if any.
+shell_batch() {
+  mtype -i "$volume" "::/$1" | tr -d '\r' |
+    sed -n 's/^[!?0-9]*[Ss][Hh][Ee][Ll][Ll][[:space:]]*=.*\/[Pp]=[Cc]:\\\([^[:space:]]*\).*/\1/p' | tail -n 1 |
+    tr '\\' '/'
+}
+
+# Copies the image's C:\$1 to host file $2, or the one line $3 where C: has no $1.
+save_one() {
+  if in_root "$1"; then
+    mcopy -n -i "$volume" "::/$1" "$2"
+    echo "$me: saved C:\\$(echo "$1" | tr / '\\') as $2"
+  else
+    printf '%s\r\n' "$3" >"$2"
+    echo "$me: C: has no $(echo "$1" | tr / '\\'): $2 is the line $3"
+  fi
+}
+
+[ $# -ge 2 ] || usage
+action=$1
+image=$2
+[ -f "$image" ] || [ -b "$image" ] || fail "no such file: $image"
+volume="$image@@$(volume_offset "$image")"
+own=$(own_file)
+off=${own%.SYS}.OFF
+
+case $action in
+  save)
+    [ $# -ge 3 ] && [ $# -le 4 ] || usage
+    folder=$3
+    name=$(echo "${4:-MINE}" | tr '[:lower:]' '[:upper:]')
+    [ ${#name} -le 8 ] || fail "a pair name has at most 8 characters: $name"
+    [ -d "$folder" ] || fail "no such folder: $folder"
+    for ext in BAT SYS; do
+      [ ! -e "$folder/$name.$ext" ] || fail "$folder/$name.$ext is there already: give another pair name"
+    done
+    if [ -n "$own" ] && in_root "$own"; then
+      ! in_root "$off" || fail "C: holds both $own and $off: rename or delete one of them yourself"
+      batch=$(shell_batch "$own")
+      save_one "$own" "$folder/$name.SYS" FILES=30
+      save_one "${batch:-AUTOEXEC.BAT}" "$folder/$name.BAT" 'PATH C:\DOS'
+      mren -i "$volume" "::/$own" "$off"
+      echo "$me: renamed C:\\$own to $off: the DOS now reads C:\\CONFIG.SYS, and each pair takes effect"
+    else
+      save_one CONFIG.SYS "$folder/$name.SYS" FILES=30
+      save_one AUTOEXEC.BAT "$folder/$name.BAT" 'PATH C:\DOS'
+    fi
+    ;;
+  back)
+    [ $# = 2 ] || usage
+    if [ -n "$own" ] && in_root "$off"; then
+      ! in_root "$own" || fail "C: holds both $own and $off: rename or delete one of them yourself"
+      mren -i "$volume" "::/$off" "$own"
+      echo "$me: renamed C:\\$off to $own: the DOS starts from its own file again"
+    else
+      echo "$me: nothing to put back: C: has no ${off:-FDCONFIG.OFF}"
+    fi
+    ;;
+  *) usage ;;
+esac

@@ -20,3 +20,7 @@ add_custom_command(
   COMMENT "Packing ZELKA.ZIP and ZELKA.IMG"
   VERBATIM)
 add_custom_target(dist DEPENDS ${ZELKA_ZIP} ${ZELKA_IMG})
+# The release is for both kinds of user: the Linux program comes with it.
+if(TARGET zelka)
+  add_dependencies(dist zelka)
+endif()

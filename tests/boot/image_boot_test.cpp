@@ -10,7 +10,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -22,6 +24,8 @@
 #include "machine.h"
 #include "pc_fixture.h"
 #include "test_files.h"
+
+using testfiles::slurp;
 
 namespace {
 
@@ -185,3 +189,126 @@ TEST_F(ImageOnQemu, AQemuStartedDuringARunFindsTheImageInUse) {
 }
 
 }  // namespace
+
+namespace {
+
+// README.md's recipe for a disk image: the first block of commands under
+// its heading "On a disk image", a command a line.
+std::vector<std::string> readme_image_recipe(const std::string& readme) {
+    std::vector<std::string> lines;
+    std::istringstream in(readme);
+    std::string line;
+    bool in_section = false, in_block = false;
+    while (std::getline(in, line)) {
+        if (line.compare(0, 3, "## ") == 0 || line.compare(0, 4, "### ") == 0) {
+            if (in_section && !lines.empty()) break;
+            in_section = line == "### On a disk image";
+            continue;
+        }
+        if (!in_section || line.compare(0, 3, "```") != 0) {
+            if (in_section && in_block && !line.empty()) lines.push_back(line);
+            continue;
+        }
+        if (in_block) break;
+        in_block = true;
+    }
+    return lines;
+}
+
+struct ImageLayout {
+    std::string label;
+    std::string config_name, config, batch_name, batch;
+};
+
+std::string last_screen(const BootOutcome& o) { return o.screens.empty() ? "" : o.screens.back(); }
+
+}  // namespace
+
+// The recipe of README.md, typed as it stands in a folder laid out as the
+// source tree (build/zelka, scripts/, samples/) on the user's image
+// freedos.img: as FreeDOS 1.3 installs it (FDCONFIG.SYS, whose SHELL line
+// starts FDAUTO.BAT, and neither CONFIG.SYS nor AUTOEXEC.BAT) and with a
+// classic CONFIG.SYS and AUTOEXEC.BAT. Its QEMU line is where the user looks
+// at the boot: the image as it stands then is booted here, to its prompt,
+// and its screen shows the new pair's line; at the end the image boots as
+// it was installed, with its own files back where they were.
+TEST_F(ImageOnQemu, ReadmesRecipeSwitchesTheImageToAPairOfItsOwnAndBack) {
+    const ImageLayout layouts[] = {
+        {"FreeDOS 1.3", "FDCONFIG.SYS",
+         "!LASTDRIVE=Z\n!FILES=40\nSHELL=C:\\FREEDOS\\BIN\\COMMAND.COM C:\\FREEDOS\\BIN /E:1024 /P=C:\\FDAUTO.BAT\n",
+         "FDAUTO.BAT", "@ECHO OFF\nSET DOSDIR=C:\\FREEDOS\nPATH C:\\FREEDOS\\BIN\nECHO Started as installed.\n"},
+        {"classic", "CONFIG.SYS", "FILES=40\nBUFFERS=20\n", "AUTOEXEC.BAT",
+         "@ECHO OFF\nPATH C:\\DOS\nECHO Started as installed.\n"},
+    };
+    const std::vector<std::string> recipe = readme_image_recipe(slurp(ZELKA_README_PATH));
+    ASSERT_FALSE(recipe.empty()) << "README.md has no block of commands under \"On a disk image\"";
+    const std::string source = ZELKA_SOURCE_DIR;
+
+    struct Run {
+        std::unique_ptr<BootDisk> made, at_qemu, at_end;
+        std::string work, output;
+    };
+    std::vector<Run> runs(std::size(layouts));
+    std::vector<BootJob> jobs;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const ImageLayout& l = layouts[i];
+        Run& run = runs[i];
+        run.made = std::make_unique<BootDisk>();
+        run.made->put_program(std::string(getenv("ZELKA_FREEDOS")) + "/COMMAND.COM", "FREEDOS/BIN");
+        run.made->put_text(l.config_name, l.config);
+        run.made->put_text(l.batch_name, l.batch);
+        ASSERT_EQ("", run.made->build()) << l.label;
+        // The user's folder: the source tree's build/zelka, scripts/ and samples/, and the image.
+        run.work = run.made->folder() + "/user";
+        testfiles::make_dirs(run.work + "/build");
+        testfiles::make_dirs(run.work + "/at-qemu");
+        testfiles::make_dirs(run.work + "/at-end");
+        // Copies, not links: the disk's folder is removed with all it holds.
+        bool copied = false;
+        testfiles::command_output("cp '" + std::string(ZELKA_BINARY) + "' '" + run.work + "/build/zelka' && cp -r '" +
+                                      source + "/scripts' '" + source + "/samples' '" + run.work + "/'",
+                                  &copied);
+        ASSERT_TRUE(copied) << "cannot copy the source tree's programs into " << run.work;
+        testfiles::spit(run.work + "/freedos.img", slurp(run.made->image()));
+        // Where the recipe starts QEMU, the image as it stands is kept for the boot.
+        std::string script =
+            "set -e\nqemu-system-i386() { echo \"$*\" >> qemu-args; cp freedos.img at-qemu/freedos.img; }\n";
+        for (const std::string& line : recipe) script += line + "\n";
+        script += "cp freedos.img at-end/freedos.img\n";
+        testfiles::spit(run.work + "/recipe.sh", script);
+        bool ok = false;
+        run.output = testfiles::command_output(
+            "cd '" + run.work + "' && env -u ZELKA_PC -u ZELKA_C -u ZELKA_D -u BOOTDIR bash recipe.sh 2>&1", &ok);
+        ASSERT_TRUE(ok) << l.label << ": README's recipe failed:\n" << run.output;
+        EXPECT_EQ("-drive file=freedos.img,format=raw\n", slurp(run.work + "/qemu-args")) << l.label;
+        run.at_qemu = std::make_unique<BootDisk>(run.work + "/at-qemu/freedos.img");
+        run.at_end = std::make_unique<BootDisk>(run.work + "/at-end/freedos.img");
+        BootOptions options;
+        options.settle_s = 3;
+        options.screens = true;
+        options.timeout_s = 90;
+        jobs.push_back({Emulator::Qemu, run.at_qemu.get(), options, {}});
+        jobs.push_back({Emulator::Qemu, run.at_end.get(), options, {}});
+    }
+    boot_together(jobs);
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const ImageLayout& l = layouts[i];
+        const BootOutcome& at_qemu = jobs[2 * i].outcome;
+        const BootOutcome& at_end = jobs[2 * i + 1].outcome;
+        ASSERT_EQ("", at_qemu.problem) << l.label << at_qemu.log;
+        ASSERT_EQ("", at_end.problem) << l.label << at_end.log;
+        EXPECT_TRUE(at_qemu.settled && at_end.settled) << l.label << ": a boot did not reach the prompt";
+        const std::string screen = last_screen(at_qemu), end_screen = last_screen(at_end);
+        EXPECT_NE(std::string::npos, screen.find("Started as installed.")) << l.label << ":\n" << screen;
+        EXPECT_NE(std::string::npos, screen.find("This is the pair TRY.")) << l.label << ":\n" << screen;
+        EXPECT_NE(std::string::npos, end_screen.find("Started as installed.")) << l.label << ":\n" << end_screen;
+        EXPECT_EQ(std::string::npos, end_screen.find("This is the pair TRY.")) << l.label << ":\n" << end_screen;
+        // The image's own files where they were, as they were; the pairs on Linux.
+        ASSERT_EQ("", runs[i].at_end->extract()) << l.label;
+        EXPECT_EQ(expect::crlf(l.config), runs[i].at_end->read(l.config_name)) << l.label;
+        EXPECT_EQ(expect::crlf(l.batch), runs[i].at_end->read(l.batch_name)) << l.label;
+        EXPECT_FALSE(runs[i].at_end->exists("FDCONFIG.OFF")) << l.label;
+        EXPECT_EQ(expect::crlf(l.config), slurp(runs[i].work + "/zelka-pc/D/ZELKA/MINE.SYS")) << l.label;
+        EXPECT_EQ(expect::crlf(l.batch), slurp(runs[i].work + "/zelka-pc/D/ZELKA/MINE.BAT")) << l.label;
+    }
+}

@@ -63,9 +63,10 @@ const Layout LAYOUTS[] = {
     {"Classic", "CONFIG.SYS", CLASSIC_CONFIG, "AUTOEXEC.BAT", false},
 };
 
-// A pair to switch to, as the samples are: no SHELL line, C:\DOS on the PATH.
-const std::string TRY_SYS = "DEVICE=C:\\TEST\\CFGMARK.SYS TRY\nFILES=20\n";
-const std::string TRY_BAT = "@ECHO OFF\nPATH C:\\DOS\nC:\\TEST\\NEXT.BAT\n";
+// The pair TRY that the manual makes without an editor, as its batch file
+// holds it with the hand-over to the test's next step added.
+const std::string TRY_BAT = "@ECHO OFF\nPATH C:\\DOS\nECHO This is the pair TRY.\nC:\\TEST\\NEXT.BAT\n";
+
 
 // What a boot of the user's own configuration writes into C:\TEST\LOG.TXT:
 // the user's ECHO, the driver of their configuration file, their variable.
@@ -76,6 +77,13 @@ std::string batch_lines(const std::vector<std::string>& commands) {
     std::string lines;
     for (const std::string& c : commands) lines += c + "\n";
     return lines;
+}
+
+// The command the manual gives to tell FreeDOS ("First type VER /R").
+std::string ver_command(const std::string& text) {
+    std::smatch m;
+    const std::string setting_up = batch_lines(manual::section(text, "SETTING UP"));
+    return std::regex_search(setting_up, m, std::regex(R"(First type (VER( /\S+)?))")) ? std::string(m[1]) : "";
 }
 
 // The programs of the build that the test's steps use, into C:\TEST.
@@ -187,6 +195,8 @@ TEST_P(OnFreeDos, SettingUpSwitchesAndComesBackWithTheUsersOwnFiles) {
     const std::string text = slurp(ZELKA_MANUAL_PATH);
     const TypedSteps steps = layout.own_file_first ? freedos_steps(text) : classic_steps(text);
     ASSERT_EQ("", steps.problem);
+    const std::string ver = ver_command(text);
+    ASSERT_NE("", ver) << "SETTING UP gives no VER command to tell the DOS";
     ASSERT_FALSE(steps.setting_up.empty());
 
     BootDisk disk;
@@ -194,8 +204,6 @@ TEST_P(OnFreeDos, SettingUpSwitchesAndComesBackWithTheUsersOwnFiles) {
     disk.put_program(std::string(getenv("ZELKA_FREEDOS")) + "/COMMAND.COM", "FREEDOS/BIN");
     disk.put_text(layout.config_name, layout.config);
     disk.put_text(layout.batch_name, OWN_BATCH);
-    disk.put_text("TEST/TRY.BAT", TRY_BAT);
-    disk.put_text("TEST/TRY.SYS", TRY_SYS);
     // Each boot: what it started with, then the next step, as the files in
     // C:\TEST that the steps before made tell.
     disk.put_text("TEST/NEXT.BAT",
@@ -206,8 +214,10 @@ TEST_P(OnFreeDos, SettingUpSwitchesAndComesBackWithTheUsersOwnFiles) {
                       // Boot 1, the user's own layout: the manual's steps.
                       batch_lines(steps.setting_up) +
                       (steps.moved.empty() ? "" : "COPY C:\\" + steps.moved + " C:\\TEST\\MOVED.SYS\n") +
-                      "COPY C:\\CONFIG.SYS C:\\TEST\\SETUP.SYS\nCOPY C:\\AUTOEXEC.BAT C:\\TEST\\SETUP.BAT\n"
-                      "COPY C:\\TEST\\TRY.* C:\\ZELKA\n"
+                      "COPY C:\\CONFIG.SYS C:\\TEST\\SETUP.SYS\nCOPY C:\\AUTOEXEC.BAT C:\\TEST\\SETUP.BAT\n" +
+                      ver + " > C:\\TEST\\VER.TXT\n"
+                      // The pair TRY as the manual made it, and the hand-over to the next step.
+                      "ECHO C:\\TEST\\NEXT.BAT>>C:\\ZELKA\\TRY.BAT\n"
                       // From the user's own configuration: ZELKA by its full path.
                       "C:\\DOS\\ZELKA.COM TRY /DELAY=0 > C:\\TEST\\TRY.OUT\n"
                       "ECHO ZELKA TRY came back>> C:\\TEST\\LOG.TXT\nC:\\TEST\\POWEROFF\n"
@@ -229,7 +239,7 @@ TEST_P(OnFreeDos, SettingUpSwitchesAndComesBackWithTheUsersOwnFiles) {
     ASSERT_EQ("", o.problem) << o.log;
     ASSERT_EQ("", disk.extract());
     const bool back = !steps.way_back.empty();
-    EXPECT_EQ(expect::crlf(own_boot() + "boot with TRY\nOWNMARK=\n" + own_boot() + (back ? own_boot() : "")),
+    EXPECT_EQ(expect::crlf(own_boot() + "boot with OWN\nOWNMARK=\n" + own_boot() + (back ? own_boot() : "")),
               disk.read("TEST/LOG.TXT"))
         << "boot 1 as the user had it, 2 with TRY, 3 with MINE" << (back ? ", 4 after the way back" : "");
     EXPECT_EQ(std::vector<int>(back ? 3 : 2, 0x1234), o.reset_flags)
@@ -245,8 +255,13 @@ TEST_P(OnFreeDos, SettingUpSwitchesAndComesBackWithTheUsersOwnFiles) {
     if (!steps.moved.empty()) EXPECT_EQ(config, disk.read("TEST/MOVED.SYS")) << "as moved out of the way";
     EXPECT_EQ(config, disk.read("TEST/SETUP.SYS")) << "CONFIG.SYS after the manual's steps";
     EXPECT_EQ(batch, disk.read("TEST/SETUP.BAT")) << "AUTOEXEC.BAT after the manual's steps";
+    EXPECT_NE(std::string::npos, disk.read("TEST/VER.TXT").find("FreeDOS")) << ver << ":\n" << disk.read("TEST/VER.TXT");
+    // TRY: the user's own configuration file (on FreeDOS with a SHELL line
+    // that starts AUTOEXEC.BAT), the batch file the manual's ECHO lines wrote.
+    EXPECT_EQ(expect::crlf(TRY_BAT), disk.read("ZELKA/TRY.BAT"));
+    EXPECT_EQ(0u, disk.read("ZELKA/TRY.SYS").find(config)) << disk.read("ZELKA/TRY.SYS");
     const long try_bat = static_cast<long>(expect::crlf(TRY_BAT).size());
-    const long try_sys = static_cast<long>(expect::crlf(TRY_SYS).size());
+    const long try_sys = static_cast<long>(disk.read("ZELKA/TRY.SYS").size());
     EXPECT_EQ(installed("TRY", try_bat, try_sys), disk.read("TEST/TRY.OUT"));
     EXPECT_EQ(installed("MINE", static_cast<long>(batch.size()), static_cast<long>(config.size())),
               disk.read("TEST/MINE.OUT"));

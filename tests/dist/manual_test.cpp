@@ -180,6 +180,11 @@ void check_pc(const DosBoxBatch& batch, const UserPc& pc, const Typed& steps, co
     }
     EXPECT_EQ(mine_bat, batch.read(0, "AUTOEXEC.BAT"));
     EXPECT_EQ(mine_sys, batch.read(0, "CONFIG.SYS"));
+    // The manual as its first command reads it, from C:.
+    EXPECT_EQ(expect::crlf(slurp(ZELKA_MANUAL_PATH)), batch.read(0, "LOGS/README.TXT"));
+    // The pair made without an editor: MINE.SYS copied, the batch file ECHO's lines.
+    EXPECT_EQ("@ECHO OFF\r\nPATH C:\\DOS\r\nECHO This is the pair TRY.\r\n", batch.read(0, "ZELKA/TRY.BAT"));
+    EXPECT_EQ(0u, batch.read(0, "ZELKA/TRY.SYS").find(mine_sys)) << batch.read(0, "ZELKA/TRY.SYS");
 }
 
 TEST(Manual, SettingUpKeepsTheUsersFilesAndZelkaInReachOfEveryPair) {
@@ -198,7 +203,14 @@ TEST(Manual, SettingUpKeepsTheUsersFilesAndZelkaInReachOfEveryPair) {
     ASSERT_NE("", saved) << "SETTING UP never saves C:\\AUTOEXEC.BAT as a pair in C:\\ZELKA";
     ASSERT_NE("", zelka_com) << "SETTING UP never copies A:\\ZELKA.COM onto C:";
     if (zelka_com.back() == '\\' || zelka_com.find(".COM") == std::string::npos) zelka_com += "\\ZELKA.COM";
-    const std::vector<std::string> samples = {"DOS", "GAMES", "WIN"};
+    const std::vector<std::string> samples = {"DOS", "GAMES", "WIN", "FREEDOS"};
+    // The manual's first command, the way to read it: the file it names, from C:.
+    const std::string manual_text = slurp(ZELKA_MANUAL_PATH);
+    const std::string opening = manual_text.substr(0, manual_text.find("\nREQUIREMENTS\n"));
+    std::smatch read_m;
+    ASSERT_TRUE(std::regex_search(opening, read_m, std::regex(R"(\n +MORE +< +(\S+)\n)", std::regex::icase)))
+        << "the manual opens with no MORE command to read it";
+    const std::string readme = read_m[1];
     for (const std::string& s : samples) ASSERT_NE(s, saved) << "the user's files are saved under a sample's name";
 
     char tmpl[] = "/tmp/zelka-manual-XXXXXX";
@@ -215,7 +227,7 @@ TEST(Manual, SettingUpKeepsTheUsersFilesAndZelkaInReachOfEveryPair) {
         run.directories = {"LOGS"};  // the test's own record of each step
         // At the prompt of the user's PC, as its AUTOEXEC.BAT left it (or
         // DOSBox's own PATH, Z:\, without one).
-        run.commands = {"C:"};
+        run.commands = {"C:", "COPY " + readme + " C:\\LOGS\\README.TXT"};
         if (!path_line(pc.file("AUTOEXEC.BAT")).empty()) run.commands.push_back(path_line(pc.file("AUTOEXEC.BAT")));
         for (const std::string& c : typed.back().commands) run.commands.push_back(c);
         run.commands.push_back("COPY C:\\AUTOEXEC.BAT C:\\LOGS\\SETUP.BAT");

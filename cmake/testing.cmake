@@ -79,7 +79,6 @@ set(ZELKA_NO_TEST_RAN "\\[==========\\] 0 tests from")
 function(zelka_machine_test name)
   cmake_parse_arguments(T "NO_GTEST_MAIN;NO_GTEST" "" "SOURCES;DEFINES;DEPENDS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/e2e)
   target_compile_definitions(${name} PRIVATE
     ZELKA_BINARY="$<TARGET_FILE:zelka>"
     ZELKA_COM_PATH="${ZELKA_COM}"
@@ -91,7 +90,7 @@ function(zelka_machine_test name)
   elseif(T_NO_GTEST)
     set(gtest)
   endif()
-  target_link_libraries(${name} PRIVATE zelka_machines zelka_test_files ${gtest})
+  target_link_libraries(${name} PRIVATE zelka_machines zelka_pc_fixture zelka_test_files ${gtest})
   add_dependencies(${name} zelka zelka_com ${T_DEPENDS})
 endfunction()
 

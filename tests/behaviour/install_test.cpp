@@ -1,4 +1,4 @@
-// Whole runs of the shared table (tests/e2e/cases.cpp) on every machine of
+// Whole runs of the shared table (tests/support/cases.cpp) on every machine of
 // the test program that runs them: the exact bytes written, the status, the
 // restart and the drive afterwards. The cases that end by themselves and
 // those that restart the PC are apart (Ending/, Restarting/), as a machine

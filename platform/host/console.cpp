@@ -7,7 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "images.h"
+#include "drive.h"
 #include "platform.h"
 #include "screen.h"
 
@@ -80,7 +80,7 @@ void clrscr() {
 // the DOS program's. The user is told at once, not after the wait.
 void tell_the_wait_restarts_nothing() {
     static bool told = false;
-    if (told || !host::c_is_image()) return;
+    if (told || !host::pc_is_emulator()) return;
     told = true;
     static const char note[] =
         "zelka: C: is a disk image: nothing restarts after this wait, which is kept as ZELKA.COM keeps it "

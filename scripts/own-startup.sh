@@ -99,9 +99,17 @@ shell_batch() {
     tr '\\' '/'
 }
 
+# What save_one would write for C:\$1 (or the line $3), on standard output.
+saved_bytes() {
+  if in_root "$1"; then mtype -i "$volume" "::/$1"; else printf '%s\r\n' "$3"; fi
+}
+
 # Copies the image's C:\$1 to host file $2, or the one line $3 where C: has no $1.
+# A file $2 already there is kept when it holds those very bytes (saved before).
 save_one() {
-  if in_root "$1"; then
+  if [ -e "$2" ]; then
+    echo "$me: $2 holds C:\\$(echo "$1" | tr / '\\') already"
+  elif in_root "$1"; then
     mcopy -n -i "$volume" "::/$1" "$2"
     echo "$me: saved C:\\$(echo "$1" | tr / '\\') as $2"
   else
@@ -125,12 +133,22 @@ case $action in
     name=$(echo "${4:-MINE}" | tr '[:lower:]' '[:upper:]')
     [ ${#name} -le 8 ] || fail "a pair name has at most 8 characters: $name"
     [ -d "$folder" ] || fail "no such folder: $folder"
-    for ext in BAT SYS; do
-      [ ! -e "$folder/$name.$ext" ] || fail "$folder/$name.$ext is there already: give another pair name"
-    done
     if [ -n "$own" ] && in_root "$own"; then
       ! in_root "$off" || fail "C: holds both $own and $off: rename or delete one of them yourself"
       batch=$(shell_batch "$own")
+      sys_from=$own bat_from=${batch:-AUTOEXEC.BAT}
+    else
+      sys_from=CONFIG.SYS bat_from=AUTOEXEC.BAT
+    fi
+    # A pair of that name is never overwritten: kept where it holds these
+    # very files (saved before, as after a way back), else refused.
+    for ext in BAT SYS; do
+      [ -e "$folder/$name.$ext" ] || continue
+      if [ $ext = BAT ]; then from=$bat_from line='PATH C:\DOS'; else from=$sys_from line=FILES=30; fi
+      saved_bytes "$from" x "$line" | cmp -s - "$folder/$name.$ext" ||
+        fail "$folder/$name.$ext is there already, and C:\\$from is not what it holds: give another pair name"
+    done
+    if [ -n "$own" ] && in_root "$own"; then
       save_one "$own" "$folder/$name.SYS" FILES=30
       save_one "${batch:-AUTOEXEC.BAT}" "$folder/$name.BAT" 'PATH C:\DOS'
       mren -i "$volume" "::/$own" "$off"

@@ -231,6 +231,9 @@ TEST_F(ImageOnQemu, ReadmesRecipeSwitchesTheImageToAPairOfItsOwnAndBack) {
         {"classic", "CONFIG.SYS", "FILES=40\nBUFFERS=20\n", "AUTOEXEC.BAT",
          "@ECHO OFF\nPATH C:\\DOS\nECHO Started as installed.\n"},
     };
+    // On a DOS disk of the user's, the classic layout alone: only FreeDOS reads FDCONFIG.SYS.
+    const size_t rows = user_boot_disk().empty() ? std::size(layouts) : 1;
+    const ImageLayout* const first = user_boot_disk().empty() ? layouts : layouts + 1;
     const std::vector<std::string> recipe = readme_image_recipe(slurp(ZELKA_README_PATH));
     ASSERT_FALSE(recipe.empty()) << "README.md has no block of commands under \"On a disk image\"";
     const std::string source = ZELKA_SOURCE_DIR;
@@ -239,13 +242,14 @@ TEST_F(ImageOnQemu, ReadmesRecipeSwitchesTheImageToAPairOfItsOwnAndBack) {
         std::unique_ptr<BootDisk> made, at_qemu, at_end;
         std::string work, output;
     };
-    std::vector<Run> runs(std::size(layouts));
+    std::vector<Run> runs(rows);
     std::vector<BootJob> jobs;
     for (size_t i = 0; i < runs.size(); ++i) {
-        const ImageLayout& l = layouts[i];
+        const ImageLayout& l = first[i];
         Run& run = runs[i];
         run.made = std::make_unique<BootDisk>();
-        run.made->put_program(std::string(getenv("ZELKA_FREEDOS")) + "/COMMAND.COM", "FREEDOS/BIN");
+        if (l.config_name == "FDCONFIG.SYS")
+            run.made->put_program(std::string(getenv("ZELKA_FREEDOS")) + "/COMMAND.COM", "FREEDOS/BIN");
         run.made->put_text(l.config_name, l.config);
         run.made->put_text(l.batch_name, l.batch);
         ASSERT_EQ("", run.made->build()) << l.label;
@@ -283,7 +287,7 @@ TEST_F(ImageOnQemu, ReadmesRecipeSwitchesTheImageToAPairOfItsOwnAndBack) {
     }
     boot_together(jobs);
     for (size_t i = 0; i < runs.size(); ++i) {
-        const ImageLayout& l = layouts[i];
+        const ImageLayout& l = first[i];
         const BootOutcome& at_qemu = jobs[2 * i].outcome;
         const BootOutcome& at_end = jobs[2 * i + 1].outcome;
         ASSERT_EQ("", at_qemu.problem) << l.label << at_qemu.log;

@@ -76,12 +76,12 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
   out=$(cat "$xdir/out")
   has_line "$out" "--- exit status 99 ---" "window, Escape"
   has_line "$out" "C:\\AUTOEXEC.BAT now:" "window, Escape"
-  has_line "$out" "    REM Plain DOS: mouse, disk cache, command-line tools." "window, Escape"
+  has_line "$out" "    REM MS-DOS 5+: mouse, disk cache, command-line tools." "window, Escape"
 
   out=$(HEADLESS= run DOS /DELAY=0)
   has_line "$out" "--- DOSBox: Reboot requested, quitting now. ---" "window, restart"
   has_line "$out" "C:\\AUTOEXEC.BAT now:" "window, restart"
-  has_line "$out" "    REM Plain DOS: mouse, disk cache, command-line tools." "window, restart"
+  has_line "$out" "    REM MS-DOS 5+: mouse, disk cache, command-line tools." "window, restart"
   kill "$xvfb_pid"
   wait "$xvfb_pid" 2>/dev/null
   rm -rf "$xdir"

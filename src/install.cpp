@@ -40,6 +40,11 @@ void refuse_own_startup(const BootClass& Boot, Text& Dname) {
              << OwnFileNotTaken << endl;
         exit(99);
     }
+    // DOSBox's own DOS: a restart starts it with DOSBox's settings, not the pair.
+    if (Boot.BootType != NOBOOT && !dos_reads_startup_files()) {
+        cerr << ErrorMarker << NoPairAtNextStart << BootTerminated << endl;
+        exit(99);
+    }
 }
 
 void installpair(BootClass& Boot, Text& Aname, Text& Cname, Text& Dname, int32_t& cpycnt) {

@@ -32,6 +32,9 @@ const char* const OwnFileNotTaken =
     "\n  The pair would not take effect at the next start."
     "\n  See OWN STARTUP FILES in README.TXT."
     "\n** BOOT TERMINATED **";
+const char NoPairAtNextStart[] =
+    "This DOS does not read the pair at its next start."
+    "\n  /NOBOOT copies without a restart.";
 
 const char ConfirmRequest[] = "\nHit [ESC] to ABORT BOOT, any other key to continue";
 const char DelayStart[] = "Boot Delay Time : ";

@@ -36,6 +36,7 @@ extern const char* const BootTerminated;
 // A DOS that reads a startup file of its own ahead of CONFIG.SYS.
 extern const char OwnFileReadInstead[];
 extern const char* const OwnFileNotTaken;  // ends in BootTerminated's text
+extern const char NoPairAtNextStart[];
 
 // Confirmation, delay and restart.
 extern const char ConfirmRequest[];

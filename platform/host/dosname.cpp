@@ -1,6 +1,7 @@
 // Which DOS the simulated PC runs: DOS.TXT in the PC folder names it by its
 // first word, without regard to case: "FreeDOS" (reads FDCONFIG.SYS ahead of
-// CONFIG.SYS) or "DR-DOS" (the DR-DOS family, DCONFIG.SYS). A PC folder
+// CONFIG.SYS), "DR-DOS" (the DR-DOS family, DCONFIG.SYS) or "DOSBox" (the
+// DOS built into DOSBox, which reads no startup file of C:). A PC folder
 // without the file, or with any other first word in it, runs MS-DOS: the
 // sample PC has none.
 //
@@ -44,26 +45,39 @@ const char* own_config_of_image() {
     return nullptr;
 }
 
+// The first word of DOS.TXT, up to a blank, a tab or the end of the line;
+// false without the file.
+bool dos_txt_word(char (&word)[16]) {
+    char path[host::HOST_PATH];
+    int n = snprintf(path, sizeof path, "%s/DOS.TXT", host::pc_folder());
+    if (n < 0 || static_cast<size_t>(n) >= sizeof path) return false;
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    ssize_t got = ::read(fd, word, sizeof word - 1);
+    ::close(fd);
+    if (got < 0) return false;
+    ssize_t len = 0;
+    while (len < got && word[len] != ' ' && word[len] != '\t' && word[len] != '\r' && word[len] != '\n') ++len;
+    word[len] = 0;
+    return true;
+}
+
 }  // namespace
 
 const char* own_config_name() {
     if (host::c_is_image()) return own_config_of_image();
-    char path[host::HOST_PATH];
-    int n = snprintf(path, sizeof path, "%s/DOS.TXT", host::pc_folder());
-    if (n < 0 || static_cast<size_t>(n) >= sizeof path) return nullptr;
-    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
     char word[16];
-    ssize_t got = ::read(fd, word, sizeof word - 1);
-    ::close(fd);
-    if (got < 0) return nullptr;
-    // The first word: up to a blank, a tab or the end of the line.
-    ssize_t len = 0;
-    while (len < got && word[len] != ' ' && word[len] != '\t' && word[len] != '\r' && word[len] != '\n') ++len;
-    word[len] = 0;
+    if (!dos_txt_word(word)) return nullptr;
     if (same_word(word, "FREEDOS")) return "FDCONFIG.SYS";
     if (same_word(word, "DR-DOS")) return "DCONFIG.SYS";
     return nullptr;
+}
+
+// "DOSBox" in DOS.TXT: the PC plays DOSBox's own DOS. A C: image is a disk
+// that some DOS boots, never that one.
+bool dos_reads_startup_files() {
+    char word[16];
+    return host::c_is_image() || !dos_txt_word(word) || !same_word(word, "DOSBOX");
 }
 
 }  // namespace zelka

@@ -40,7 +40,9 @@ file(GLOB ZELKA_BEHAVIOUR_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/beha
 # The gtest filter of a group of the DOSBox suite's test program (tests/dos),
 # which runs on DOSBox and on DOSBox-X alike:
 #   Ending      shared cases that end by themselves (a few DOSBox starts)
-#   Restarting  shared cases that restart the PC (one DOSBox each)
+#   Restarting  shared cases that would restart the PC, refused by DOSBox's
+#               own DOS (one DOSBox each)
+#   EdrDos      the DR-DOS family's shared cases, EDRDOS.COM resident
 #   Floppy      shared cases that copy, with C: a FAT floppy image
 #   HardDisk    ... with C: a FAT hard-disk image
 #   AtABreak    the break test, on each drive
@@ -55,6 +57,8 @@ function(zelka_dos_group_filter group var)
     set(filter "${group}/Install.*/DOSBox_*")
   elseif(group STREQUAL Floppy OR group STREQUAL HardDisk)
     set(filter "Ending/Install.*/DOSBox${group}_*")
+  elseif(group STREQUAL EdrDos)
+    set(filter "*/Install.*/DOSBoxEdrDos*")
   elseif(group STREQUAL AtABreak)
     set(filter "AtABreak/*")
   elseif(group STREQUAL Room)

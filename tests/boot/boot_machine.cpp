@@ -127,9 +127,10 @@ public:
         return missing.empty() ? "" : "cannot boot:" + missing;
     }
     Restart restart() const override { return Restart::Real; }
-    // FreeDOS's disks boot FreeDOS; of a user's disk (ZELKA_BOOT_DISK) the
-    // suite cannot tell which DOS it holds, so it runs only cases for any DOS.
-    std::string dos() const override { return user_boot_disk().empty() ? "FreeDOS" : ""; }
+    // FreeDOS's disks boot FreeDOS; a user's disk (ZELKA_BOOT_DISK) the DOS
+    // its root's files name, as ZELKA tells a disk image's: it runs that
+    // DOS's cases too, its own startup file's among them.
+    std::string dos() const override { return boot_dos_name(); }
     bool runs(const RunCase& c) const override { return holds_on(c, dos()); }
 
     std::vector<Outcome> run(const std::vector<const RunCase*>& batch) const override {

@@ -14,8 +14,13 @@
 ; calls no other) and answers int 21h AH=07h as that driver does: the noted
 ; character first, else the next BIOS key, a 0000h word taken out and
 ; skipped, an extended key as 0 with its scan code noted for the next call.
-; Every other call goes straight to DOS. The tests read standard input only
-; from the keyboard while it is installed.
+; int 21h AH=0Bh (is a character waiting?) answers FFh for a noted one, as
+; that driver does. Every other call goes straight to DOS. The tests read
+; standard input only from the keyboard while it is installed.
+;
+; CONBREAK /HELD, run later, installs nothing: it asks int 21h AH=0Bh and
+; appends "held ^C" or "held nothing" to C:\BOOT\HELD.OUT, what the console
+; would hand the next program that reads it (the shell).
         org     100h
 %include "resident.inc"
         jmp     install
@@ -29,7 +34,13 @@ ctrl_break:
         iret
 
 hook:
-        cmp     ah, 07h
+        cmp     ah, 0Bh
+        jne     .read
+        cmp     byte [cs:noted], 0
+        je      .chain
+        mov     al, 0FFh
+        iret
+.read:  cmp     ah, 07h
         jne     .chain
         sti
 .wait:  mov     al, [cs:noted]
@@ -52,7 +63,26 @@ hook:
 
 resident_end:
 
+held_name:  db      "C:\BOOT\HELD.OUT", 0
+held_yes:   db      "held ^C", 13, 10
+held_no:    db      "held nothing", 13, 10
+held_end:
+
 install:
+        cmp     byte [80h], 0
+        je      .install
+        mov     ah, 0Bh
+        int     21h                     ; int 21h AH=0Bh: a character waiting?
+        mov     si, held_yes
+        mov     di, held_no
+        or      al, al
+        jnz     .say
+        mov     si, held_no
+        mov     di, held_end
+.say:   append_to_file held_name, si, di, .end
+.end:   mov     ax, 4C00h
+        int     21h                     ; int 21h AH=4Ch: end
+.install:
         hook_vector 1Bh, old1b, ctrl_break
         hook_vector 21h, old21, hook
         stay_resident

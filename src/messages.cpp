@@ -10,9 +10,9 @@ const char PanelBootName[] = "\nBoot Name = ";
 const char PanelBootDir[] = "\nBoot Dir  = ";
 
 const char ErrorMarker[] = "** ERROR ** ";
-const char ErrorNameStart[] = "** ERROR ** Boot Name '";
+const char ErrorNameStart[] = "Boot Name '";
 const char ErrorNameEnd[] = "' exceeds maximum name length (8 chars)";
-const char ErrorQuote[] = "** ERROR ** '";
+const char ErrorQuote[] = "'";
 const char ErrorCommandEnd[] = "' is an invalid command";
 const char ErrorDirectoryEnd[] = "' is an invalid directory";
 const char ProgramHalted[] = "** PROGRAM HALTED **";

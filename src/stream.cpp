@@ -1,5 +1,7 @@
 #include "stream.h"
 
+#include "messages.h"
+
 #include "clib.h"
 #include "platform.h"
 
@@ -100,6 +102,8 @@ OutStream& flush(OutStream& o) {
     write_out(o);
     return o;
 }
+
+OutStream& error_report() { return cerr << ErrorMarker; }
 
 void flush_all() {
     write_out(cout);

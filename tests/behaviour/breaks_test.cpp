@@ -26,12 +26,15 @@ const std::string SYS = "FILES=30\r\nBUFFERS=30\r\n";
 // restart, but where the DOS refuses that (DOSBox's own): /NOBOOT.
 RunCase scene(const Machine& m, BreakPoint point) {
     const bool noboot = m.restart() == Restart::RefusedByDos;
-    RunCase c{"a break", {"DOS", "/DELAY=0"},
-              {{"AUTOEXEC.BAT", OLD_AUTOEXEC}, {"CONFIG.SYS", OLD_CONFIG}, {"ZELKA/DOS.BAT", BAT},
-               {"ZELKA/DOS.SYS", SYS}},
-              nullptr, "", "", 99, "", {}, {}, NO_RESTART};
-    if (noboot) c.args.push_back("/NOBOOT");
-    c.output = panel(noboot ? "NoBoot" : "Warm", "DOS", "C:\\ZELKA");
+    RunCase c = RunCase("a break")
+                    .with_args(noboot ? std::vector<std::string>{"DOS", "/DELAY=0", "/NOBOOT"}
+                                      : std::vector<std::string>{"DOS", "/DELAY=0"})
+                    .with_files({{"AUTOEXEC.BAT", OLD_AUTOEXEC},
+                                 {"CONFIG.SYS", OLD_CONFIG},
+                                 {"ZELKA/DOS.BAT", BAT},
+                                 {"ZELKA/DOS.SYS", SYS}})
+                    .with_status(99)
+                    .with_output(panel(noboot ? "NoBoot" : "Warm", "DOS", "C:\\ZELKA"));
     if (point == BreakPoint::BeforeTheCopies) {
         for (const PcFile& f : m.drive_for(c)) {
             if (f.path == "AUTOEXEC.BAT" || f.path == "CONFIG.SYS") c.after.push_back(f);

@@ -4,7 +4,7 @@
 // FreeDOS. The layouts are FreeDOS's: they run where the disks boot
 // FreeDOS, the suite's own (ZELKA_FREEDOS) or a user's (ZELKA_BOOT_DISK).
 //
-// The shared table's FreeDOS rows (tests/e2e/cases.cpp) run on these
+// The shared table's FreeDOS rows (tests/support/cases.cpp) run on these
 // machines too, in the boots of boot.<emulator>.cases; what these tests add
 // is what a row cannot show: FreeDOS itself booting through FDCONFIG.SYS's
 // SHELL line into FDAUTO.BAT with ZELKA refusing there, every file of C:

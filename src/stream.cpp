@@ -1,8 +1,7 @@
 #include "stream.h"
 
-#include "messages.h"
-
 #include "clib.h"
+#include "messages.h"
 #include "platform.h"
 
 namespace zelka {

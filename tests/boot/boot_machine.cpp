@@ -5,6 +5,8 @@
 // case that restarts the PC boots alone and ends at the restart.
 #include "boot_machine.h"
 
+#include <strings.h>
+
 #include <memory>
 #include <sstream>
 
@@ -128,7 +130,18 @@ public:
     // its root's files name, as ZELKA tells a disk image's: it runs that
     // DOS's cases too, its own startup file's among them.
     std::string dos() const override { return boot_dos_name(); }
-    bool runs(const RunCase& c) const override { return holds_on(c, dos()); }
+    // Not a case that lays out a file of the DOS's own (a user's disk's
+    // FDAUTO.BAT, say): BOOTCAP keeps those.
+    bool runs(const RunCase& c) const override {
+        if (!holds_on(c, dos())) return false;
+        for (const PcFile& f : c.files) {
+            const std::string top = f.path.substr(0, f.path.find('/'));
+            for (const std::string& name : dos_root_names()) {
+                if (strcasecmp(top.c_str(), name.c_str()) == 0) return false;
+            }
+        }
+        return true;
+    }
 
     std::vector<Outcome> run(const std::vector<const RunCase*>& batch) const override {
         return run_boots(batch, false);

@@ -157,4 +157,7 @@ void own_config_refused() {
     (void)ignored;
 }
 
+// A C: image is a disk that some DOS boots, never DOSBox's own DOS.
+bool dos_reads_startup_files() { return host::c_is_image() || !host::pc_folder_runs_dosbox(); }
+
 }  // namespace zelka

@@ -505,6 +505,8 @@ const char* own_config_name() {
 // The DOS program's console: nothing beside the refusal.
 void own_config_refused() {}
 
+bool dos_reads_startup_files() { return the_pc.dos != mempc::DOSBOX; }
+
 bool same_file(int handle, const char* path) {
     mempc::tick('s', "same_file");
     mempc::Handle* h = mempc::find(handle, false);

@@ -58,7 +58,7 @@ std::string insert_after(const std::string& text, const std::string& after, cons
 }  // namespace
 
 std::string linux_output(const RunCase& c, Restart restart) {
-    if (restart == Restart::Real) return c.output;
+    if (restart != Restart::Simulated && restart != Restart::Refused) return c.output;  // a DOS, not Linux
     std::string out = insert_after(c.output, "See OWN STARTUP FILES in README.TXT.\r\n** BOOT TERMINATED **\r\n",
                                    LINUX_OWN_STARTUP_STEPS);
     if (restart == Restart::Refused && asked_wait_ms(c) > 0) out = insert_after(out, " second(s)\r\n", IMAGE_WAIT_NOTE);

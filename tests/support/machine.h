@@ -55,7 +55,8 @@ extern const std::string LINUX_OWN_STARTUP_STEPS;
 // What the Linux build on a C: image says as a wait begins.
 extern const std::string IMAGE_WAIT_NOTE;
 // A case's output as a machine that restarts so writes it: the DOS
-// program's bytes, and on the Linux build its own lines among them.
+// program's bytes, and on the Linux build (Simulated, Refused) its own
+// lines among them.
 std::string linux_output(const RunCase& c, Restart restart);
 
 // What one run left, as the machine saw it.

@@ -134,6 +134,12 @@ bool room_for(const char* path, int32_t size);
 // the backend can tell at all.
 bool same_file(int handle, const char* path);
 
+// True when the paths a and b name one file, so that writing through one
+// changes what the other reads: the same path, or two names of one file (a
+// link). False when they name two files, and when the backend cannot tell;
+// storage shared behind the names' backs (crossed FAT chains) it cannot.
+bool names_one_file(const char* a, const char* b);
+
 // The name of the file this DOS reads at start-up ahead of CONFIG.SYS, in
 // the root of the boot drive: "FDCONFIG.SYS" on FreeDOS, "DCONFIG.SYS" on
 // the DR-DOS family (DR DOS, Novell DOS, OpenDOS). Null where CONFIG.SYS is

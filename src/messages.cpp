@@ -33,6 +33,10 @@ const char* const OwnFileNotTaken =
     "\n  See OWN STARTUP FILES in README.TXT."
     "\n** BOOT TERMINATED **";
 
+const char* const StartupFilesOneFile =
+    "** ERROR ** C:\\AUTOEXEC.BAT and C:\\CONFIG.SYS are one file"
+    "\n** BOOT TERMINATED **";
+
 const char ConfirmRequest[] = "\nHit [ESC] to ABORT BOOT, any other key to continue";
 const char DelayStart[] = "Boot Delay Time : ";
 const char DelayEnd[] = " second(s)";

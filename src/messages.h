@@ -37,6 +37,9 @@ extern const char* const BootTerminated;
 extern const char OwnFileReadInstead[];
 extern const char* const OwnFileNotTaken;  // ends in BootTerminated's text
 
+// AUTOEXEC.BAT and CONFIG.SYS that are one file.
+extern const char* const StartupFilesOneFile;  // ends in BootTerminated's text
+
 // Confirmation, delay and restart.
 extern const char ConfirmRequest[];
 extern const char DelayStart[];

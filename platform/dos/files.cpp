@@ -10,11 +10,12 @@ namespace {
 const uint16_t DIRECTORY_BUFFER = 64;
 const uint16_t CANONICAL_BUFFER = 128;
 
-// The file opened for reading last, by its handle and the name it was
-// opened by (the caller keeps that text while the file is open), until a
-// file is closed (one store, where a test of the handle would cost code): a
-// handle tells DOS's canonical name of its file only through the DOS's own
-// tables, which differ from DOS to DOS.
+// A file open for reading, by its handle and the name it was opened by (the
+// caller keeps that text while the file is open), until that handle is
+// closed: a handle tells DOS's canonical name of its file only through the
+// DOS's own tables, which differ from DOS to DOS. One is kept, the last
+// opened: the program reads one file at a time, and a table by handle
+// costs more code (bench/README.md).
 struct Reading {
     uint16_t handle;
     const char* name;  // null when none is known
@@ -79,7 +80,7 @@ int32_t file_write(int handle, const void* buf, uint16_t n) {
 }
 
 bool file_close(int handle) {
-    reading.name = nullptr;
+    if (handle == reading.handle) reading.name = nullptr;
     return handle >= 0 && !dos::close(static_cast<uint16_t>(handle)).failed;
 }
 
@@ -131,25 +132,29 @@ bool same_text(const char* a, const char* b) {
 
 }  // namespace
 
-// The path names the open file only when its last part and the file's name
-// are one directory entry's name, which they cannot be when they begin with
-// different letters (DOS cuts a long name at its end, never at its start):
-// only otherwise is the DOS asked for canonical names, each a walk of the
-// directories. An equal canonical name is the open file, which its open
-// showed to be a file, not a device or a directory.
-bool same_file(int handle, const char* path) {
+// Two paths name one file only when their last parts are one directory
+// entry's name, which they cannot be when they begin with different letters
+// (DOS cuts a long name at its end, never at its start): only otherwise is
+// the DOS asked for canonical names, each a walk of the directories. FAT
+// has no links: one canonical name is one file.
+bool names_one_file(const char* a, const char* b) {
     // Static, not on the stack (size_rules.h): the copy code is inlined here.
     static char name_a[CANONICAL_BUFFER];
     static char name_b[CANONICAL_BUFFER];
-    const char* name = reading.name;
-    if (handle != reading.handle || name == nullptr) return false;
-    const char first_a = first_letter_of_last_part(name), first_b = first_letter_of_last_part(path);
+    const char first_a = first_letter_of_last_part(a), first_b = first_letter_of_last_part(b);
     if (first_a != 0 && first_b != 0 && first_a != first_b) return false;
-    if (dos::canonical_name(name, name_a).failed) return false;
-    // The name it was opened by (one text, or an equal one): its canonical
-    // name is asked once, but asked.
-    if (same_text(name, path)) return true;
-    return !dos::canonical_name(path, name_b).failed && same_text(name_a, name_b);
+    if (dos::canonical_name(a, name_a).failed) return false;
+    // One text, or an equal one: its canonical name is asked once, but
+    // asked, which shows whether the DOS can tell at all.
+    if (same_text(a, b)) return true;
+    return !dos::canonical_name(b, name_b).failed && same_text(name_a, name_b);
+}
+
+// The open file's name names it; its open showed it to be a file, not a
+// device or a directory.
+bool same_file(int handle, const char* path) {
+    const char* name = reading.name;
+    return handle == reading.handle && name != nullptr && names_one_file(name, path);
 }
 
 }  // namespace zelka

@@ -384,6 +384,37 @@ int32_t entry_size(const char* path) {
     return size_of(stat_identity(hostpath, found));
 }
 
+namespace {
+
+// One image's one file: names equal but for case are one name, as on FAT.
+bool same_image_file(const host::DriveImage* a, const char* inner_a, const host::DriveImage* b, const char* inner_b) {
+    return a->dev == b->dev && a->ino == b->ino && a->offset == b->offset && ::strcasecmp(inner_a, inner_b) == 0;
+}
+
+}  // namespace
+
+// One name, or two whose stat (every symbolic link followed) shows one
+// device and inode; on images, one image's one path. A name of an image
+// and one of a folder are two files.
+bool names_one_file(const char* a, const char* b) {
+    if (strcmp(a, b) == 0) return true;
+    char host_a[host::HOST_PATH], host_b[host::HOST_PATH];
+    if (host::any_images()) {
+        const host::DriveImage *image_a, *image_b;
+        const host::ImagePath pa = host::map_image_path(a, &image_a, host_a);
+        const host::ImagePath pb = host::map_image_path(b, &image_b, host_b);
+        if (pa == host::IMAGE_PATH_BAD || pb == host::IMAGE_PATH_BAD) return false;
+        if (pa == host::IMAGE_PATH_OK || pb == host::IMAGE_PATH_OK) {
+            return pa == pb && same_image_file(image_a, host_a, image_b, host_b);
+        }
+    }
+    if (!host::map_dos_path(a, host_a) || !host::map_dos_path(b, host_b)) return false;
+    if (strcmp(host_a, host_b) == 0) return true;
+    struct stat st_a, st_b;
+    return ::stat(host_a, &st_a) == 0 && ::stat(host_b, &st_b) == 0 && st_a.st_dev == st_b.st_dev &&
+           st_a.st_ino == st_b.st_ino;
+}
+
 // The name the file was opened by names it (nothing in a run renames or
 // replaces a file it reads); another name is looked up and its device and
 // inode compared with the descriptor's. A file of an image is known by the
@@ -400,9 +431,7 @@ bool same_file(int handle, const char* path) {
         if (p == host::IMAGE_PATH_BAD) return false;
         if (f->on_image || p == host::IMAGE_PATH_OK) {
             const ImageFile& open = image_files[handle];
-            return f->on_image && p == host::IMAGE_PATH_OK && image->dev == open.image->dev &&
-                   image->ino == open.image->ino && image->offset == open.image->offset &&
-                   ::strcasecmp(hostpath, open.inner) == 0;
+            return f->on_image && p == host::IMAGE_PATH_OK && same_image_file(image, hostpath, open.image, open.inner);
         }
     }
     host::Found found;

@@ -82,4 +82,8 @@ std::string own_startup(const std::string& file) {
            "** BOOT TERMINATED **\n";
 }
 
+std::string one_file(const std::string& autoexec, const std::string& config) {
+    return "** ERROR ** " + autoexec + " and " + config + " are one file\n** BOOT TERMINATED **\n";
+}
+
 }  // namespace expect

@@ -20,6 +20,8 @@ std::string command_error(const std::string& s);
 std::string directory_error(const std::string& s);
 // The refusal where the DOS reads `file` in C:\ ahead of CONFIG.SYS.
 std::string own_startup(const std::string& file);
+// The refusal where AUTOEXEC.BAT and CONFIG.SYS are one file.
+std::string one_file(const std::string& autoexec, const std::string& config);
 }  // namespace expect
 
 #endif

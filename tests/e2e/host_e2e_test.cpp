@@ -307,6 +307,81 @@ TEST(Files, SourcesThatAreNoFilesFailAtOnce) {
     }
 }
 
+// AUTOEXEC.BAT and CONFIG.SYS that are one file under two names: refused
+// before anything is written, the file as it was.
+TEST(Files, StartupFilesThatAreOneFileAreRefused) {
+    struct {
+        const char* label;
+        void (*prepare)(const TempPc&);
+        const char* file;  // the one file both names lead to
+    } const cases[] = {
+        {"AUTOEXEC.BAT a hard link to CONFIG.SYS",
+         [](const TempPc& pc) { ::link(pc.host_path("CONFIG.SYS").c_str(), pc.host_path("AUTOEXEC.BAT").c_str()); },
+         "CONFIG.SYS"},
+        {"AUTOEXEC.BAT a symbolic link to CONFIG.SYS",
+         [](const TempPc& pc) { ::symlink("CONFIG.SYS", pc.host_path("AUTOEXEC.BAT").c_str()); }, "CONFIG.SYS"},
+        {"CONFIG.SYS a link to a link to AUTOEXEC.BAT",
+         [](const TempPc& pc) {
+             ::rename(pc.host_path("CONFIG.SYS").c_str(), pc.host_path("AUTOEXEC.BAT").c_str());
+             ::symlink("../AUTOEXEC.BAT", pc.host_path("ZELKA/MID").c_str());
+             ::symlink("ZELKA/MID", pc.host_path("CONFIG.SYS").c_str());
+         },
+         "AUTOEXEC.BAT"},
+        {"both relative links to one file in a folder",
+         [](const TempPc& pc) {
+             pc.write("KEEP/BOTH.TXT", "FILES=10\r\n");
+             ::unlink(pc.host_path("CONFIG.SYS").c_str());
+             ::symlink("KEEP/BOTH.TXT", pc.host_path("AUTOEXEC.BAT").c_str());
+             ::symlink("../C/KEEP/BOTH.TXT", pc.host_path("CONFIG.SYS").c_str());
+         },
+         "KEEP/BOTH.TXT"},
+    };
+    for (const auto& c : cases) {
+        TempPc pc;
+        dos_pair(pc);
+        pc.write("CONFIG.SYS", "FILES=10\r\n");
+        c.prepare(pc);
+        RunOptions o;
+        o.args = {"DOS", "/NOBOOT", "/DELAY=0"};
+        RunResult r = run_zelka(pc, o);
+        EXPECT_EQ(99, r.status) << c.label;
+        EXPECT_EQ(expect::crlf(expect::panel("NoBoot", "DOS", "C:\\ZELKA") +
+                               expect::one_file("C:\\AUTOEXEC.BAT", "C:\\CONFIG.SYS")),
+                  r.output)
+            << c.label;
+        EXPECT_EQ("FILES=10\r\n", pc.read(c.file)) << c.label;
+    }
+}
+
+// A source whose reads end before or after the size it had when opened is
+// no whole copy of it: what the kernel's own files show (a size of 4096
+// for a few bytes in sysfs, 0 for many in procfs), as a file cut or grown
+// while it is read would.
+TEST(Files, SourcesThatReadOtherThanTheirSizeFail) {
+    struct {
+        const char* label;
+        const char* target;
+    } const cases[] = {
+        {"DOS.BAT that ends before its size", "/sys/devices/system/cpu/online"},
+        {"DOS.BAT that goes on past its size", "/proc/version"},
+    };
+    for (const auto& c : cases) {
+        TempPc pc;
+        dos_pair(pc);
+        pc.write("AUTOEXEC.BAT", "old\r\n");
+        ::unlink(pc.host_path("ZELKA/DOS.BAT").c_str());
+        ASSERT_EQ(0, ::symlink(c.target, pc.host_path("ZELKA/DOS.BAT").c_str())) << c.label;
+        RunOptions o;
+        o.args = {"DOS", "/NOBOOT", "/DELAY=0"};
+        RunResult r = run_zelka(pc, o);
+        EXPECT_EQ(99, r.status) << c.label;
+        EXPECT_EQ(expect::crlf(expect::panel("NoBoot", "DOS", "C:\\ZELKA") +
+                               expect::copy_fail("C:\\ZELKA\\DOS.BAT", "C:\\AUTOEXEC.BAT", "AUTOEXEC.BAT", -1)),
+                  r.output)
+            << c.label;
+    }
+}
+
 // A destination that exists under another case is replaced, whichever of
 // the two it is: the folder is read once per run, at the first name missing
 // as written, and that reading answers the second.

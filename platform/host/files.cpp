@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "images.h"
+#include "line_ends.h"
 #include "pcfolder.h"
 #include "platform.h"
 
@@ -50,6 +51,7 @@ struct OpenFile {
     off_t offset;      // reading: bytes read from the file so far
     char dos[DOS_NAME];  // the name it was opened by ("" when too long)
     Identity id;         // of a file opened for reading, from fstat
+    host::LineEnds ends; // writing: what its bytes showed
 };
 OpenFile files[MAX_FILES];
 // Slots below this have been used: the searches by name stop there, so
@@ -89,6 +91,7 @@ int add_file(int fd, bool writing, const char* dos, const Identity& id) {
             f.offset = 0;
             copy_name(f.dos, dos);
             f.id = id;
+            host::line_ends_open(f.ends, f.dos);
             return h;
         }
     }
@@ -338,6 +341,7 @@ int32_t file_write(int handle, const void* buf, uint16_t n) {
     if (f->end + n > HOST_BUFFER && !flush(*f, handle)) return -1;
     memcpy(buffers[handle] + f->end, buf, n);
     f->end += n;
+    host::line_ends_write(f->ends, static_cast<const char*>(buf), n);
     return n;
 }
 
@@ -347,6 +351,7 @@ bool file_close(int handle) {
     bool ok = !f->writing || flush(*f, handle);
     if (::close(f->fd) != 0) ok = false;
     if (f->writing && f->on_image) ok = image_close_write(handle, ok);
+    if (f->writing && ok) host::line_ends_closed(f->ends, f->dos);
     f->used = false;
     return ok;
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "images.h"
+#include "line_ends.h"
 #include "pcfolder.h"
 #include "platform.h"
 
@@ -55,6 +56,7 @@ void commit_disks() {
 // boots the image.
 void far_call(FarPtr at) {
     if (at.seg != 0xFFFF || at.off != 0) ::abort();
+    host::note_line_ends();
     if (host::c_is_image()) {
         static const char note[] =
             "zelka: no restart: C: is a disk image, which starts with the new pair when an emulator boots it\n";
@@ -64,6 +66,9 @@ void far_call(FarPtr at) {
     ::_exit(0);
 }
 
-void end_process(int status) { ::_exit(status); }
+void end_process(int status) {
+    host::note_line_ends();
+    ::_exit(status);
+}
 
 }  // namespace zelka

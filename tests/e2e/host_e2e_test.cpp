@@ -382,6 +382,40 @@ TEST(Files, SourcesThatReadOtherThanTheirSizeFail) {
     }
 }
 
+// A .BAT installed with a line end that has no CR gets one line on standard
+// error once the run is over: DOS's shell reads such a file as one line.
+TEST(Files, ABatchFileWithLineEndsWithoutCrIsNamed) {
+    const std::string notice = "zelka: C:\\AUTOEXEC.BAT has LF line ends; DOS needs CR LF: unix2dos, or mcopy -t\n";
+    struct {
+        const char* label;
+        std::string bat, sys;
+        std::string err;
+    } const cases[] = {
+        {"LF alone in the .BAT", "@ECHO OFF\nPATH C:\\DOS\n", "FILES=30\r\n", notice},
+        {"one LF alone after CR LF lines", "@ECHO OFF\r\nPATH C:\\DOS\n", "FILES=30\r\n", notice},
+        {"CR LF throughout", "@ECHO OFF\r\nPATH C:\\DOS\r\n", "FILES=30\r\n", ""},
+        {"LF alone in the .SYS only", "@ECHO OFF\r\n", "FILES=30\n", ""},
+    };
+    for (const auto& c : cases) {
+        TempPc pc;
+        pc.write("ZELKA/DOS.BAT", c.bat);
+        pc.write("ZELKA/DOS.SYS", c.sys);
+        RunOptions o;
+        o.args = {"DOS", "/NOBOOT", "/DELAY=0"};
+        o.merged = false;
+        RunResult r = run_zelka(pc, o);
+        EXPECT_EQ(0, r.status) << c.label;
+        EXPECT_EQ(expect::crlf(expect::panel("NoBoot", "DOS", "C:\\ZELKA") +
+                               expect::copy_ok("C:\\ZELKA\\DOS.BAT", "C:\\AUTOEXEC.BAT", static_cast<long>(c.bat.size())) +
+                               expect::copy_ok("C:\\ZELKA\\DOS.SYS", "C:\\CONFIG.SYS", static_cast<long>(c.sys.size())) +
+                               expect::delay_line(0)),
+                  r.out)
+            << c.label;
+        EXPECT_EQ(c.err, r.err) << c.label;
+        EXPECT_EQ(c.bat, pc.read("AUTOEXEC.BAT")) << c.label;
+    }
+}
+
 // A destination that exists under another case is replaced, whichever of
 // the two it is: the folder is read once per run, at the first name missing
 // as written, and that reading answers the second.

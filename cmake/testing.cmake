@@ -34,7 +34,7 @@ endfunction()
 # The behaviour tests (tests/behaviour/*_test.cpp): each is written once,
 # against machine.h, and built into every machine's test program: the Linux
 # machines' (behaviour_e2e_test), DOSBox's and DOSBox-X's
-# (dos_behaviour_test), QEMU's and Bochs's (boot_test).
+# (dos_e2e_test), QEMU's and Bochs's (boot_test).
 file(GLOB ZELKA_BEHAVIOUR_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/behaviour/*_test.cpp)
 
 # The gtest filter of a group of the DOSBox suite's test program (tests/dos),

@@ -335,7 +335,7 @@ TEST(PlatformTiming, HoldsWhenTheTimerRunsFast) {
     EXPECT_LE(ticks, 92);
 }
 
-// The residents of RUNWITH (see tests/boot/runwith.asm) against ZELKA's
+// The residents of RUNWITH (see tests/guest/runwith.asm) against ZELKA's
 // wait, as in the boot suite: each run timed by RUNWITH /TIME, in 1/1024 s
 // of the CMOS clock's periodic interrupt, which DOSBox counts on its own
 // emulated time like channel 0, and which none of the residents touches.

@@ -84,8 +84,6 @@ bool current_directory(int drive, char* buf, uint16_t size);
 // Opens an existing file for reading. Returns a handle, or -1 when the file
 // is missing, is a directory, is no regular file (a character device such as
 // NUL, CON or PRN, a FIFO), or cannot be opened. Never waits for a writer.
-// The caller keeps the text of path unchanged until the file is closed: a
-// backend may know the file by it (see same_file).
 int file_open_read(const char* path);
 
 // Opens a file for writing the way "wb" does: an existing file is cut to zero
@@ -126,18 +124,13 @@ int32_t entry_size(const char* path);
 // too full for the new file keeps the old one.
 bool room_for(const char* path, int32_t size);
 
-// True when path names the file open for reading on handle. False when it
-// names another file or none, and also when the backend cannot tell: the DOS
-// backend knows a file by its canonical name, which DOS may fail to give,
-// and knows only the file opened for reading last, by the name it was
-// opened by, until a file is closed. Asked with that name, it shows whether
-// the backend can tell at all.
-bool same_file(int handle, const char* path);
-
 // True when the paths a and b name one file, so that writing through one
-// changes what the other reads: the same path, or two names of one file (a
-// link). False when they name two files, and when the backend cannot tell;
-// storage shared behind the names' backs (crossed FAT chains) it cannot.
+// changes what the other reads: the same path, or two names of one file
+// ("C:\SUB\..\A.TXT" beside "C:\A.TXT", a link). False when they name two
+// files, and when the backend cannot tell (a DOS that cannot give a
+// canonical name): asked with one path twice, it shows whether the backend
+// can tell at all. Storage shared behind the names' backs (crossed FAT
+// chains) no backend can tell.
 bool names_one_file(const char* a, const char* b);
 
 // The name of the file this DOS reads at start-up ahead of CONFIG.SYS, in

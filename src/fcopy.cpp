@@ -48,7 +48,7 @@ int32_t fcopy(const char* dest, const char* source) {
     // is 8 bytes smaller and a run of two copies 40 instructions shorter.
     const char* name = source;
     bool itself = false;
-    while (same_file(in, name)) {
+    while (names_one_file(source, name)) {
         if (name == dest) {
             itself = true;  // read through, left alone
             break;

@@ -25,6 +25,11 @@ static bool complete_dir(Text& dir) {
     return text_ends_backslash(dir) || text_append(dir, "\\");
 }
 
+// "Copy file SOURCE to file DEST" on a stream, without its newline.
+static OutStream& put_copy(OutStream& o, const char* source, const char* dest) {
+    return o << CopyFile << source << CopyToFile << dest;
+}
+
 // Copies `from` over dest, AUTOEXEC.BAT or CONFIG.SYS, and reports it; null
 // for a path that did not fit its text, which is never opened (opening a
 // cut name could write some other file). From AUTOEXEC.BAT itself it is
@@ -35,11 +40,11 @@ static void copy_step(const char* dest, const char* from) {
     const bool autoexec = dest == AutoexecDest;
     const bool check = from == AutoexecDest;
     const char* source = autoexec ? Aname : Cname;
-    if (!check) cout << CopyFile << source << CopyToFile << dest << endl;
+    if (!check) put_copy(cout, source, dest) << endl;
     int32_t cpycnt = from != nullptr ? fcopy(dest, from) : -1;
     if (check && copy_checksum != firstSum) cpycnt = -1;
     if (cpycnt <= 0) {
-        cerr << ErrorMarker << CopyFile << source << CopyToFile << dest << CopyFailed
+        put_copy(cerr << ErrorMarker, source, dest) << CopyFailed
              << (autoexec ? AutoexecCorrupted : ConfigCorrupted) << CopyCount << cpycnt << BootTerminated << endl;
         exit(99);
     }

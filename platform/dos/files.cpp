@@ -10,18 +10,6 @@ namespace {
 const uint16_t DIRECTORY_BUFFER = 64;
 const uint16_t CANONICAL_BUFFER = 128;
 
-// A file open for reading, by its handle and the name it was opened by (the
-// caller keeps that text while the file is open), until that handle is
-// closed: a handle tells DOS's canonical name of its file only through the
-// DOS's own tables, which differ from DOS to DOS. One is kept, the last
-// opened: the program reads one file at a time, and a table by handle
-// costs more code (bench/README.md).
-struct Reading {
-    uint16_t handle;
-    const char* name;  // null when none is known
-};
-Reading reading;
-
 }  // namespace
 
 int current_drive() { return dos::current_drive(); }
@@ -47,8 +35,6 @@ int file_open_read(const char* path) {
         dos::close(r.ax);
         return -1;
     }
-    reading.handle = r.ax;
-    reading.name = path;
     return r.ax;
 }
 
@@ -80,7 +66,6 @@ int32_t file_write(int handle, const void* buf, uint16_t n) {
 }
 
 bool file_close(int handle) {
-    if (handle == reading.handle) reading.name = nullptr;
     return handle >= 0 && !dos::close(static_cast<uint16_t>(handle)).failed;
 }
 
@@ -138,7 +123,7 @@ bool same_text(const char* a, const char* b) {
 // the DOS asked for canonical names, each a walk of the directories. FAT
 // has no links: one canonical name is one file.
 bool names_one_file(const char* a, const char* b) {
-    // Static, not on the stack (size_rules.h): the copy code is inlined here.
+    // Static, not on the stack (size_rules.h).
     static char name_a[CANONICAL_BUFFER];
     static char name_b[CANONICAL_BUFFER];
     const char first_a = first_letter_of_last_part(a), first_b = first_letter_of_last_part(b);
@@ -148,13 +133,6 @@ bool names_one_file(const char* a, const char* b) {
     // asked, which shows whether the DOS can tell at all.
     if (same_text(a, b)) return true;
     return !dos::canonical_name(b, name_b).failed && same_text(name_a, name_b);
-}
-
-// The open file's name names it; its open showed it to be a file, not a
-// device or a directory.
-bool same_file(int handle, const char* path) {
-    const char* name = reading.name;
-    return handle == reading.handle && name != nullptr && names_one_file(name, path);
 }
 
 }  // namespace zelka

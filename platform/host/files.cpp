@@ -1,7 +1,7 @@
 // Files of the simulated PC, on plain descriptors with a large buffer per
 // handle, so that the program's 1 KiB reads and writes do not each become a
-// system call. What a copy asks about an open file (how long is it, does a
-// name name it) is answered from its descriptor: fstat's device and inode.
+// system call. The size of an open file is its descriptor's (fstat); two
+// names are one file when their stat shows one device and inode.
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -65,7 +65,6 @@ void copy_name(char* to, const char* dos) {
     to[n] = 0;
 }
 
-bool names_equal(const char* remembered, const char* dos) { return remembered[0] != 0 && strcmp(remembered, dos) == 0; }
 
 // stat of a host path just mapped; exists is false when there is nothing
 // there. The mapping's own look-up answers it where it made one.
@@ -418,31 +417,6 @@ bool names_one_file(const char* a, const char* b) {
     struct stat st_a, st_b;
     return ::stat(host_a, &st_a) == 0 && ::stat(host_b, &st_b) == 0 && st_a.st_dev == st_b.st_dev &&
            st_a.st_ino == st_b.st_ino;
-}
-
-// The name the file was opened by names it (nothing in a run renames or
-// replaces a file it reads); another name is looked up and its device and
-// inode compared with the descriptor's. A file of an image is known by the
-// image and its path there, names equal but for case being one name as on
-// FAT; a name on another disk is another file.
-bool same_file(int handle, const char* path) {
-    const OpenFile* f = find_file(handle);
-    if (f == nullptr || f->writing) return false;
-    if (names_equal(f->dos, path)) return true;
-    char hostpath[host::HOST_PATH];
-    if (host::any_images()) {
-        const host::DriveImage* image;
-        const host::ImagePath p = host::map_image_path(path, &image, hostpath);
-        if (p == host::IMAGE_PATH_BAD) return false;
-        if (f->on_image || p == host::IMAGE_PATH_OK) {
-            const ImageFile& open = image_files[handle];
-            return f->on_image && p == host::IMAGE_PATH_OK && same_image_file(image, hostpath, open.image, open.inner);
-        }
-    }
-    host::Found found;
-    if (!host::map_dos_path(path, hostpath, &found)) return false;
-    const Identity id = stat_identity(hostpath, found);
-    return id.exists && id.dev == f->id.dev && id.ino == f->id.ino;
 }
 
 // Work memory from a few static blocks of the largest size asked for:

@@ -27,7 +27,8 @@ void line_ends_write(LineEnds& ends, const char* bytes, size_t n);
 void line_ends_closed(const LineEnds& ends, const char* dos);
 
 // Writes the notice on standard error for the batch file remembered, if
-// any: its DOS name and the fix. Called as the process ends.
+// any: its DOS name and the fix. Called as a run that installed the pair
+// ends: with status 0, or at the restart.
 void note_line_ends();
 
 }  // namespace host

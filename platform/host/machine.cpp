@@ -67,7 +67,7 @@ void far_call(FarPtr at) {
 }
 
 void end_process(int status) {
-    host::note_line_ends();
+    if (status == 0) host::note_line_ends();
     ::_exit(status);
 }
 

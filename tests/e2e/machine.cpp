@@ -4,6 +4,8 @@
 
 #include <cctype>
 
+#include "expect.h"
+
 namespace {
 
 // Files of a few hundred bytes are shown whole when they differ; longer ones by size.
@@ -57,7 +59,14 @@ std::vector<std::string> paths_to_read(const RunCase& c) {
 void check_outcome(const RunCase& c, const Outcome& o, Restart restart) {
     ASSERT_EQ("", o.problem) << o.log;
     const bool refused = restarts(c) && restart == Restart::Refused;
-    EXPECT_EQ(c.output + (refused ? IMAGE_NO_RESTART : ""), o.output);
+    // The Linux build's own notices after a run that installed the pair.
+    std::string notices;
+    if (restart != Restart::Real && c.status == 0) {
+        for (const PcFile& f : c.after) {
+            if (f.path == "AUTOEXEC.BAT") notices = expect::line_ends_notice(f.bytes);
+        }
+    }
+    EXPECT_EQ(c.output + notices + (refused ? IMAGE_NO_RESTART : ""), o.output);
     if (restarts(c) && restart == Restart::Real) {
         EXPECT_FALSE(o.ended) << "the program ended by itself with status " << o.status;
     } else {

@@ -528,25 +528,6 @@ const char* own_config_name() {
     return *name != 0 ? name : nullptr;
 }
 
-bool same_file(int handle, const char* path) {
-    mempc::tick('s', "same_file");
-    mempc::Handle* h = mempc::find(handle, false);
-    std::string key;
-    if (h == nullptr || !mempc::lookup(path, key)) return false;
-    // The DOS asked for a canonical name it cannot give: the test cannot
-    // tell, and says "different".
-    const mempc::Fault* missed = mempc::fault(mempc::SAME_FILE_MISSED, h->key);
-    if (missed == nullptr) missed = mempc::fault(mempc::SAME_FILE_MISSED, key);
-    if (missed != nullptr) {
-        mempc::fired(missed);
-        return false;
-    }
-    // An open handle is a file: it and the path are one when their keys are.
-    bool same = key == h->key;
-    if (same && !the_record.copies.empty()) the_record.copies.back().same_file_said = true;
-    return same;
-}
-
 bool names_one_file(const char* a, const char* b) {
     std::string key_a, key_b;
     const bool found = mempc::lookup(a, key_a) && mempc::lookup(b, key_b);
@@ -558,7 +539,10 @@ bool names_one_file(const char* a, const char* b) {
         mempc::fired(missed);
         return false;
     }
-    return key_a == key_b;
+    // One key is one file, the same-file test's answer for the copy in hand.
+    const bool same = key_a == key_b;
+    if (same && !the_record.copies.empty()) the_record.copies.back().same_file_said = true;
+    return same;
 }
 
 bool room_for(const char* path, int32_t size) {

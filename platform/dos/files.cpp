@@ -96,17 +96,6 @@ int32_t entry_size(const char* path) {
 
 namespace {
 
-// The first byte of the last part of a path as a lower-case letter; 0 when
-// it is no letter.
-char first_letter_of_last_part(const char* path) {
-    const char* part = path;
-    while (char c = *path++) {
-        if (c == '\\' || c == '/' || c == ':') part = path;
-    }
-    unsigned char c = static_cast<unsigned char>(*part | 0x20);
-    return static_cast<unsigned char>(c - 'a') < 26 ? static_cast<char>(c) : 0;
-}
-
 // True when the two texts are equal up to their terminators.
 bool same_text(const char* a, const char* b) {
     for (;; ++a, ++b) {
@@ -117,17 +106,12 @@ bool same_text(const char* a, const char* b) {
 
 }  // namespace
 
-// Two paths name one file only when their last parts are one directory
-// entry's name, which they cannot be when they begin with different letters
-// (DOS cuts a long name at its end, never at its start): only otherwise is
-// the DOS asked for canonical names, each a walk of the directories. FAT
-// has no links: one canonical name is one file.
+// One file when their canonical names (each a walk of the directories) are
+// one text: FAT has no links.
 bool names_one_file(const char* a, const char* b) {
     // Static, not on the stack (size_rules.h).
     static char name_a[CANONICAL_BUFFER];
     static char name_b[CANONICAL_BUFFER];
-    const char first_a = first_letter_of_last_part(a), first_b = first_letter_of_last_part(b);
-    if (first_a != 0 && first_b != 0 && first_a != first_b) return false;
     if (dos::canonical_name(a, name_a).failed) return false;
     // One text, or an equal one: its canonical name is asked once, but
     // asked, which shows whether the DOS can tell at all.

@@ -162,7 +162,7 @@ struct Record {
     //   "close_read C:\ZELKA\DOS.BAT", "close_write C:\AUTOEXEC.BAT",
     //   "close 9" (an unknown handle), "size C:\ZELKA\DOS.BAT" (of a handle),
     //   "entry_size C:\AUTOEXEC.BAT", "room_for C:\X",
-    //   "same_file", "names_one_file", "mem_alloc", "mem_free", "poke 0040:0072=1234", "commit",
+    //   "names_one_file C:\AUTOEXEC.BAT C:\CONFIG.SYS", "mem_alloc", "mem_free", "poke 0040:0072=1234", "commit",
     //   "far_call FFFF:0000", "end 99".
     std::vector<std::string> calls;
     // The same, one letter per call:

@@ -4,9 +4,12 @@
 
 #include <stdint.h>
 
+#include "platform.h"
+
 namespace zelka {
 
 const uint16_t COPY_BUFFER = 1024;
+static_assert(COPY_BUFFER <= MEM_BLOCK, "the copy's buffer is one block of work memory");
 
 // A checksum (FNV-1a, 32 bits) of the bytes the last fcopy read, so that a
 // file can be read again later and shown to hold them still.

@@ -8,6 +8,7 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include "dos_kinds.h"
 #include "drive.h"
 #include "folder.h"
 
@@ -42,9 +43,9 @@ const char* own_config_of_pc_folder() {
     ssize_t len = 0;
     while (len < got && word[len] != ' ' && word[len] != '\t' && word[len] != '\r' && word[len] != '\n') ++len;
     word[len] = 0;
-    if (same_word(word, "FREEDOS")) return "FDCONFIG.SYS";
-    if (same_word(word, "DR-DOS")) return "DCONFIG.SYS";
-    return nullptr;
+    if (same_word(word, "FREEDOS")) return own_config_of(FREEDOS_KIND);
+    if (same_word(word, "DR-DOS")) return own_config_of(DR_DOS_KIND);
+    return own_config_of(MS_DOS_KIND);
 }
 
 }  // namespace host

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "dos_kinds.h"
 #include "drive.h"
 #include "imagelock.h"
 #include "mbr.h"
@@ -436,9 +437,9 @@ bool in_root(const DriveImage& image, const char* inner) {
 // does, and are taken for it.
 const char* own_config(int letter) {
     const DriveImage& image = image_of(letter);
-    if (in_root(image, "::/KERNEL.SYS")) return "FDCONFIG.SYS";
-    if (in_root(image, "::/DRBIO.SYS")) return "DCONFIG.SYS";
-    return nullptr;
+    if (in_root(image, "::/KERNEL.SYS")) return own_config_of(FREEDOS_KIND);
+    if (in_root(image, "::/DRBIO.SYS")) return own_config_of(DR_DOS_KIND);
+    return own_config_of(MS_DOS_KIND);
 }
 
 // Readable, a FAT volume to mtools, and not held by an emulator.

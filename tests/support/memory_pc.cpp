@@ -562,7 +562,7 @@ bool room_for(const char* path, int32_t size) {
 }
 
 // As the DOS backend lends it: one block of at most 1 KiB at a time.
-const uint16_t MEMORY_BLOCK = 1024;
+const uint16_t MEMORY_BLOCK = zelka::MEM_BLOCK;
 
 void* mem_alloc(uint16_t n) {
     mempc::tick('m', "mem_alloc");

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "dos_kinds.h"
 #include "dos_paths.h"
 
 namespace mempc {
@@ -26,9 +27,10 @@ enum NodeKind { FILE_NODE = 0, DIR_NODE = 1, DEVICE_NODE = 2 };
 
 // The DOS a PC runs, and the startup file it reads in C:\ ahead of
 // CONFIG.SYS ("" for none).
-enum DosKind { MS_DOS = 0, FREEDOS = 1, DR_DOS = 2, DOS_KINDS = 3 };
+enum DosKind { MS_DOS = zelka::MS_DOS_KIND, FREEDOS = zelka::FREEDOS_KIND, DR_DOS = zelka::DR_DOS_KIND, DOS_KINDS = 3 };
 inline const char* own_config_of(int dos) {
-    return dos == FREEDOS ? "FDCONFIG.SYS" : dos == DR_DOS ? "DCONFIG.SYS" : "";
+    const char* name = zelka::own_config_of(static_cast<zelka::DosKind>(dos));
+    return name != nullptr ? name : "";
 }
 
 struct Node {

@@ -271,9 +271,19 @@ Run whole_run(const mempc::Pc& pc, const mempc::Arrival& arrival) {
             }
             std::string dkey;
             resolve_linked(now, DESTS[i], dkey);
-            if (!untouched) written(now, dkey, bytes);
+            if (!untouched) {
+                written(now, dkey, bytes);
+                // A startup file crossed with it is no longer as it was.
+                for (const auto& pair : now.crossed) {
+                    for (int j = 0; j < 2; ++j) {
+                        if ((pair.first == dkey && pair.second == DESTS[j]) || (pair.second == dkey && pair.first == DESTS[j])) {
+                            run.dest_untouched[j] = false;
+                        }
+                    }
+                }
+            }
         }
-        run.dest_untouched[i] = untouched;
+        run.dest_untouched[i] = run.dest_untouched[i] && untouched;
         if (!foretold) {
             run.foretold = false;
             for (int j = i; j < 2; ++j) run.dest_untouched[j] = false;

@@ -25,8 +25,8 @@ static bool complete_dir(Text& dir) {
     return text_ends_backslash(dir) || text_append(dir, "\\");
 }
 
-// "Copy file SOURCE to file DEST" on a stream, without its newline.
-static OutStream& put_copy(OutStream& o, const char* source, const char* dest) {
+// "Copy file SOURCE to file DEST", in the announcement and in the failure block.
+static OutStream& copy_names(OutStream& o, const char* source, const char* dest) {
     return o << CopyFile << source << CopyToFile << dest;
 }
 
@@ -40,16 +40,15 @@ static void copy_step(const char* dest, const char* from) {
     const bool autoexec = dest == AutoexecDest;
     const bool check = from == AutoexecDest;
     const char* source = autoexec ? Aname : Cname;
-    if (!check) put_copy(cout, source, dest) << endl;
+    if (!check) copy_names(cout, source, dest) << endl;
     int32_t cpycnt = from != nullptr ? fcopy(dest, from) : -1;
     if (check && copy_checksum != firstSum) cpycnt = -1;
     if (cpycnt <= 0) {
-        put_copy(cerr << ErrorMarker, source, dest) << CopyFailed
+        copy_names(error_report(), source, dest) << CopyFailed
              << (autoexec ? AutoexecCorrupted : ConfigCorrupted) << CopyCount << cpycnt << BootTerminated << endl;
         exit(99);
     }
     if (!check) cout << CopyCompleted << cpycnt << CopyBytes << endl;
-    if (autoexec) firstSum = copy_checksum;
 }
 
 void refuse_startup_files(const BootClass& Boot) {
@@ -58,12 +57,17 @@ void refuse_startup_files(const BootClass& Boot) {
     const char* own = own_config_name();
     if (own != nullptr && text_copy(Dname, Boot.DestDir) && text_append(Dname, own) &&
         entry_size(Dname) >= 0) {
-        cerr << ErrorMarker << Dname << OwnFileReadInstead << ConfigDest << OwnFileNotTaken << endl;
+        error_report() << Dname << OwnFileReadInstead << ConfigDest << OwnFileNotTaken << endl;
+        exit(99);
+    }
+    // DOSBox's own DOS: a restart starts it with DOSBox's settings, not the pair.
+    if (Boot.BootType != NOBOOT && !dos_reads_startup_files()) {
+        error_report() << NoPairAtNextStart << BootTerminated << endl;
         exit(99);
     }
     // Two names of one file (a link) would leave the .SYS file in both.
     if (names_one_file(AutoexecDest, ConfigDest)) {
-        cerr << StartupFilesOneFile << endl;
+        error_report() << StartupFilesOneFile << endl;
         exit(99);
     }
 }
@@ -76,6 +80,7 @@ void installpair(BootClass& Boot) {
     bool sysFits = stemFits && text_append(Cname, ".SYS");
 
     copy_step(AutoexecDest, batFits ? Aname : nullptr);
+    firstSum = copy_checksum;
     copy_step(ConfigDest, sysFits ? Cname : nullptr);
     // Storage that no name shows to be shared (crossed FAT chains) shows in
     // AUTOEXEC.BAT, read again once CONFIG.SYS is written.

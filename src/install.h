@@ -12,7 +12,8 @@ namespace zelka {
 // Ends the program with status 99, after its message on standard error,
 // when the startup files of DestDir (which ends in a backslash) cannot take
 // the pair: the DOS reads a startup file of its own ahead of CONFIG.SYS and
-// DestDir holds one, or AUTOEXEC.BAT and CONFIG.SYS are one file. Writes
+// DestDir holds one, AUTOEXEC.BAT and CONFIG.SYS are one file, or the run
+// would restart a DOS that reads no startup file at its next start. Writes
 // nothing into any file. installpair comes after it.
 void refuse_startup_files(const BootClass& Boot);
 

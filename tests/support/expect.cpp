@@ -95,4 +95,10 @@ std::string one_file(const std::string& autoexec, const std::string& config) {
     return "** ERROR ** " + autoexec + " and " + config + " are one file\n** BOOT TERMINATED **\n";
 }
 
+std::string dos_reads_no_pair() {
+    return "** ERROR ** This DOS does not read the pair at its next start.\n"
+           "  /NOBOOT copies without a restart.\n"
+           "** BOOT TERMINATED **\n";
+}
+
 }  // namespace expect

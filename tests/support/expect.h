@@ -26,6 +26,8 @@ std::string own_startup(const std::string& file);
 std::string line_ends_notice(const std::string& autoexec);
 // The refusal where AUTOEXEC.BAT and CONFIG.SYS are one file.
 std::string one_file(const std::string& autoexec, const std::string& config);
+// The refusal of a restart on DOSBox's own DOS.
+std::string dos_reads_no_pair();
 }  // namespace expect
 
 #endif

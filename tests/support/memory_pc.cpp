@@ -528,6 +528,8 @@ const char* own_config_name() {
     return *name != 0 ? name : nullptr;
 }
 
+bool dos_reads_startup_files() { return the_pc.dos != mempc::DOSBOX; }
+
 bool names_one_file(const char* a, const char* b) {
     std::string key_a, key_b;
     const bool found = mempc::lookup(a, key_a) && mempc::lookup(b, key_b);

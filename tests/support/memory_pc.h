@@ -26,8 +26,15 @@ namespace mempc {
 enum NodeKind { FILE_NODE = 0, DIR_NODE = 1, DEVICE_NODE = 2 };
 
 // The DOS a PC runs, and the startup file it reads in C:\ ahead of
-// CONFIG.SYS ("" for none).
-enum DosKind { MS_DOS = zelka::MS_DOS_KIND, FREEDOS = zelka::FREEDOS_KIND, DR_DOS = zelka::DR_DOS_KIND, DOS_KINDS = 3 };
+// CONFIG.SYS ("" for none). DOSBox's own DOS reads none of C:'s startup
+// files when it starts again.
+enum DosKind {
+    MS_DOS = zelka::MS_DOS_KIND,
+    FREEDOS = zelka::FREEDOS_KIND,
+    DR_DOS = zelka::DR_DOS_KIND,
+    DOSBOX = 3,
+    DOS_KINDS = 4
+};
 inline const char* own_config_of(int dos) {
     const char* name = zelka::own_config_of(static_cast<zelka::DosKind>(dos));
     return name != nullptr ? name : "";

@@ -220,6 +220,11 @@ Run whole_run(const mempc::Pc& pc, const mempc::Arrival& arrival) {
         say(true, expect::own_startup(own));
         return stop(99);
     }
+    // DOSBox's own DOS: a run that would restart is refused there too.
+    if (pc.dos == mempc::DOSBOX && s.type != 0) {
+        say(true, expect::dos_reads_no_pair());
+        return stop(99);
+    }
     // Startup files that are one file (a link), when the test can tell: refused
     // too, breaks or not.
     std::string key_a, key_c;

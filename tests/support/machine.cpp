@@ -90,7 +90,8 @@ void check_outcome(const RunCase& given, const Outcome& o, Restart restart) {
     const bool refused = restarts(c) && restart == Restart::Refused;
     // The Linux build's own notices after a run that installed the pair.
     std::string notices;
-    if (restart != Restart::Real && c.status == 0) {
+    const bool linux_build = restart == Restart::Simulated || restart == Restart::Refused;
+    if (linux_build && c.status == 0) {
         for (const PcFile& f : c.after) {
             if (f.path == "AUTOEXEC.BAT") notices = expect::line_ends_notice(f.bytes);
         }

@@ -6,6 +6,8 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "expect.h"
+
 namespace {
 
 // Files of a few hundred bytes are shown whole when they differ; longer ones by size.
@@ -123,7 +125,17 @@ void check_outcome(const RunCase& given, const Outcome& o, Restart restart) {
     ASSERT_EQ("", o.problem) << o.log;
     const RunCase& c = restart == Restart::RefusedByDos && asks_a_restart(given) ? refused_restart(given) : given;
     const bool refused = restarts(c) && restart == Restart::Refused;
-    EXPECT_EQ(linux_output(c, restart), o.output);
+    // The Linux build's own notices after a run that installed the pair.
+    std::string notices;
+    const bool linux_build = restart == Restart::Simulated || restart == Restart::Refused;
+    if (linux_build && c.status == 0) {
+        for (const PcFile& f : c.after) {
+            if (f.path == "AUTOEXEC.BAT") notices = expect::line_ends_notice(f.bytes);
+        }
+    }
+    std::string expected = linux_output(c, restart);
+    expected.insert(refused ? expected.size() - IMAGE_NO_RESTART.size() : expected.size(), notices);
+    EXPECT_EQ(expected, o.output);
     if (restarts(c) && restart == Restart::Real) {
         EXPECT_FALSE(o.ended) << "the program ended by itself with status " << o.status;
     } else {

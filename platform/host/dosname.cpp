@@ -20,6 +20,24 @@ namespace zelka {
 
 namespace {
 
+// DOS.TXT's word as people write it: after a UTF-8 byte order mark and any
+// blanks, tabs or line ends, the letters and hyphens up to whatever comes
+// first after them (a blank, a comma, a version, the line's end); into
+// word, which has room for `room` bytes with its end (a longer word is cut,
+// and then names no DOS).
+void dos_txt_word(const char* text, size_t len, char* word, size_t room) {
+    size_t at = 0;
+    if (len >= 3 && text[0] == '\xEF' && text[1] == '\xBB' && text[2] == '\xBF') at = 3;
+    while (at < len && (text[at] == ' ' || text[at] == '\t' || text[at] == '\r' || text[at] == '\n')) ++at;
+    size_t n = 0;
+    for (; at < len && n + 1 < room; ++at, ++n) {
+        const char c = text[at];
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-')) break;
+        word[n] = c;
+    }
+    word[n] = 0;
+}
+
 // The same letters, without regard to the case of A to Z.
 bool same_word(const char* a, const char* b) {
     for (;; ++a, ++b) {
@@ -53,14 +71,12 @@ const char* own_config_name() {
     if (n < 0 || static_cast<size_t>(n) >= sizeof path) return nullptr;
     int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return nullptr;
-    char word[16];
-    ssize_t got = ::read(fd, word, sizeof word - 1);
+    char text[256];
+    ssize_t got = ::read(fd, text, sizeof text);
     ::close(fd);
     if (got < 0) return nullptr;
-    // The first word: up to a blank, a tab or the end of the line.
-    ssize_t len = 0;
-    while (len < got && word[len] != ' ' && word[len] != '\t' && word[len] != '\r' && word[len] != '\n') ++len;
-    word[len] = 0;
+    char word[16];
+    dos_txt_word(text, static_cast<size_t>(got), word, sizeof word);
     if (same_word(word, "FREEDOS")) return "FDCONFIG.SYS";
     if (same_word(word, "DR-DOS")) return "DCONFIG.SYS";
     return nullptr;

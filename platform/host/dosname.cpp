@@ -21,7 +21,7 @@ namespace {
 // first after them (a blank, a comma, a version, the line's end); into
 // word, which has room for `room` bytes with its end (a longer word is cut,
 // and then names no DOS).
-void dos_txt_word(const char* text, size_t len, char* word, size_t room) {
+void dos_word_of(const char* text, size_t len, char* word, size_t room) {
     size_t at = 0;
     if (len >= 3 && text[0] == '\xEF' && text[1] == '\xBB' && text[2] == '\xBF') at = 3;
     while (at < len && (text[at] == ' ' || text[at] == '\t' || text[at] == '\r' || text[at] == '\n')) ++at;
@@ -57,7 +57,7 @@ const char* own_config_of_pc_folder() {
     ::close(fd);
     if (got < 0) return nullptr;
     char word[16];
-    dos_txt_word(text, static_cast<size_t>(got), word, sizeof word);
+    dos_word_of(text, static_cast<size_t>(got), word, sizeof word);
     if (same_word(word, "FREEDOS")) return "FDCONFIG.SYS";
     if (same_word(word, "DR-DOS")) return "DCONFIG.SYS";
     return nullptr;

@@ -184,9 +184,7 @@ int32_t file_write(int handle, const void* buf, uint16_t n) {
 bool file_close(int handle) {
     OpenFile* f = find_file(handle);
     if (f == nullptr) return false;
-    bool ok = !f->writing || flush(*f, handle);
-    if (::close(f->fd) != 0) ok = false;
-    if (f->writing) ok = f->drive->close_write(handle, ok);
+    const bool ok = f->writing ? f->drive->close_write(handle, f->fd, flush(*f, handle)) : ::close(f->fd) == 0;
     f->used = false;
     return ok;
 }

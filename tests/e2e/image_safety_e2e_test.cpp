@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <string.h>
-#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -28,6 +27,7 @@
 #include "dos_pair.h"
 #include "machine.h"
 #include "pc_fixture.h"
+#include "tmpfs.h"
 
 namespace {
 
@@ -178,9 +178,7 @@ TEST(ImageSafety, AKilledRunLeavesNoFileAndTheNextRunSetsTheAttributes) {
     for (const auto& c : cases) {
         TempPc pc;
         DiskImage image = c_floppy(pc);
-        for (const char* file : {"::/AUTOEXEC.BAT", "::/CONFIG.SYS"}) {
-            ASSERT_EQ(0, run_tool({"mattrib", "-i", image.volume_arg(), "+h", "+s", file}).status);
-        }
+        for (const char* file : {"AUTOEXEC.BAT", "CONFIG.SYS"}) ASSERT_TRUE(image.set_attributes("+h +s", file));
         const std::string tmp = pc.folder() + "/tmp";
         ::mkdir(tmp.c_str(), 0777);
         RunOptions o = nobooting(image.path());
@@ -204,7 +202,7 @@ TEST(ImageSafety, AKilledRunLeavesNoFileAndTheNextRunSetsTheAttributes) {
         EXPECT_EQ("ASH", image.attributes("AUTOEXEC.BAT")) << c.label;
         EXPECT_EQ("ASH", image.attributes("CONFIG.SYS")) << c.label;
         EXPECT_EQ(std::vector<std::string>{}, entries(tmp)) << c.label;
-        ToolRun fsck = image.fsck(pc.folder() + "/volume.img");
+        child::Ran fsck = image.fsck(pc.folder() + "/volume.img");
         EXPECT_EQ(0, fsck.status) << c.label << fsck.out;
     }
 }
@@ -220,9 +218,7 @@ TEST(ImageSafety, KillsAtAnyMomentLeaveNoFile) {
     const std::string WIN_BAT = "@ECHO WIN\r\n", WIN_SYS = "FILES=40\r\n";
     image.put("ZELKA/WIN.BAT", WIN_BAT);
     image.put("ZELKA/WIN.SYS", WIN_SYS);
-    for (const char* file : {"::/AUTOEXEC.BAT", "::/CONFIG.SYS"}) {
-        ASSERT_EQ(0, run_tool({"mattrib", "-i", image.volume_arg(), "+h", "+s", file}).status);
-    }
+    for (const char* file : {"AUTOEXEC.BAT", "CONFIG.SYS"}) ASSERT_TRUE(image.set_attributes("+h +s", file));
     const std::string tmp = pc.folder() + "/tmp";
     ::mkdir(tmp.c_str(), 0777);
     const int TRIES = 40;
@@ -248,7 +244,7 @@ TEST(ImageSafety, KillsAtAnyMomentLeaveNoFile) {
     EXPECT_EQ(0, run_zelka(pc, last).status);
     EXPECT_EQ("ASH", image.attributes("AUTOEXEC.BAT"));
     EXPECT_EQ("ASH", image.attributes("CONFIG.SYS"));
-    ToolRun fsck = image.fsck(pc.folder() + "/volume.img");
+    child::Ran fsck = image.fsck(pc.folder() + "/volume.img");
     EXPECT_EQ(0, fsck.status) << fsck.out;
 }
 
@@ -413,24 +409,20 @@ TEST(ImageFaults, AnotherProgramsSharedLockKeepsTheRunOff) {
 // it goes into the image.
 TEST(ImageFaults, ANewFileWhoseWritingFailedIsNotStored) {
     TempPc pc;
-    const std::string tmp = pc.folder() + "/tmp";
-    ::mkdir(tmp.c_str(), 0777);
-    if (::mount("tmpfs", tmp.c_str(), "tmpfs", 0, "size=400k") != 0) {
-        GTEST_SKIP() << "cannot mount a tmpfs for TMPDIR (" << strerror(errno) << "); it needs root";
-    }
+    Tmpfs tmp(pc.folder() + "/tmp", "400k");
+    if (!tmp.mounted()) GTEST_SKIP() << tmp.problem();
     const std::string big(300000, 'B');  // in 400 KiB, not with 256 KiB more
     DiskImage image = DiskImage::floppy(pc.folder() + "/c.img");
     image.put("ZELKA/DOS.BAT", big);
     image.put("ZELKA/DOS.SYS", SYS);
     image.put("AUTOEXEC.BAT", OLD_BAT);
     RunOptions o = nobooting(image.path());
-    o.env = {{"TMPDIR", tmp}};
+    o.env = {{"TMPDIR", tmp.dir()}};
     RunResult r = run_zelka(pc, o);
-    ::umount2(tmp.c_str(), MNT_DETACH);
     EXPECT_EQ(99, r.status);
     EXPECT_EQ(expect::crlf(PANEL + BAT_FAILS), r.output);
     EXPECT_EQ(OLD_BAT, image.read("AUTOEXEC.BAT"));
-    ToolRun fsck = image.fsck(pc.folder() + "/volume.img");
+    child::Ran fsck = image.fsck(pc.folder() + "/volume.img");
     EXPECT_EQ(0, fsck.status) << fsck.out;
 }
 
@@ -465,7 +457,7 @@ std::vector<DiskImage> partitioned(const std::string& path, const std::vector<Sl
     std::vector<DiskImage> volumes;
     for (size_t i = 0; i < slots.size(); ++i) {
         DiskImage v = DiskImage::on(path, static_cast<long long>(slots[i].lba) * 512);
-        if (run_tool({"mformat", "-i", v.volume_arg(), "-T", std::to_string(sectors), "-h", "16", "-s", "63", "-H",
+        if (mtools({"mformat", "-i", v.volume_arg(), "-T", std::to_string(sectors), "-h", "16", "-s", "63", "-H",
                       std::to_string(slots[i].lba), "-c", "4", "::"})
                 .status != 0) {
             return {};

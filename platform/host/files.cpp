@@ -4,7 +4,6 @@
 // copy asks about an open file (how long is it, does a name name it) is
 // answered from that descriptor and by its drive.
 #include <errno.h>
-#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -228,48 +227,5 @@ bool same_file(int handle, const char* path) {
     if (!host::place(path, &at) || at.drive != f->drive) return false;
     return at.drive->same_file(host::OpenFileView{handle, f->st.st_dev, f->st.st_ino}, at);
 }
-
-// Work memory from a few static blocks of the largest size asked for:
-// musl's malloc maps and unmaps a page for every copy buffer. Under the
-// sanitizers, malloc, so that they see each block's bounds.
-#if defined(__SANITIZE_ADDRESS__)
-#define ZELKA_HOST_MALLOC 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZELKA_HOST_MALLOC 1
-#endif
-#endif
-
-#ifdef ZELKA_HOST_MALLOC
-void* mem_alloc(uint16_t n) { return ::malloc(n); }
-
-void mem_free(void* p) { ::free(p); }
-#else
-namespace {
-const int WORK_BLOCKS = 4;
-alignas(16) char work[WORK_BLOCKS][65536];
-bool work_taken[WORK_BLOCKS];
-}  // namespace
-
-void* mem_alloc(uint16_t n) {
-    for (int i = 0; i < WORK_BLOCKS; ++i) {
-        if (!work_taken[i]) {
-            work_taken[i] = true;
-            return work[i];
-        }
-    }
-    return ::malloc(n);
-}
-
-void mem_free(void* p) {
-    for (int i = 0; i < WORK_BLOCKS; ++i) {
-        if (p == work[i]) {
-            work_taken[i] = false;
-            return;
-        }
-    }
-    ::free(p);
-}
-#endif
 
 }  // namespace zelka

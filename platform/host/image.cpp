@@ -285,6 +285,7 @@ void note_pending(const DriveImage& image, const char* inner, bool hidden, bool 
 
 // Sets the attributes a stopped run left due on this volume.
 void settle_pending(const DriveImage& image) {
+    if (!image.writable) return;  // a write-protected disk is not written, not even to mend it
     char value[HOST_PATH + 32];
     ssize_t n = ::fgetxattr(image.fd, PENDING, value, sizeof value - 1);
     if (n <= 0) return;

@@ -9,8 +9,8 @@
 //   ESI  the time passed, in timer clocks: the channel's credit while the
 //        channel is in, else the ticks' lower bound
 //   BX   the count of channel 0 read at the last round
-//   DX   from the ticks' read on: the BIOS ticks since the start
-//   BP   the wait's variables (below), each at its own offset
+//   DX   from the ticks' read on: the BIOS ticks since the start, less one
+//   BP   the wait's variables, on the stack (below)
 //   FS   the BIOS data area (FS is no one else's)
 // Interrupts are taken only in break_pending(), after the count is read
 // and its step added: no handler runs between a read and the step
@@ -23,30 +23,25 @@
 // their sum reaches 65536), 17 to 20.
 #define FEWEST_TICKS 17
 #define MOST_TICKS 20
-// With no clock it trusts moving, the wait ends after about this many
-// rounds.
+// With no clock it trusts moving, the wait ends after this many rounds.
 #define STALL_ROUNDS 0x100000
 
-#define V(name) (name - variables)(%bp)
+// The variables, each pushed with its first value, at these offsets from
+// BP (the first pushed is the highest).
+#define STALLED 24      // dword: rounds left while ESI stays where it is
+#define ANCHOR 20       // dword: ESI at the last round before the first tick
+#define LAST 16         // dword: ESI at the last round
+#define TICK_WORD 14    // the BIOS tick word at the last read
+#define TICKS 12        // BIOS ticks since the start, less one
+#define MARK_TICKS 10   // the ticks at the last CMOS change
+#define TOP 8           // the highest count read since the status changed
+#define STATUS 6        // channel 0's status at the last round (low byte)
+#define SECOND 4        // the CMOS seconds at the last read (low byte)
+#define TICKS_TRUSTED 2 // FFh: the last whole CMOS second held 17 to 20 ticks
+#define CHANNEL_IN 0    // FFh: the ticks have not shown the channel wrong
+#define VARIABLES 28
 
     .code16
-    .bss
-// Each variable at its own offset from BP (defined first, so that the
-// offsets are known as bytes).
-variables:
-anchor:     .long 0                 // ESI at the last round before the first tick
-last:       .long 0                 // ESI at the last round
-stalled:    .long 0                 // rounds left while ESI stays where it is
-ticks:      .word 0                 // BIOS ticks since the start
-tick_word:  .word 0                 // the BIOS tick word at the last read
-top:        .word 0                 // the highest count read since the status changed
-mark_ticks: .word 0                 // ticks at the last CMOS change
-status:     .byte 0                 // channel 0's status at the last round
-second:     .byte 0                 // the CMOS seconds (BCD) at the last read
-marks:      .byte 0                 // CMOS changes seen, less one (FFh: none)
-ticks_trusted: .byte 0              // FFh: the last whole second held 17 to 20
-channel_in: .byte 0                 // FFh: the channel has not been shown wrong
-
     .text
     .globl zelka_delay
 zelka_delay:
@@ -60,23 +55,26 @@ zelka_delay:
     pushw   %dx
     pushw   %ax
     popl    %edi
-    movw    $variables, %bp
-    xorl    %eax, %eax
-    movl    %eax, %esi
-    movl    %eax, V(anchor)
-    movw    $STALL_ROUNDS >> 16, (stalled + 2 - variables)(%bp)
-    movw    %ax, V(ticks)
-    movb    %al, V(ticks_trusted)   // not before a whole second
-    decw    %ax
-    movb    %al, V(channel_in)      // the first round's assumption: the
-                                    // channel is right until the ticks
+    pushw   $STALL_ROUNDS >> 16     // STALLED: its high word,
+    pushw   $STALL_ROUNDS & 0xFFFF  // then its low word
+    pushl   $0                      // ANCHOR: if the first round sees a tick
+    pushl   %eax                    // LAST: any
+    pushw   %fs:BDA_TICKS           // TICK_WORD
+    pushw   $-1                     // TICKS: less one, as the ticks' bound
+                                    // counts them
+    pushw   $0x8000                 // MARK_TICKS: no second before the first
+                                    // change ends a whole one
+    pushw   %ax                     // TOP: any, the first round is another
+    pushw   $-1                     // STATUS: FFh, never one (bits 0, 4, 5
+                                    // and 7 are masked off)
+    pushw   $-1                     // SECOND: FFh, never a BCD second: the
+                                    // first read is no change
+    pushw   $0                      // TICKS_TRUSTED: not before a whole second
+    pushw   $-1                     // CHANNEL_IN: the first round's
+                                    // assumption, right until the ticks
                                     // show it wrong
-    movb    %al, V(status)          // FFh: never a status (bits 0, 4, 5
-    movb    %al, V(second)          // and 7 are masked off) nor a BCD second
-    decw    %ax
-    movb    %al, V(marks)           // FEh: the first read is no change
-    movw    %fs:BDA_TICKS, %ax
-    movw    %ax, V(tick_word)
+    movw    %sp, %bp
+    xorl    %esi, %esi
     cli
 .Lround:
     // Channel 0, through the 8254's read-back command: its status, then
@@ -96,30 +94,28 @@ zelka_delay:
     inb     $0x40, %al
     xchgb   %al, %ah
     xchgw   %ax, %bx                // BX: this count, AX: the last
-    cmpb    V(status), %ch
-    movb    %ch, V(status)
-    movw    V(top), %dx
+    movw    TOP(%bp), %dx
+    cmpb    STATUS(%bp), %ch
+    movb    %ch, STATUS(%bp)
     je      .Lsame_status
-    xorw    %ax, %ax                // another status: taken as a wrap with
-    cwtd                            // nothing known of either period
-    movw    %ax, V(top)
+    xorw    %ax, %ax                // another status: a wrap with nothing
+    cwtd                            // known of either period
 .Lsame_status:
+    cmpw    %bx, %dx
+    jae     .Lhighest
+    movw    %bx, %dx
+.Lhighest:
+    movw    %dx, TOP(%bp)           // DX: the reload, less the shortest
+                                    // time a wrap was seen in
     subw    %bx, %ax                // the count ran down ...
     jae     .Lstep
-    addw    %bx, %ax                // ... or went up: the rest of the old
-    cmpw    %bx, %dx                // period, and of the new one down to
-    jae     .Ltop                   // this count what the highest count read
-    movw    %bx, %dx                // since the status changed shows (the
-    movw    %bx, V(top)             // reload less the shortest time a wrap
-.Ltop:                              // was seen in)
-    addw    %dx, %ax
-    subw    %bx, %ax
-    movw    %bx, %dx
+    addw    %dx, %ax                // ... or went up: the rest of the old
+                                    // period and of the new one down to this
 .Lstep:
-    // A step longer than a quarter of the period (the highest count, or
-    // this one after a wrap) is a count reprogrammed behind an unchanged
-    // status (Bochs and QEMU load a new count at once, in the middle of a
-    // period), or a round so long it missed wraps: nothing.
+    // A step longer than a quarter of the period is a count reprogrammed
+    // behind an unchanged status (Bochs and QEMU load a new count at once,
+    // in the middle of a period), or a round so long it missed wraps:
+    // nothing.
     shrw    $2, %dx
     cmpw    %dx, %ax
     jbe     .Lcredit
@@ -133,17 +129,17 @@ zelka_delay:
     jnz     .Lend                   // CF clear: false
 
     // The BIOS ticks, counted from their word's steps: a word that fell
-    // back (midnight, or a clock set) is one tick.
+    // back (midnight, or a clock set) adds none.
     movw    %fs:BDA_TICKS, %ax
-    xchgw   %ax, V(tick_word)
-    subw    V(tick_word), %ax       // minus the new ticks
+    xchgw   %ax, TICK_WORD(%bp)
+    subw    TICK_WORD(%bp), %ax     // minus the new ticks
     jbe     .Lnew_ticks
-    movw    $-1, %ax
+    xorw    %ax, %ax
 .Lnew_ticks:
-    subw    %ax, V(ticks)
-    movw    V(ticks), %dx
-    jnz     .Lseconds
-    movl    %esi, V(anchor)         // no tick yet
+    subw    %ax, TICKS(%bp)
+    movw    TICKS(%bp), %dx
+    jns     .Lseconds
+    movl    %esi, ANCHOR(%bp)       // no tick yet
 .Lseconds:
     // The CMOS seconds (register 0), unless register A bit 7 says an
     // update is in progress: then they may be torn.
@@ -155,31 +151,29 @@ zelka_delay:
     outb    %al, $0x70
     inb     $0x71, %al
     jc      .Lweigh
-    xchgb   %al, V(second)
-    cmpb    %al, V(second)
+    xchgb   %al, SECOND(%bp)
+    cmpb    %al, SECOND(%bp)
     je      .Lweigh
-    incb    V(marks)
-    js      .Lweigh                 // the first read
-    jz      .Lmark                  // the first change: part of a second
-    // A whole second: the BIOS ticks are trusted while it held 17 to 20.
+    incb    %al
+    jz      .Lweigh                 // the first read
+    // A change ends a second: the BIOS ticks are trusted while the last
+    // one held 17 to 20.
     movw    %dx, %ax
-    subw    V(mark_ticks), %ax
+    subw    MARK_TICKS(%bp), %ax    // the ticks in that second
+    movw    %dx, MARK_TICKS(%bp)
     subw    $FEWEST_TICKS, %ax
     cmpw    $MOST_TICKS - FEWEST_TICKS + 1, %ax
     sbbb    %al, %al
-    movb    %al, V(ticks_trusted)
-.Lmark:
-    movw    %dx, V(mark_ticks)
+    movb    %al, TICKS_TRUSTED(%bp)
 .Lweigh:
     // The ticks' lower bound: what the channel had credited before the
     // first tick, and a tick for each one after it.
     movw    %dx, %ax
-    decw    %ax
     shll    $16, %eax
-    addl    V(anchor), %eax
-    cmpb    $0, V(ticks_trusted)
+    addl    ANCHOR(%bp), %eax
+    cmpb    $0, TICKS_TRUSTED(%bp)
     je      .Lpassed
-    cmpb    $0, V(channel_in)
+    cmpb    $0, CHANNEL_IN(%bp)
     je      .Lby_ticks
     // The channel is out once its credit is a tick behind the ticks' lower
     // bound (it stopped, or missed wraps) or two ticks ahead of it (a
@@ -190,25 +184,25 @@ zelka_delay:
     incw    %cx
     cmpw    $2, %cx
     jbe     .Lpassed
-    movb    $0, V(channel_in)
+    incb    CHANNEL_IN(%bp)
 .Lby_ticks:
     movl    %eax, %esi
 .Lpassed:
     // The last resort, when no clock it trusts moves.
-    cmpl    V(last), %esi
-    movl    %esi, V(last)
+    cmpl    LAST(%bp), %esi
+    movl    %esi, LAST(%bp)
     je      .Lstill
-    movw    $STALL_ROUNDS >> 16, (stalled + 2 - variables)(%bp)
+    movb    $STALL_ROUNDS >> 16, STALLED + 2(%bp)
 .Lstill:
-    decl    V(stalled)
+    decl    STALLED(%bp)
     js      .Ldone
     cmpl    %edi, %esi
     jb      .Lround
 .Ldone:
     stc                             // true
 .Lend:
+    leaw    VARIABLES(%bp), %sp
     sti
     popal
     setc    %al
     retl
-

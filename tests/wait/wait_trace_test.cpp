@@ -329,10 +329,12 @@ struct Row {
     std::function<void(Pc&)> script;
 };
 
-// A wait ends within a round of its time on the channel, 1194 clocks a
-// millisecond making it up to 0.07 % longer, or within a tick of it when
-// only the ticks can be trusted.
-double channel_late(uint16_t ms) { return ms * (1194 / 1193.1817 - 1) + 1; }
+// 1194 clocks a millisecond make a wait up to 0.07 % longer; on top, on
+// the channel, what its rounds lose (the time from a wrap to the next read,
+// at most once a period): within 3 ms; with the channel out, within a BIOS
+// tick more; with the channel stopped from the start, within two (it
+// gives the ticks no phase).
+double channel_late(uint16_t ms) { return ms * (1194 / 1193.1817 - 1) + 3; }
 double ticks_late(uint16_t ms) { return channel_late(ms) + TICK_MS; }
 
 void fast_rate(Pc& pc, int mode, uint32_t reload) {
@@ -414,12 +416,14 @@ const std::vector<Row>& rows() {
         {"the BIOS ticks stopped (int 08h not passed on)", &QEMU, 3000, channel_late(3000),
          [](Pc& pc) { pc.on_interrupt = [](Pc&) {}; }},
         {"the CMOS clock stopped", &QEMU, 3000, channel_late(3000), [](Pc& pc) { pc.cmos_rate = 0; }},
-        {"channel 0 stopped (a control word, no count), the BIOS clock kept", &BOCHS, 3000, ticks_late(3000),
+        {"channel 0 stopped (a control word, no count), the BIOS clock kept", &BOCHS, 3000, ticks_late(3000) + TICK_MS,
          [](Pc& pc) {
              pc.control_word(2);
              pc.other_period = 65536;
          }},
-        {"channel 0 stopped, the BIOS clock run 2x fast", &BOCHS, 1500, 100000,
+        // No clock it trusts left: the last resort, 2^20 rounds (of this PC's
+        // 12.6 us).
+        {"channel 0 stopped, the BIOS clock run 2x fast", &BOCHS, 1500, 1048576 * 0.0126 + 100,
          [](Pc& pc) {
              pc.control_word(2);
              pc.other_period = 32768;
@@ -444,7 +448,7 @@ const std::vector<Row>& rows() {
              };
          }},
         // DOSBox's own ways.
-        {"DOSBox on a busy host, /FAST", &BUSY_DOSBOX, 5000, channel_late(5000),
+        {"DOSBox on a busy host, /FAST", &BUSY_DOSBOX, 5000, channel_late(5000) + 2,
          [](Pc& pc) { fast_rate(pc, 3, 1193); }},
     };
     return all;

@@ -37,7 +37,7 @@
 #define TOP 8           // the highest count read since the status changed
 #define STATUS 6        // channel 0's status at the last round (low byte)
 #define SECOND 4        // the CMOS seconds at the last read (low byte)
-#define TICKS_TRUSTED 2 // FFh: the last whole CMOS second held 17 to 20 ticks
+#define TICKS_TRUSTED 2 // 1: the last whole CMOS second held 17 to 20 ticks
 #define CHANNEL_IN 0    // FFh: the ticks have not shown the channel wrong
 #define VARIABLES 28
 
@@ -55,26 +55,28 @@ zelka_delay:
     pushw   %dx
     pushw   %ax
     popl    %edi
-    pushw   $STALL_ROUNDS >> 16     // STALLED: its high word,
-    pushw   $STALL_ROUNDS & 0xFFFF  // then its low word
-    pushl   $0                      // ANCHOR: if the first round sees a tick
+    xorl    %esi, %esi
+    leaw    -1(%si), %cx            // CX: FFFFh
+    pushw   $STALL_ROUNDS >> 16     // STALLED: its high word (the low one
+    pushw   %ax                     // any)
+    pushl   %esi                    // ANCHOR: 0, should the first round see
+                                    // a tick
     pushl   %eax                    // LAST: any
     pushw   %fs:BDA_TICKS           // TICK_WORD
-    pushw   $-1                     // TICKS: less one, as the ticks' bound
+    pushw   %cx                     // TICKS: less one, as the ticks' bound
                                     // counts them
-    pushw   $0x8000                 // MARK_TICKS: no second before the first
+    pushw   $-128                   // MARK_TICKS: no second before the first
                                     // change ends a whole one
     pushw   %ax                     // TOP: any, the first round is another
-    pushw   $-1                     // STATUS: FFh, never one (bits 0, 4, 5
+    pushw   %cx                     // STATUS: FFh, never one (bits 0, 4, 5
                                     // and 7 are masked off)
-    pushw   $-1                     // SECOND: FFh, never a BCD second: the
+    pushw   %cx                     // SECOND: FFh, never a BCD second: the
                                     // first read is no change
-    pushw   $0                      // TICKS_TRUSTED: not before a whole second
-    pushw   $-1                     // CHANNEL_IN: the first round's
+    pushw   %si                     // TICKS_TRUSTED: not before a whole second
+    pushw   %cx                     // CHANNEL_IN: the first round's
                                     // assumption, right until the ticks
                                     // show it wrong
     movw    %sp, %bp
-    xorl    %esi, %esi
     cli
 .Lround:
     // Channel 0, through the 8254's read-back command: its status, then
@@ -163,8 +165,7 @@ zelka_delay:
     movw    %dx, MARK_TICKS(%bp)
     subw    $FEWEST_TICKS, %ax
     cmpw    $MOST_TICKS - FEWEST_TICKS + 1, %ax
-    sbbb    %al, %al
-    movb    %al, TICKS_TRUSTED(%bp)
+    setb    TICKS_TRUSTED(%bp)
 .Lweigh:
     // The ticks' lower bound: what the channel had credited before the
     // first tick, and a tick for each one after it.

@@ -435,17 +435,15 @@ const std::vector<Row>& rows() {
              pc.ticks = TICKS_A_DAY - 30;
              pc.cmos_at_start = 58.2;
          }},
-        {"torn CMOS reads while an update is in progress", &QEMU, 12000, ticks_late(12000),
+        // Torn reads (no emulator gives them) across the change from 19 to
+        // 20 at 10.7 s, by the ticks alone.
+        {"torn CMOS reads while an update is in progress, channel 0 stopped", &BOCHS, 11000,
+         ticks_late(11000) + TICK_MS,
          [](Pc& pc) {
              pc.torn_reads = true;
              pc.cmos_at_start = 9.3;
-             pc.program(3, 1193);
-             auto share = std::make_shared<Share>();
-             pc.on_interrupt = [share](Pc& pc) {
-                 long before = pc.bios_ticks;
-                 (*share)(pc);
-                 if (pc.bios_ticks != before) pc.hold(10, [share](Pc& pc) { (*share)(pc); });
-             };
+             pc.control_word(2);
+             pc.other_period = 65536;
          }},
         // DOSBox's own ways.
         {"DOSBox on a busy host, /FAST", &BUSY_DOSBOX, 5000, channel_late(5000) + 2,

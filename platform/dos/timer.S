@@ -176,15 +176,15 @@ zelka_delay:
     je      .Lpassed
     cmpb    $0, CHANNEL_IN(%bp)
     je      .Lby_ticks
-    // The channel is out once its credit is a tick behind the ticks' lower
-    // bound (it stopped, or missed wraps) or two ticks ahead of it (a
-    // count reprogrammed).
+    // A channel behind the ticks' lower bound missed wraps (a handler held
+    // the wait), or stopped: the ticks make up what it lost. One two
+    // ticks ahead of it was reprogrammed behind an unchanged status: it is
+    // out, the ticks are the time.
     movl    %esi, %ecx
     subl    %eax, %ecx
-    shrl    $16, %ecx               // CX: the ticks between them
-    incw    %cx
-    cmpw    $2, %cx
-    jbe     .Lpassed
+    jb      .Lby_ticks
+    shrl    $17, %ecx
+    jz      .Lpassed
     incb    CHANNEL_IN(%bp)
 .Lby_ticks:
     movl    %eax, %esi

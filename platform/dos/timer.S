@@ -6,8 +6,8 @@
 //
 // Registers through the loop:
 //   EDI  the timer clocks to wait (1.193182 MHz)
-//   ESI  the time passed, in timer clocks: the channel's credit while the
-//        channel is in, else the ticks' lower bound
+//   ESI  the time passed, in timer clocks: the channel's credit, made up
+//        by the trusted ticks, or their lower bound once the channel is out
 //   BX   the count of channel 0 read at the last round
 //   DX   from the ticks' read on: the BIOS ticks since the start, less one
 //   BP   the wait's variables, on the stack (below)
@@ -65,9 +65,11 @@ zelka_delay:
     pushw   %fs:BDA_TICKS           // TICK_WORD
     pushw   %cx                     // TICKS: less one, as the ticks' bound
                                     // counts them
-    pushw   $-128                   // MARK_TICKS: no second before the first
-                                    // change ends a whole one
-    pushw   %ax                     // TOP: any, the first round is another
+    pushw   $-128                   // MARK_TICKS: far from any count, so the
+                                    // first change, which ends part of a
+                                    // second, trusts no ticks
+    pushw   %ax                     // TOP: any, the first round's status is
+                                    // another, which sets it
     pushw   %cx                     // STATUS: FFh, never one (bits 0, 4, 5
                                     // and 7 are masked off)
     pushw   %cx                     // SECOND: FFh, never a BCD second: the
@@ -124,7 +126,7 @@ zelka_delay:
     xorw    %ax, %ax
 .Lcredit:
     shrl    %cl, %eax
-    addl    %eax, %esi              // (replaced below once the channel is out)
+    addl    %eax, %esi              // (made up or replaced by the ticks below)
     calll   zelka_break_pending
     cli
     testb   %al, %al

@@ -204,8 +204,10 @@ inline Result input_status(uint16_t handle) {
     return {static_cast<uint16_t>(ax & 0xFF), cf};
 }
 
-// int 21h AX=3000h: DOS version; BH is the OEM number (FDh on FreeDOS).
+// int 21h AX=3000h: DOS version; BH is the OEM number (FDh on FreeDOS, EEh
+// on the DR-DOS family: EDR-DOS, also where SETVER fakes the version).
 const uint8_t OEM_FREEDOS = 0xFD;
+const uint8_t OEM_DR_DOS = 0xEE;
 inline uint8_t oem_number() {
     uint16_t ax;
     uint8_t oem;
@@ -221,6 +223,15 @@ inline bool is_dr_dos() {
     bool cf;
     __asm__ volatile("stc\n\tint $0x21" : "=a"(ax), "=d"(dx), "=@ccc"(cf) : "a"(0x4452));
     return !cf;
+}
+
+// The first word of the handler that interrupt vector `number` points at,
+// read straight through the vector table (no DOS call).
+inline uint16_t handler_word(uint8_t number) {
+    uint16_t value;
+    __asm__ volatile("pushw %%es\n\tpushw $0\n\tpopw %%es\n\tlesw %%es:(%k1), %%bx\n\tmovw %%es:(%%bx), %0\n\tpopw %%es"
+                     : "=r"(value) : "r"(static_cast<uint32_t>(number) * 4) : "bx", "memory");
+    return value;
 }
 
 // int 21h AH=19h: current drive, 0 for A:.
@@ -264,15 +275,6 @@ inline DriveSpace drive_space(uint8_t drive_number) {
     return {ax, bx, cx};
 }
 
-// int 21h AH=4Ah: resize the memory block at ES (our PSP) to BX paragraphs.
-inline Result resize_memory(uint16_t paragraphs) {
-    uint16_t ax;
-    bool cf;
-    __asm__ volatile("int $0x21" : "=a"(ax), "=@ccc"(cf)
-                     : "a"(0x4A00), "b"(paragraphs) : "memory");
-    return {ax, cf};
-}
-
 // int 21h AH=4Ch: end the process with exit code AL.
 [[noreturn]] inline void terminate(uint8_t code) {
     __asm__ volatile("int $0x21" : : "a"(0x4C00 | code));
@@ -313,13 +315,6 @@ inline void far_poke_word(uint16_t seg, uint16_t off, uint16_t value) {
     volatile uint16_t target[2] = {off, seg};
     __asm__ volatile("lcallw *%0" : : "m"(target) : "memory");
     __builtin_unreachable();
-}
-
-// Copies n bytes from seg:off into our segment.
-inline void far_copy_in(void* dst, uint16_t seg, uint16_t off, uint16_t n) {
-    uint32_t si = off, cx = n;
-    __asm__ volatile("pushw %%ds\n\tmov %w3, %%ds\n\trep movsb\n\tpopw %%ds"
-                     : "+S"(si), "+D"(dst), "+c"(cx) : "r"(seg) : "memory");
 }
 
 // A byte, word or double word of the program segment prefix (offsets in

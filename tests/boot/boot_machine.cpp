@@ -5,6 +5,8 @@
 // case that restarts the PC boots alone and ends at the restart.
 #include "boot_machine.h"
 
+#include <strings.h>
+
 #include <memory>
 #include <sstream>
 
@@ -93,10 +95,7 @@ Outcome outcome_of(const CaseBoot& b, size_t n) {
         o.ended = static_cast<bool>(rc >> o.status >> o.termination >> flag_before >> flag_after);
         o.flag_kept = flag_after == FLAG_SENTINEL;
     }
-    const std::string drive = restarts(c) ? "" : "BOOT/A" + std::to_string(n) + "/";
-    for (const std::string& p : paths_to_read(c)) {
-        if (disk.exists(drive + p)) o.drive[p] = disk.read(drive + p);
-    }
+    read_drive(c, disk, o, restarts(c) ? "" : "BOOT/A" + std::to_string(n) + "/");
     return o;
 }
 
@@ -127,10 +126,22 @@ public:
         return missing.empty() ? "" : "cannot boot:" + missing;
     }
     Restart restart() const override { return Restart::Real; }
-    // FreeDOS's disks boot FreeDOS; of a user's disk (ZELKA_BOOT_DISK) the
-    // suite cannot tell which DOS it holds, so it runs only cases for any DOS.
-    std::string dos() const override { return user_boot_disk().empty() ? "FreeDOS" : ""; }
-    bool runs(const RunCase& c) const override { return holds_on(c, dos()); }
+    // FreeDOS's disks boot FreeDOS; a user's disk (ZELKA_BOOT_DISK) the DOS
+    // its root's files name, as ZELKA tells a disk image's: it runs that
+    // DOS's cases too, its own startup file's among them.
+    std::string dos() const override { return boot_dos_name(); }
+    // Not a case that lays out a file of the DOS's own (a user's disk's
+    // FDAUTO.BAT, say): BOOTCAP keeps those.
+    bool runs(const RunCase& c) const override {
+        if (!holds_on(c, dos())) return false;
+        for (const PcFile& f : c.files) {
+            const std::string top = f.path.substr(0, f.path.find('/'));
+            for (const std::string& name : dos_root_names()) {
+                if (strcasecmp(top.c_str(), name.c_str()) == 0) return false;
+            }
+        }
+        return true;
+    }
 
     std::vector<Outcome> run(const std::vector<const RunCase*>& batch) const override {
         return run_boots(batch, false);
@@ -180,9 +191,7 @@ public:
         // The one "^C" line MS-DOS writes itself into redirected output at a break.
         o.output = without_dos_break_echo(r.output);
         o.restarts = booted.reset_flags;
-        for (const std::string& p : paths_to_read(scene)) {
-            if (disk.exists(p)) o.drive[p] = disk.read(p);
-        }
+        read_drive(scene, disk, o);
         return o;
     }
 
@@ -237,9 +246,7 @@ public:
         o.status = o.ended ? std::stoi(rc) : -1;
         o.output = disk.read("BOOT/R0.OUT");
         o.restarts = booted.reset_flags;
-        for (const std::string& p : paths_to_read(scene)) {
-            if (disk.exists(p)) o.drive[p] = disk.read(p);
-        }
+        read_drive(scene, disk, o);
         return o;
     }
 
@@ -298,9 +305,7 @@ public:
             o.status = r.status;
             o.output = r.output;
             o.restarts = booted.reset_flags;
-            for (const std::string& p : paths_to_read(*batch[i])) {
-                if (disk.exists(p)) o.drive[p] = disk.read(p);
-            }
+            read_drive(*batch[i], disk, o);
         }
         return outcomes;
     }

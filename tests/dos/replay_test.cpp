@@ -104,7 +104,7 @@ bool climbs_above_root(const mempc::Pc& pc, const std::string& path) {
 // Why a PC cannot be staged on both backends alike, or "" when it can.
 std::string unstageable(const mempc::Pc& pc, const ref::Run& want) {
     if (pc.used_faults()) return "injected faults or breaks";
-    if (pc.dos != mempc::MS_DOS) return "a DOS other than MS-DOS";  // DOSBox's says MS-DOS
+    if (pc.dos != mempc::DOSBOX) return "a DOS other than DOSBox's";
     if (pc.drive != 2 || pc.drives != (1u << 2)) return "drives other than C:";
     if (!dos_path(pc.cwd)) return "a current directory DOS cannot name";
     size_t bytes = 0;
@@ -145,7 +145,9 @@ std::vector<Replay> stageable_runs(std::map<std::string, int>& skipped) {
     std::vector<Replay> runs;
     for (const std::string& name : names) {
         const std::string data = testfiles::slurp(corpus + "/" + name);
-        const mempc::Pc pc = mempc::decode(reinterpret_cast<const uint8_t*>(data.data()), data.size());
+        mempc::Pc pc = mempc::decode(reinterpret_cast<const uint8_t*>(data.data()), data.size());
+        // DOSBox's own DOS answers as MS-DOS does, but refuses a restart.
+        if (pc.dos == mempc::MS_DOS) pc.dos = mempc::DOSBOX;
         Replay r{name, pc, ref::whole_run(pc, mempc::Arrival())};
         std::string why = unstageable(r.pc, r.want);
         if (why.empty()) {
@@ -193,6 +195,7 @@ struct Outcome {
 
 Outcome run_on_host(const Replay& r) {
     TempPc pc;
+    testfiles::spit(pc.folder() + "/DOS.TXT", "DOSBox\r\n");
     for (const auto& n : r.pc.nodes) {
         const std::string rel = slashes(n.first.substr(3));
         if (n.second.kind == mempc::DIR_NODE) {
@@ -215,6 +218,15 @@ Outcome run_on_host(const Replay& r) {
     out.status = out.reset_flag >= 0 && got.status == 0 ? -1 : got.status;
     out.console = got.output;
     take_tree(pc.folder() + "/C", "", out.tree);
+    // The program's console: without the Linux build's own notice of line
+    // ends at its end, which neither ZELKA.COM nor the reference writes
+    // (Files.ABatchFileWithLineEndsWithoutCrIsNamed holds it).
+    auto autoexec = out.tree.find("AUTOEXEC.BAT");
+    const std::string notice = autoexec != out.tree.end() ? expect::line_ends_notice(autoexec->second) : "";
+    if (!notice.empty() && out.console.size() >= notice.size() &&
+        out.console.compare(out.console.size() - notice.size(), notice.size(), notice) == 0) {
+        out.console.resize(out.console.size() - notice.size());
+    }
     return out;
 }
 
@@ -345,7 +357,8 @@ TEST(Replay, CorpusRunsAlikeOnBothBackends) {
         const Outcome& h = host[i];
         // The reference speaks for the simulated PC the fuzzer runs on.
         EXPECT_TRUE(h.console == r.want.console) << r.name << ": host console differs from the reference\n---- host:\n"
-                                                << escaped(h.console) << "\n---- reference:\n" << escaped(r.want.console);
+                                                << escaped(h.console) << "\n---- reference:\n"
+                                                << escaped(r.want.console);
         EXPECT_EQ(r.want.status, h.status) << r.name << ": host status differs from the reference";
         EXPECT_EQ(r.want.restarts ? (r.want.warm ? 0x1234 : 0) : -1, h.reset_flag) << r.name << ": host reset flag";
     }

@@ -53,7 +53,7 @@ TEST(Images, HardDiskPartitionFromLba2048AndAFloppyForThePairs) {
     for (const auto& k : cases) {
         TempPc pc;
         DiskImage c = DiskImage::hard_disk(pc.folder() + "/hd.img", 2048, k.mb, k.type, k.fat_active);
-        ASSERT_NE(std::string::npos, run_tool({"minfo", "-i", c.volume_arg(), "::"}).out.find(std::string("disk type=\"") + k.disk_type))
+        ASSERT_NE(std::string::npos, mtools({"minfo", "-i", c.volume_arg(), "::"}).out.find(std::string("disk type=\"") + k.disk_type))
             << k.label;
         DiskImage a = DiskImage::floppy(pc.folder() + "/a.img");
         c.put("AUTOEXEC.BAT", "old\r\n");
@@ -73,7 +73,7 @@ TEST(Images, HardDiskPartitionFromLba2048AndAFloppyForThePairs) {
         EXPECT_EQ(SYS, c.read("CONFIG.SYS")) << k.label;
         EXPECT_FALSE(pc.exists("AUTOEXEC.BAT")) << k.label;  // the folder's C: is not the image's
         EXPECT_FALSE(bda_written(pc)) << k.label;
-        ToolRun fsck = c.fsck(pc.folder() + "/partition.img");
+        child::Ran fsck = c.fsck(pc.folder() + "/partition.img");
         EXPECT_EQ(0, fsck.status) << k.label << fsck.out;
     }
 }
@@ -153,7 +153,7 @@ TEST(Images, FilesThatCannotBeReadOrCut) {
                                         {"ZELKA/CON.BAT", BAT},
                                         {"ZELKA/CON.SYS", SYS}});
         if (c.config_is_folder) {
-            run_tool({"mmd", "-i", image.volume_arg(), "::/CONFIG.SYS"});
+            mtools({"mmd", "-i", image.volume_arg(), "::/CONFIG.SYS"});
         } else {
             image.put("CONFIG.SYS", "FILES=10\r\n");
         }
@@ -162,7 +162,7 @@ TEST(Images, FilesThatCannotBeReadOrCut) {
             std::istringstream flags(c.config_flags);
             for (std::string flag; flags >> flag;) argv.push_back(flag);
             argv.push_back("::/CONFIG.SYS");
-            ASSERT_EQ(0, run_tool(argv).status) << c.label;
+            ASSERT_EQ(0, mtools(argv).status) << c.label;
         }
         RunOptions o;
         o.args = c.args;
@@ -172,7 +172,7 @@ TEST(Images, FilesThatCannotBeReadOrCut) {
         EXPECT_EQ(expect::crlf(c.output), r.output) << c.label;
         if (c.config_is_folder) {
             // Still the empty folder it was.
-            ToolRun dir = run_tool({"mdir", "-a", "-i", image.volume_arg(), "::/CONFIG.SYS"});
+            child::Ran dir = mtools({"mdir", "-a", "-i", image.volume_arg(), "::/CONFIG.SYS"});
             EXPECT_NE(std::string::npos, dir.out.find("Directory for ::/CONFIG.SYS\n")) << dir.out;
             EXPECT_NE(std::string::npos, dir.out.find("        2 files ")) << dir.out;  // . and ..
         } else {
@@ -180,6 +180,49 @@ TEST(Images, FilesThatCannotBeReadOrCut) {
             EXPECT_EQ(c.flags_after, image.attributes("CONFIG.SYS")) << c.label;
         }
     }
+}
+
+// Crosses the chains of two files of a floppy image's root: the second
+// file's directory entry made to start at the first one's cluster, as a
+// damaged FAT leaves them. False when either entry is not found.
+bool cross_chains(const DiskImage& image, const std::string& first, const std::string& second) {
+    std::fstream f(image.path(), std::ios::in | std::ios::out | std::ios::binary);
+    const long root = 19 * 512, entries = 224;  // a 1.44 MB floppy's root folder
+    std::string dir(static_cast<size_t>(entries * 32), '\0');
+    f.seekg(root);
+    f.read(&dir[0], static_cast<std::streamsize>(dir.size()));
+    size_t a = std::string::npos, b = std::string::npos;
+    for (size_t at = 0; at < dir.size(); at += 32) {
+        if (dir.compare(at, 11, first) == 0) a = at;
+        if (dir.compare(at, 11, second) == 0) b = at;
+    }
+    if (!f || a == std::string::npos || b == std::string::npos) return false;
+    f.seekp(root + static_cast<long>(b) + 26);
+    f.write(&dir[a + 26], 2);
+    return static_cast<bool>(f);
+}
+
+// AUTOEXEC.BAT and CONFIG.SYS whose chains cross: no name shows it, so both
+// copies are made; AUTOEXEC.BAT, read again once CONFIG.SYS is written, no
+// longer holds the .BAT file, and the run ends with its failure block.
+TEST(Images, StartupFilesWhoseChainsCrossEndWithTheFailureBlock) {
+    TempPc pc;
+    const std::string bat(3000, 'B'), sys(3000, 'S');
+    DiskImage image = c_floppy(pc, {{"ZELKA/DOS.BAT", bat}, {"ZELKA/DOS.SYS", sys},
+                                    {"AUTOEXEC.BAT", std::string(3000, 'a')}, {"CONFIG.SYS", std::string(3000, 'c')}});
+    ASSERT_TRUE(cross_chains(image, "AUTOEXECBAT", "CONFIG  SYS"));
+    RunOptions o;
+    o.args = {"DOS", "/NOBOOT", "/DELAY=0"};
+    o.zelka_pc = image.path();
+    RunResult r = run_zelka(pc, o);
+    EXPECT_EQ(99, r.status);
+    EXPECT_EQ(expect::crlf(expect::panel("NoBoot", "DOS", "C:\\ZELKA") +
+                           expect::copy_ok("C:\\ZELKA\\DOS.BAT", "C:\\AUTOEXEC.BAT", 3000) +
+                           expect::copy_ok("C:\\ZELKA\\DOS.SYS", "C:\\CONFIG.SYS", 3000) +
+                           "** ERROR ** \nCopy file C:\\ZELKA\\DOS.BAT to file C:\\AUTOEXEC.BAT FAILED !!\n"
+                           "  AUTOEXEC.BAT MAY BE CORRUPTED\n Copy Count = -1\n** BOOT TERMINATED **\n"),
+              r.output);
+    EXPECT_NE(bat, image.read("AUTOEXEC.BAT"));  // what the failure block says
 }
 
 // Names on FAT match without regard to case, long names included: the
@@ -198,7 +241,7 @@ TEST(Images, NamesMatchWithoutRegardToCase) {
     EXPECT_EQ(expect::crlf(installs("NoBoot", "C:\\ZELKA") + expect::delay_line(0)), r.output);
     EXPECT_EQ(BAT, image.read("AUTOEXEC.BAT"));
     EXPECT_EQ(SYS, image.read("CONFIG.SYS"));
-    ToolRun root = run_tool({"mdir", "-a", "-b", "-i", image.volume_arg(), "::/"});
+    child::Ran root = mtools({"mdir", "-a", "-b", "-i", image.volume_arg(), "::/"});
     EXPECT_EQ(3u, static_cast<size_t>(std::count(root.out.begin(), root.out.end(), '\n'))) << root.out;
 }
 
@@ -300,7 +343,7 @@ TEST(Images, ABreakAtTheTerminalNeverCutsAWriteIntoTheImage) {
     EXPECT_EQ(expect::crlf(installs("NoBoot", "C:\\ZELKA")), r.output);
     EXPECT_EQ(BAT, image.read("AUTOEXEC.BAT"));
     EXPECT_EQ(SYS, image.read("CONFIG.SYS"));
-    ToolRun fsck = image.fsck(pc.folder() + "/volume.img");
+    child::Ran fsck = image.fsck(pc.folder() + "/volume.img");
     EXPECT_EQ(0, fsck.status) << fsck.out;
 }
 

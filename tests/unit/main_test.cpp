@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cases.h"
+#include "reference.h"
 #include "unit_fixture.h"
 
 int zelka_main(int argc, char** argv);
@@ -132,28 +133,121 @@ TEST_F(Main, EachCopyAsksForItsRoom) {
     EXPECT_EQ(std::vector<std::string>{"C:\\AUTOEXEC.BAT"}, rec().opened_for_writing);
 }
 
-// A DOS that reads FDCONFIG.SYS ahead of CONFIG.SYS, with one in C:\: the
-// refusal comes right after the panel, ahead of the break test (a break
-// pending then changes nothing of it), and no file is opened for writing
-// or read.
-TEST_F(Main, AnOwnStartupFileIsRefusedBeforeAnyFileIsTouched) {
-    const std::string refusal = expect::own_startup("FDCONFIG.SYS");
-    for (long break_at_call : {-1L, 1L}) {
-        SetUp();
-        pc().dos = mempc::FREEDOS;
-        pc().put("C:\\FDCONFIG.SYS", "FILES=20\r\n");
-        pc().break_at_call = break_at_call;
-        run({"DOS", "/DELAY=0"});
-        const std::string label = break_at_call < 0 ? "no break" : "a break before the panel";
-        EXPECT_TRUE(ended_) << label;
-        EXPECT_EQ((std::vector<std::string>{"catch_breaks", "clrscr", "write 1", "write 2", "end 99"}), steps()) << label;
-        EXPECT_EQ(99, rec().status) << label;
-        EXPECT_EQ(expect::crlf(expect::panel("Warm", "DOS", "C:\\ZELKA")), rec().out) << label;
-        EXPECT_EQ(expect::crlf(refusal), rec().err) << label;
-        EXPECT_TRUE(rec().read_sizes.empty()) << label;
-        EXPECT_EQ(0, rec().open_handles) << label;
-        EXPECT_EQ(NO_FILE, file("C:\\AUTOEXEC.BAT")) << label;
+// A DOS that reads FDCONFIG.SYS ahead of CONFIG.SYS, with one in C:\, and
+// a restart on DOSBox's own DOS, which reads no startup file of C: when it
+// starts again: the refusal comes right after the panel, ahead of the break
+// test (a break pending then changes nothing of it), and no file is opened
+// for writing or read.
+TEST_F(Main, ARunWhosePairWouldNotBeReadIsRefusedBeforeAnyFileIsTouched) {
+    struct Row {
+        const char* label;
+        int dos;
+        std::vector<std::string> args;
+        const char* kind;
+        std::string refusal;
+    };
+    const Row rows[] = {
+        {"FreeDOS, FDCONFIG.SYS in C:\\", mempc::FREEDOS, {"DOS", "/DELAY=0"}, "Warm", expect::own_startup("FDCONFIG.SYS")},
+        {"DOSBox, a warm restart", mempc::DOSBOX, {"DOS", "/DELAY=0"}, "Warm", expect::dos_reads_no_pair()},
+        {"DOSBox, a cold restart", mempc::DOSBOX, {"DOS", "/COLD"}, "Cold", expect::dos_reads_no_pair()},
+    };
+    for (const Row& row : rows) {
+        for (long break_at_call : {-1L, 1L}) {
+            SetUp();
+            pc().dos = row.dos;
+            pc().put("C:\\FDCONFIG.SYS", "FILES=20\r\n");
+            pc().break_at_call = break_at_call;
+            run(row.args);
+            const std::string label = std::string(row.label) + (break_at_call < 0 ? ", no break" : ", a break before the panel");
+            EXPECT_TRUE(ended_) << label;
+            EXPECT_EQ((std::vector<std::string>{"catch_breaks", "clrscr", "write 1", "write 2", "end 99"}), steps()) << label;
+            EXPECT_EQ(99, rec().status) << label;
+            EXPECT_EQ(expect::crlf(expect::panel(row.kind, "DOS", "C:\\ZELKA")), rec().out) << label;
+            EXPECT_EQ(expect::crlf(row.refusal), rec().err) << label;
+            EXPECT_TRUE(rec().read_sizes.empty()) << label;
+            EXPECT_EQ(0, rec().open_handles) << label;
+            EXPECT_EQ(NO_FILE, file("C:\\AUTOEXEC.BAT")) << label;
+        }
     }
+}
+
+// A copy is reported complete only when the startup file holds the pair
+// file's bytes: startup files that are one file are refused before any is
+// opened for writing, a source whose reads stop short of its size fails,
+// and storage that AUTOEXEC.BAT shares with CONFIG.SYS behind their names
+// shows when it is read again. Each run is also held against the reference.
+TEST_F(Main, ACopyIsProvenBeforeTheRunGoesOn) {
+    const std::string bat(3000, 'B'), sys(2500, 'S');
+    const std::string panel = expect::panel("NoBoot", "DOS", "C:\\ZELKA");
+    const std::string bat_ok = expect::copy_ok("C:\\ZELKA\\DOS.BAT", "C:\\AUTOEXEC.BAT", 3000);
+    const std::string sys_ok = expect::copy_ok("C:\\ZELKA\\DOS.SYS", "C:\\CONFIG.SYS", 2500);
+    const std::string bat_failed = expect::copy_fail("C:\\ZELKA\\DOS.BAT", "C:\\AUTOEXEC.BAT", "AUTOEXEC.BAT", -1);
+    const std::string bat_failure_block = bat_failed.substr(bat_failed.find("** ERROR"));
+    const std::string refused = expect::one_file("C:\\AUTOEXEC.BAT", "C:\\CONFIG.SYS");
+    struct {
+        const char* label;
+        void (*prepare)(mempc::Pc&);
+        int status;
+        std::string out, err;
+        bool written;  // a startup file was opened for writing
+    } const cases[] = {
+        {"AUTOEXEC.BAT a link to CONFIG.SYS", [](mempc::Pc& p) { p.links["C:\\AUTOEXEC.BAT"] = "C:\\CONFIG.SYS"; },
+         99, panel, refused, false},
+        {"CONFIG.SYS a link to AUTOEXEC.BAT", [](mempc::Pc& p) { p.links["C:\\CONFIG.SYS"] = "C:\\AUTOEXEC.BAT"; },
+         99, panel, refused, false},
+        {"crossed chains", [](mempc::Pc& p) { p.crossed.push_back({"C:\\AUTOEXEC.BAT", "C:\\CONFIG.SYS"}); }, 99,
+         panel + bat_ok + sys_ok, bat_failure_block, true},
+        {"crossed chains, the .SYS bytes those AUTOEXEC.BAT holds there", [](mempc::Pc& p) {
+             p.crossed.push_back({"C:\\AUTOEXEC.BAT", "C:\\CONFIG.SYS"});
+             p.nodes["C:\\ZELKA\\DOS.SYS"].bytes = std::string(2500, 'B');
+         },
+         0, panel + bat_ok + sys_ok + expect::delay_line(0), "", true},
+        {"DOS.BAT cut at byte 100 while it is read",
+         [](mempc::Pc& p) { p.faults.push_back(mempc::Fault{mempc::CUT_AT, 100, "C:\\ZELKA\\DOS.BAT"}); }, 99,
+         panel + "\nCopy file C:\\ZELKA\\DOS.BAT to file C:\\AUTOEXEC.BAT\n", bat_failure_block, true},
+        {"AUTOEXEC.BAT cut when read again",
+         [](mempc::Pc& p) { p.faults.push_back(mempc::Fault{mempc::CUT_AT, 2999, "C:\\AUTOEXEC.BAT"}); }, 99,
+         panel + bat_ok + sys_ok, bat_failure_block, true},
+        {"AUTOEXEC.BAT and CONFIG.SYS two files", [](mempc::Pc&) {}, 0,
+         panel + bat_ok + sys_ok + expect::delay_line(0), "", true},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        pc().put("C:\\AUTOEXEC.BAT", "old\r\n");
+        pc().put("C:\\CONFIG.SYS", "FILES=10\r\n");
+        pc().put("C:\\ZELKA\\DOS.BAT", bat);
+        pc().put("C:\\ZELKA\\DOS.SYS", sys);
+        c.prepare(pc());
+        if (!pc().links.empty()) pc().nodes.erase(pc().links.begin()->first);
+        pc().args = {"DOS", "/NOBOOT", "/DELAY=0"};
+        const mempc::Pc before = pc();
+        std::vector<std::string> args = {"ZELKA", "DOS", "/NOBOOT", "/DELAY=0"};
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(&a[0]);
+        argv.push_back(nullptr);
+        EXPECT_TRUE(ends_in([&] { zelka_main(4, argv.data()); })) << c.label;
+        EXPECT_EQ(c.status, rec().status) << c.label;
+        EXPECT_EQ(expect::crlf(c.out), rec().out) << c.label;
+        EXPECT_EQ(expect::crlf(c.err), rec().err) << c.label;
+        EXPECT_EQ(c.written, !rec().opened_for_writing.empty()) << c.label;
+        if (!c.written) {
+            for (const auto& n : before.nodes) EXPECT_EQ(n.second.bytes, file(n.first)) << c.label << " " << n.first;
+        }
+        EXPECT_EQ(0, rec().open_handles) << c.label;
+        const ref::Run want = ref::whole_run(before, rec().arrival);
+        EXPECT_EQ(rec().console, want.console) << c.label;
+        EXPECT_EQ(rec().status, want.status) << c.label;
+    }
+}
+
+// DOSBox's own DOS without a restart: /NOBOOT copies as on any DOS.
+TEST_F(Main, NoBootOnDosBoxsOwnDosCopies) {
+    pc().dos = mempc::DOSBOX;
+    run({"DOS", "/NOBOOT", "/DELAY=0"});
+    EXPECT_TRUE(ended_);
+    EXPECT_EQ(0, rec().status);
+    EXPECT_EQ("", rec().err);
+    EXPECT_EQ(BAT, file("C:\\AUTOEXEC.BAT"));
 }
 
 }  // namespace

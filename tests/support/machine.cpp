@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+
+#include "expect.h"
 
 namespace {
 
@@ -54,10 +57,46 @@ std::vector<std::string> paths_to_read(const RunCase& c) {
     return paths;
 }
 
-void check_outcome(const RunCase& c, const Outcome& o, Restart restart) {
+bool asks_a_restart(const RunCase& c) {
+    const size_t copies = c.output.find("\r\nCopy file ");
+    if (copies == std::string::npos) return false;
+    const std::string panel = c.output.substr(0, copies);
+    return panel.find("\r\nBoot Type = Warm\r\n") != std::string::npos ||
+           panel.find("\r\nBoot Type = Cold\r\n") != std::string::npos;
+}
+
+RunCase refused_restart(const RunCase& c) {
+    RunCase r = c;
+    r.label += ", refused";
+    r.status = 99;
+    r.reset_flag = NO_RESTART;
+    r.output = c.output.substr(0, c.output.find("\r\nCopy file ")) + expect::crlf(expect::dos_reads_no_pair());
+    r.after.clear();
+    r.absent.clear();
+    for (const std::string& p : paths_to_read(c)) {
+        auto before = std::find_if(c.files.begin(), c.files.end(), [&](const PcFile& f) { return f.path == p; });
+        if (before != c.files.end()) {
+            r.after.push_back(*before);
+        } else {
+            r.absent.push_back(p);
+        }
+    }
+    return r;
+}
+
+void check_outcome(const RunCase& given, const Outcome& o, Restart restart) {
     ASSERT_EQ("", o.problem) << o.log;
+    const RunCase& c = restart == Restart::RefusedByDos && asks_a_restart(given) ? refused_restart(given) : given;
     const bool refused = restarts(c) && restart == Restart::Refused;
-    EXPECT_EQ(c.output + (refused ? IMAGE_NO_RESTART : ""), o.output);
+    // The Linux build's own notices after a run that installed the pair.
+    std::string notices;
+    const bool linux_build = restart == Restart::Simulated || restart == Restart::Refused;
+    if (linux_build && c.status == 0) {
+        for (const PcFile& f : c.after) {
+            if (f.path == "AUTOEXEC.BAT") notices = expect::line_ends_notice(f.bytes);
+        }
+    }
+    EXPECT_EQ(c.output + notices + (refused ? IMAGE_NO_RESTART : ""), o.output);
     if (restarts(c) && restart == Restart::Real) {
         EXPECT_FALSE(o.ended) << "the program ended by itself with status " << o.status;
     } else {
@@ -99,4 +138,19 @@ std::vector<Outcome> Machine::run_with_empty_drive(const std::vector<const RunCa
     Outcome o;
     o.problem = name() + " has no drive to leave empty";
     return std::vector<Outcome>(batch.size(), o);
+}
+
+const Outcome& Batches::of(const Machine& m, const RunCase& c,
+                           const std::function<std::vector<const RunCase*>()>& with) {
+    auto found = done_.find({&m, &c});
+    if (found != done_.end()) return found->second;
+    std::vector<const RunCase*> batch = {&c};
+    for (const RunCase* other : with()) {
+        if (other != &c && !done_.count({&m, other})) batch.push_back(other);
+    }
+    const std::vector<Outcome> outcomes = run_(m, batch);
+    for (size_t i = 0; i < batch.size(); ++i) {
+        done_[{&m, batch[i]}] = i < outcomes.size() ? outcomes[i] : Outcome{"the machine gave no outcome"};
+    }
+    return done_.at({&m, &c});
 }

@@ -53,14 +53,7 @@ std::vector<PcFile> dos_installed() { return installed(DOS_BAT, DOS_SYS); }
 // Any run: drive C: before and after, the status and the whole output.
 RunCase run(const std::string& label, const std::vector<std::string>& args, const std::vector<PcFile>& files,
             int status, const std::string& output, const std::vector<PcFile>& after) {
-    RunCase r;
-    r.label = label;
-    r.args = args;
-    r.files = files;
-    r.status = status;
-    r.output = output;
-    r.after = after;
-    return r;
+    return RunCase(label).with_args(args).with_files(files).with_status(status).with_output(output).with_after(after);
 }
 
 // On the usual PC, ends with status 99 and leaves its files as they were.
@@ -246,6 +239,18 @@ std::vector<RunCase> make_cases() {
     c.push_back(run("MS-DOS with a stray FDCONFIG.SYS", nodelay, fdconfig, 0, installs + delay_line(0), dos).with_dos("MS-DOS"));
     c.push_back(run("FreeDOS, FDCONFIG.SYS a directory", nodelay, fdconfig_dir, 0, installs + delay_line(0), dos)
                     .with_dos("FreeDOS"));
+    c.push_back(run("MS-DOS with a stray DCONFIG.SYS switches", nodelay, dconfig, 0, installs + delay_line(0), dos)
+                    .with_dos("MS-DOS"));
+
+    // DOSBox's own DOS starts again with DOSBox's settings: a restart would
+    // leave the pair unread, /NOBOOT copies it (for a disk a DOS boots later).
+    c.push_back(halts("DOSBox's own DOS refuses a warm restart", {"DOS", "/DELAY=0"}, refused + dos_reads_no_pair())
+                    .with_dos("DOSBox"));
+    c.push_back(halts("DOSBox's own DOS refuses a cold restart before the question", {"DOS", "/COLD", "/PROMPT"},
+                      panel("Cold", "DOS", "C:\\ZELKA") + dos_reads_no_pair())
+                    .with_dos("DOSBox"));
+    c.back().input = "y";
+    c.push_back(installs_dos("DOSBox's own DOS copies with /NOBOOT", nodelay, installs + delay_line(0)).with_dos("DOSBox"));
 
     for (RunCase& rc : c) rc.output = crlf(rc.output);
     return c;

@@ -342,12 +342,26 @@ const std::vector<Row>& rows() {
         // RUNWITH's residents.
         {"/FAST: 1 kHz square wave, the BIOS at 18.2 Hz", &QEMU, 5000, ticks_late(5000),
          [](Pc& pc) { fast_rate(pc, 3, 1193); }},
-        {"/SWITCH: the BIOS rate, 1 kHz in mode 2 after a second", &QEMU, 3000, ticks_late(3000),
+        {"/SWITCH: the BIOS rate, 1 kHz in mode 2 after a second", &QEMU, 3000, channel_late(3000),
          [](Pc& pc) { pc.on_interrupt = switching(3, 0, 2, 1193, 18, 1); }},
-        {"/MODE: 1 kHz in mode 2, mode 3 after a second", &QEMU, 3000, ticks_late(3000),
+        {"/MODE: 1 kHz in mode 2, mode 3 after a second", &QEMU, 3000, channel_late(3000),
          [](Pc& pc) {
              pc.program(2, 1193);
              pc.on_interrupt = switching(2, 1193, 3, 1193, 1000, 1);
+         }},
+        // The same switch with every interrupt on to the BIOS: no ticks to
+        // trust, the channel alone, its highest count forgotten at the
+        // switch.
+        {"the BIOS rate, then 1 kHz in mode 2, every interrupt to the BIOS", &QEMU, 3000, channel_late(3000),
+         [](Pc& pc) {
+             auto switched = std::make_shared<bool>(false);
+             pc.on_interrupt = [switched](Pc& pc) {
+                 pc.bios_tick();
+                 if (!*switched && pc.bios_ticks == 18) {
+                     *switched = true;
+                     pc.program(2, 1193);
+                 }
+             };
          }},
         {"/BIOS: 1 kHz, every interrupt to the BIOS", &QEMU, 3000, ticks_late(3000),
          [](Pc& pc) { pc.program(3, 1193); }},

@@ -122,7 +122,10 @@ save_one() {
 action=$1
 image=$2
 [ -f "$image" ] || [ -b "$image" ] || fail "no such file: $image"
-volume="$image@@$(volume_offset "$image")"
+# mtools gets the image as this shell's open descriptor, never by its name:
+# a name holding "@@" (mtools' mark of the offset) or a leading "-" stays intact.
+exec 3<>"$image" || fail "cannot open $image for writing"
+volume="/proc/self/fd/3@@$(volume_offset "$image")"
 own=$(own_file)
 off=${own%.SYS}.OFF
 

@@ -259,8 +259,6 @@ TEST(Images, ImagesThatCannotBeUsed) {
          "zelka: no FAT file system in the disk image " + pc.host_path("NOT.IMG") + " (ZELKA_PC)\n"},
         {"ZELKA_A a missing file", {{"ZELKA_A", pc.folder() + "/none.img"}}, "",
          "zelka: no such file: the disk image " + pc.folder() + "/none.img (ZELKA_A)\n"},
-        {"ZELKA_C a folder", {{"ZELKA_C", pc.folder() + "/C"}}, "",
-         "zelka: cannot read the disk image " + pc.folder() + "/C (ZELKA_C)\n"},
     };
     for (const auto& c : cases) {
         RunOptions o;

@@ -23,11 +23,11 @@ hard_disk() {
   printf "\x00\x01\x01\x00\x01\x0f\x3f\x0f$(le32 63)$(le32 8000)\x80\x01\x01\x00\x01\x0f\x3f\x1f$(le32 16384)$(le32 8000)" |
     dd of="$1" bs=1 seek=446 conv=notrunc status=none
   printf '\x55\xaa' | dd of="$1" bs=1 seek=510 conv=notrunc status=none
-  echo "$1@@$((16384 * 512))"
+  echo $((16384 * 512))
 }
 floppy() {
   mformat -C -f 1440 -i "$1" ::
-  echo "$1"
+  echo 0
 }
 put() { printf "$3" >"$work/put" && mcopy -o -i "$1" "$work/put" "::/$2"; }
 has() { mdir -b -i "$1" "::/$2" >/dev/null 2>&1; }
@@ -46,8 +46,12 @@ check() {
   shift 5
   local image=$work/$label.img folder=$work/$label
   rm -rf "$image" "$folder" && mkdir -p "$folder"
-  local vol
-  vol=$($kind "$image")
+  # Made under a plain name; mtools then reaches it by this shell's descriptor 4.
+  local offset vol
+  offset=$($kind "$work/plain.img")
+  mv "$work/plain.img" "$image"
+  exec 4<>"$image"
+  vol=/proc/self/fd/4@@$offset
   for f in "$@"; do put "$vol" "${f%%=*}" "${f#*=}"; done
   run save "$image" "$folder" || { bad "$label: save failed: $(cat "$work/out")"; return; }
   cmp -s "$folder/MINE.SYS" <(printf "$mine_sys") || bad "$label: MINE.SYS is $(od -c "$folder/MINE.SYS" | head -3)"
@@ -82,6 +86,7 @@ check drdos floppy "$DCONFIG" "$CLASSIC_BAT" DCONFIG.SYS \
 check classic hard_disk "$CLASSIC_SYS" "$CLASSIC_BAT" "" \
   "KERNEL.SYS=kernel" "CONFIG.SYS=$CLASSIC_SYS" "AUTOEXEC.BAT=$CLASSIC_BAT"
 check neither floppy 'FILES=30\r\n' 'PATH C:\\DOS\r\n' "" "IO.SYS=io"
+check 'a@@b' floppy "$CLASSIC_SYS" "$CLASSIC_BAT" "" "CONFIG.SYS=$CLASSIC_SYS" "AUTOEXEC.BAT=$CLASSIC_BAT"
 
 # No FAT drive: said so, nothing written.
 head -c 65536 /dev/zero >"$work/zero.img"

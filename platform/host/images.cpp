@@ -121,9 +121,26 @@ bool find_volume(int fd, DriveImage& image) {
 struct Opened {
     bool known;
     ImageFault fault;
-    int fd;  // kept open for the run: the lock lives as long as it
+    int fd;  // kept open for the run: the lock lives as long as it (-1 for an exported image)
     DriveImage image;
+    DiskFormat format;
+    ExportFault export_fault;
 };
+
+// Some other program holds a lock that keeps a writer out of the file.
+bool held_by_other(int fd) {
+    struct flock lock;
+    memset(&lock, 0, sizeof lock);
+    lock.l_type = F_WRLCK;  // whole file: QEMU locks single bytes from 100 on
+    lock.l_whence = SEEK_SET;
+    if (::fcntl(fd, F_OFD_GETLK, &lock) != 0) {
+        memset(&lock, 0, sizeof lock);  // a kernel without open file description locks
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        if (::fcntl(fd, F_GETLK, &lock) != 0) return false;
+    }
+    return lock.l_type != F_UNLCK;
+}
 Opened opened[DRIVES];
 
 Opened& open_image(int drive) {
@@ -145,14 +162,32 @@ Opened& open_image(int drive) {
         o.fault = IMAGE_UNREADABLE;
         return o;
     }
+    o.image.dev = st.st_dev;
+    o.image.ino = st.st_ino;
+    o.format = disk_format(fd, st.st_size);
+    const char* volume = file;
+    if (o.format.driver != nullptr) {
+        // Read through QEMU's block layer: mtools works on its raw export,
+        // and the daemon holds the image locked as QEMU would.
+        const bool held = held_by_other(fd);
+        ::close(fd);
+        o.export_fault = held ? EXPORT_IN_USE : export_image(file, st.st_dev, st.st_ino, o.format.driver, &volume);
+        fd = o.export_fault == EXPORT_OK ? ::open(volume, O_RDONLY | O_CLOEXEC | O_NOCTTY) : -1;
+        if (fd < 0) {
+            o.fault = o.export_fault == EXPORT_IN_USE ? IMAGE_IN_USE : IMAGE_NOT_EXPORTED;
+            return o;
+        }
+    }
     if (!find_volume(fd, o.image)) {
         ::close(fd);
         o.fault = IMAGE_NO_FAT;
         return o;
     }
-    o.image.dev = st.st_dev;
-    o.image.ino = st.st_ino;
-    snprintf(o.image.volume_arg, sizeof o.image.volume_arg, "%s@@%lld", file, o.image.offset);
+    snprintf(o.image.volume_arg, sizeof o.image.volume_arg, "%s@@%lld", volume, o.image.offset);
+    if (o.format.driver != nullptr) {
+        ::close(fd);  // the export is no file to lock
+        fd = -1;
+    }
     o.fd = fd;
     o.fault = IMAGE_OK;
     return o;
@@ -224,6 +259,7 @@ int run_mtools(const char* const* argv, Output* out) {
         ::signal(SIGINT, SIG_DFL);
         ::signal(SIGTERM, SIG_DFL);
         ::signal(SIGHUP, SIG_DFL);
+        hold_exports_in_child();
         ::execvp(argv[0], const_cast<char* const*>(argv));
         ::_exit(127);
     }
@@ -348,6 +384,13 @@ const DriveImage* drive_image(int drive) {
 
 ImageFault image_fault(int drive) { return is_image_drive(drive) ? open_image(drive).fault : IMAGE_OK; }
 
+DiskFormat image_format(int drive) {
+    if (!is_image_drive(drive) || open_image(drive).format.name == nullptr) return DiskFormat{"raw", nullptr};
+    return open_image(drive).format;
+}
+
+ExportFault image_export_fault(int drive) { return is_image_drive(drive) ? open_image(drive).export_fault : EXPORT_OK; }
+
 const char* image_file(int drive) { return is_image_drive(drive) ? naming(drive).file : ""; }
 
 const char* image_variable(int drive) { return is_image_drive(drive) ? naming(drive).variable : ""; }
@@ -456,6 +499,7 @@ bool image_locked_by_other(const DriveImage& image) {
                 return false;
             }
         }
+        if (o.fd < 0) return false;  // exported: the daemon holds the image as QEMU does
         struct flock lock;
         memset(&lock, 0, sizeof lock);
         lock.l_type = F_WRLCK;  // whole file: QEMU locks single bytes from 100 on

@@ -18,6 +18,8 @@
 #include <stdint.h>
 #include <sys/types.h>
 
+#include "diskformat.h"
+#include "exports.h"
 #include "pcfolder.h"
 
 namespace zelka {
@@ -25,7 +27,7 @@ namespace host {
 
 struct DriveImage {
     char path[HOST_PATH];       // the image file, as named
-    char volume_arg[HOST_PATH + 24];  // mtools' -i argument: "PATH@@OFFSET"
+    char volume_arg[HOST_PATH + 24];  // mtools' -i argument: "PATH@@OFFSET", PATH its raw export when not raw
     long long offset;           // of the FAT volume, in bytes
     uint32_t cluster;           // bytes per allocation unit, from its boot sector
     dev_t dev;                  // the file: two letters on one image are one disk
@@ -33,7 +35,9 @@ struct DriveImage {
 };
 
 // Why an image drive cannot be used.
-enum ImageFault { IMAGE_OK, IMAGE_UNREADABLE, IMAGE_NO_FAT };
+// IMAGE_IN_USE: another program holds an image of a format QEMU reads;
+// IMAGE_NOT_EXPORTED: such an image could not be exported (image_export_fault).
+enum ImageFault { IMAGE_OK, IMAGE_UNREADABLE, IMAGE_NO_FAT, IMAGE_IN_USE, IMAGE_NOT_EXPORTED };
 
 // What the PC folder's path (pc_folder()) names, looked up once.
 enum PcKind { PC_UNKNOWN, PC_FOLDER, PC_OTHER, PC_MISSING };
@@ -52,6 +56,12 @@ const DriveImage* drive_image(int drive);
 
 // The fault found with a drive's image (IMAGE_OK for one that is no image).
 ImageFault image_fault(int drive);
+
+// The format of the drive's image, from its header ("raw" for none).
+DiskFormat image_format(int drive);
+
+// Why the drive's image of another format than raw could not be exported.
+ExportFault image_export_fault(int drive);
 
 // The image file named for the drive, as named; "" for none.
 const char* image_file(int drive);

@@ -55,6 +55,7 @@ void commit_disks() {
 // boots the image.
 void far_call(FarPtr at) {
     if (at.seg != 0xFFFF || at.off != 0) ::abort();
+    host::end_exports();
     if (host::c_is_image()) {
         static const char note[] =
             "zelka: no restart: C: is a disk image, which starts with the new pair when an emulator boots it\n";
@@ -64,6 +65,11 @@ void far_call(FarPtr at) {
     ::_exit(0);
 }
 
-void end_process(int status) { ::_exit(status); }
+// An image exported for the run is written back and closed first: an
+// emulator started next finds it whole and free.
+void end_process(int status) {
+    host::end_exports();
+    ::_exit(status);
+}
 
 }  // namespace zelka

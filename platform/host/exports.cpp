@@ -297,6 +297,7 @@ ExportFault export_image(const char* image, dev_t dev, ino_t ino, const char* dr
     last_error[0] = 0;
     char daemon_program[PATH], helper[PATH];
     if (!on_path("qemu-storage-daemon", daemon_program)) return EXPORT_NO_DAEMON;
+    // Root mounts by itself; any other user through FUSE's set-user-ID fusermount3.
     if (::access("/dev/fuse", R_OK | W_OK) != 0) return EXPORT_NO_FUSE;
     if (::geteuid() != 0 && !on_path("fusermount3", helper)) return EXPORT_NO_FUSERMOUNT;
     if (live_count == MOST) return EXPORT_FAILED;

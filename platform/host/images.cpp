@@ -169,7 +169,15 @@ Opened& open_image(int drive) {
     if (o.format.driver != nullptr) {
         // Read through QEMU's block layer: mtools works on its raw export,
         // and the daemon holds the image locked as QEMU would.
-        const bool held = held_by_other(fd);
+        // Another letter on this file exported it already: its daemon's lock is this run's own.
+        bool held = true;
+        for (const Opened& earlier : opened) {
+            if (&earlier != &o && earlier.known && earlier.fault == IMAGE_OK && earlier.image.dev == st.st_dev &&
+                earlier.image.ino == st.st_ino) {
+                held = false;
+            }
+        }
+        held = held && held_by_other(fd);
         ::close(fd);
         o.export_fault = held ? EXPORT_IN_USE : export_image(file, st.st_dev, st.st_ino, o.format.driver, &volume);
         fd = o.export_fault == EXPORT_OK ? ::open(volume, O_RDONLY | O_CLOEXEC | O_NOCTTY) : -1;

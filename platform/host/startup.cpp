@@ -111,7 +111,7 @@ void add_not_exported(char* line, size_t& len, size_t room, int drive) {
         return;
     }
     const char* missing = image_export_fault(drive) == EXPORT_NO_DAEMON ? "qemu-storage-daemon is not installed (Debian: qemu-system-common)"
-                          : image_export_fault(drive) == EXPORT_NO_FUSE ? "FUSE is not available (no /dev/fuse)"
+                          : image_export_fault(drive) == EXPORT_NO_FUSE ? "FUSE is not available (no /dev/fuse that this user can open)"
                                                                          : "fusermount3 is not installed (Debian: fuse3)";
     add(line, len, room, "zelka: the disk image ");
     add(line, len, room, file);

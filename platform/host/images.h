@@ -1,8 +1,10 @@
-// Drives kept in raw disk images, as emulators keep them: a hard-disk image
+// Drives kept in disk images, as emulators keep them: a hard-disk image
 // (an MBR, the active FAT partition or else the first FAT one) or a floppy
 // or superfloppy image (a FAT boot sector at its start). The file system
 // itself is mtools' business: every look-up and change is one mtools run on
-// the volume's offset ("-i IMAGE@@OFFSET"), never FAT code of our own.
+// the volume's offset ("-i IMAGE@@OFFSET"), never FAT code of our own. An
+// image of another format than raw (diskformat.h) is worked on through its
+// raw export (exports.h).
 //
 // Which drives are images:
 // - ZELKA_A to ZELKA_Z (upper-case letter) name the image of that drive, and

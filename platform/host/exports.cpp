@@ -217,7 +217,7 @@ void daemon_message(const char* log) {
     if (strncmp(text, NAME, strlen(NAME)) == 0) text += strlen(NAME);
     const char* after = strstr(text, ": ");
     if (strncmp(text, "--", 2) == 0 && after != nullptr) text = after + 2;
-    snprintf(last_error, sizeof last_error, "%s", *text != 0 ? text : "it ended at once");
+    snprintf(last_error, sizeof last_error, "%.200s", *text != 0 ? text : "it ended at once");
 }
 
 void say(const char* a, const char* b, const char* c) {
@@ -302,13 +302,14 @@ ExportFault export_image(const char* image, dev_t dev, ino_t ino, const char* dr
     if (::geteuid() != 0 && !on_path("fusermount3", helper)) return EXPORT_NO_FUSERMOUNT;
     if (live_count == MOST) return EXPORT_FAILED;
     Live& e = live[live_count];
-    char folder[PATH], name[32];
+    char folder[PATH], name[32], record[PATH];
     snprintf(name, sizeof name, "%ld-%d", static_cast<long>(::getpid()), records_made++);
-    if (!records_folder(folder, true) || !join(e.record, folder, name) || !join(e.mount, e.record, "disk")) {
+    if (!records_folder(folder, true) || !join(record, folder, name) || !join(e.mount, record, "disk")) {
         snprintf(last_error, sizeof last_error, "no folder of this user's alone for its mount point in %s",
                  ::getenv("TMPDIR") != nullptr ? "TMPDIR" : "/tmp");
         return EXPORT_FAILED;
     }
+    memcpy(e.record, record, sizeof record);
     char hold[PATH], log[PATH], pidfile[PATH], named[PATH];
     if (!join(hold, e.record, "hold") || !join(log, e.record, "log") || !join(pidfile, e.record, "daemon") ||
         !join(named, e.record, "image")) {
@@ -323,7 +324,7 @@ ExportFault export_image(const char* image, dev_t dev, ino_t ino, const char* dr
     char full[PATH];
     if (::realpath(image, full) == nullptr) snprintf(full, sizeof full, "%s", image);
     if (e.hold < 0 || ::flock(e.hold, LOCK_EX) != 0 || !write_file(named, full) || !write_file(e.mount, "")) {
-        snprintf(last_error, sizeof last_error, "cannot make its mount point in %s", folder);
+        snprintf(last_error, sizeof last_error, "cannot make its mount point in %.200s", folder);
         if (e.hold >= 0) ::close(e.hold);
         remove_record(e.record);
         return EXPORT_FAILED;

@@ -183,28 +183,35 @@ void remove_record(const char* record) {
     ::rmdir(record);
 }
 
-// The daemon named by a record, if it still runs: its command line names the record's mount point.
-pid_t recorded_daemon(const char* record, const char* mount) {
-    char path[PATH], text[32];
-    if (!join(path, record, "daemon")) return 0;
-    first_line(path, text, sizeof text);
-    const long pid = strtol(text, nullptr, 10);
-    if (pid <= 1) return 0;
-    char proc[64];
-    snprintf(proc, sizeof proc, "/proc/%ld/cmdline", pid);
-    int fd = ::open(proc, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return 0;
-    static char cmdline[8192];
-    ssize_t n = ::read(fd, cmdline, sizeof cmdline - 1);
-    ::close(fd);
-    if (n <= 0) return 0;
-    for (ssize_t i = 0; i < n; ++i) {
-        if (cmdline[i] == 0) cmdline[i] = '\n';
-    }
-    cmdline[n] = 0;
+// The daemon of a record, if it still runs: its command line names the
+// record's mount point. Looked for among all processes, since a run killed
+// as it started one may not have written its pid down.
+pid_t recorded_daemon(const char* mount) {
     char wanted[PATH + 16];
     if (!option(wanted, sizeof wanted, "mountpoint=", mount, ",")) return 0;
-    return strstr(cmdline, wanted) != nullptr ? static_cast<pid_t>(pid) : 0;
+    DIR* proc = ::opendir("/proc");
+    if (proc == nullptr) return 0;
+    pid_t found = 0;
+    static char cmdline[8192];
+    while (struct dirent* e = ::readdir(proc)) {
+        if (e->d_name[0] < '1' || e->d_name[0] > '9' || found != 0) continue;
+        char path[64];
+        snprintf(path, sizeof path, "/proc/%.20s/cmdline", e->d_name);
+        int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        ssize_t n = ::read(fd, cmdline, sizeof cmdline - 1);
+        ::close(fd);
+        if (n <= 0) continue;
+        for (ssize_t i = 0; i < n; ++i) {
+            if (cmdline[i] == 0) cmdline[i] = '\n';
+        }
+        cmdline[n] = 0;
+        if (strstr(cmdline, "qemu-storage-daemon\n") != nullptr && strstr(cmdline, wanted) != nullptr) {
+            found = static_cast<pid_t>(strtol(e->d_name, nullptr, 10));
+        }
+    }
+    ::closedir(proc);
+    return found;
 }
 
 // The daemon's first message, without the name and the option it begins
@@ -233,7 +240,7 @@ void clear_record(const char* record) {
     char mount[PATH], path[PATH], image[PATH];
     if (!join(mount, record, "disk") || !join(path, record, "image")) return;
     first_line(path, image, sizeof image);
-    const pid_t daemon = recorded_daemon(record, mount);
+    const pid_t daemon = recorded_daemon(mount);
     const bool was_mounted = mounted(mount, record);
     bool cleared = true;
     if (daemon > 0) {

@@ -90,7 +90,7 @@ std::string leftovers(const std::string& tmpdir) {
             std::string cmdline = read_host_file(std::string("/proc/") + e->d_name + "/cmdline");
             std::string stat = read_host_file(std::string("/proc/") + e->d_name + "/stat");
             const bool zombie = stat.find(") Z ") != std::string::npos;
-            if (!zombie && cmdline.find("qemu-storage-daemon") == 0 && cmdline.find(tmpdir + "/") != std::string::npos) {
+            if (!zombie && cmdline.find("qemu-storage-daemon") != std::string::npos && cmdline.find(tmpdir + "/") != std::string::npos) {
                 found += "daemon " + std::string(e->d_name) + "\n";
             }
         }
@@ -376,10 +376,12 @@ TEST_F(Formats, WhatASigkillLeavesTheNextRunClearsAndSaysSo) {
             wait_records_free(pc.folder());
             const std::string left = leftovers(pc.folder());
             const bool anything = left.find("mount ") != std::string::npos || left.find("daemon ") != std::string::npos;
-            cleared += anything;
             RunResult next = run_zelka(pc, on_image(pc, image, {"DOS", "/NOBOOT", "/DELAY=0"}));
             EXPECT_EQ(0, next.status) << label;
-            EXPECT_EQ((anything ? left_line(image) : "") + SWITCHED, next.output) << label << "\n" << left;
+            // A daemon the killed run had just started may come up after the look above.
+            const bool said = next.output == left_line(image) + SWITCHED;
+            EXPECT_TRUE(said || (!anything && next.output == SWITCHED)) << label << "\n" << left << next.output;
+            cleared += said;
             EXPECT_EQ("", leftovers(pc.folder())) << label;
             const int check = run_tool({"qemu-img", "check", image}).status;
             EXPECT_TRUE(check == 0 || check == 3) << label << ": qemu-img check " << check;
@@ -388,7 +390,7 @@ TEST_F(Formats, WhatASigkillLeavesTheNextRunClearsAndSaysSo) {
             EXPECT_EQ(0, back.fsck(pc.folder() + "/volume.img").status) << label;
         }
     }
-    // The loop reached the runs that leave a daemon or a mount behind.
+    // The loop reached runs that leave a daemon or a mount behind.
     EXPECT_LT(0, cleared);
 }
 

@@ -19,8 +19,8 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "images.h"
-#include "pcfolder.h"
+#include "drive.h"
+#include "exports.h"
 
 namespace zelka {
 namespace host {
@@ -86,114 +86,41 @@ bool no_argument() {
 void add_raw_name(char* line, size_t& len, size_t room, const char* image) {
     char raw[HOST_PATH + 8];
     const char* base = strrchr(image, '/');
-    const char* dot = strrchr(base != nullptr ? base : image, '.');
-    const size_t stem = dot != nullptr && dot != base + 1 && dot != image ? static_cast<size_t>(dot - image) : strlen(image);
+    base = base != nullptr ? base + 1 : image;
+    const char* dot = strrchr(base, '.');
+    const size_t stem = dot != nullptr && dot != base ? static_cast<size_t>(dot - image) : strlen(image);
     snprintf(raw, sizeof raw, "%.*s%s", static_cast<int>(stem), image,
              strcmp(image + stem, ".img") == 0 ? "-raw.img" : ".img");
     add_shell_word(line, len, room, raw);
 }
 
-// An image of another format than raw that cannot be exported: what is
-// missing, and the one command that makes a raw image of it instead.
-void add_not_exported(char* line, size_t& len, size_t room, int drive) {
-    const DiskFormat format = image_format(drive);
-    const char* file = image_file(drive);
-    if (image_export_fault(drive) == EXPORT_FAILED) {
-        add(line, len, room, "zelka: qemu-storage-daemon cannot open the ");
-        add(line, len, room, format.name);
-        add(line, len, room, " disk image ");
-        add(line, len, room, file);
-        add(line, len, room, " (");
-        add(line, len, room, image_variable(drive));
-        add(line, len, room, "): ");
-        add(line, len, room, export_error());
-        add(line, len, room, "\n");
-        return;
-    }
-    const char* missing = image_export_fault(drive) == EXPORT_NO_DAEMON ? "qemu-storage-daemon is not installed (Debian: qemu-system-common)"
-                          : image_export_fault(drive) == EXPORT_NO_FUSE ? "FUSE is not available (no /dev/fuse that this user can open)"
-                                                                         : "fusermount3 is not installed (Debian: fuse3)";
-    add(line, len, room, "zelka: the disk image ");
-    add(line, len, room, file);
+// The first drive that cannot be used refuses the run.
+void check_drives(char* line, size_t room) {
+    Refusal why;
+    if (drives_usable(&why) || no_argument()) return;
+    size_t len = 0;
+    add(line, len, room, why.text);
+    add(line, len, room, why.file);
     add(line, len, room, " (");
-    add(line, len, room, image_variable(drive));
-    add(line, len, room, ") is a ");
-    add(line, len, room, format.name);
-    add(line, len, room, " image, which zelka opens through QEMU's qemu-storage-daemon as a FUSE file, and ");
-    add(line, len, room, missing);
-    add(line, len, room, "; or make a raw image of it and give that to the emulator and to zelka: qemu-img convert -f ");
-    add(line, len, room, format.driver);
-    add(line, len, room, " -O raw ");
-    add_shell_word(line, len, room, file);
-    add(line, len, room, " ");
-    add_raw_name(line, len, room, file);
-    add(line, len, room, "\n");
-}
-
-const char IN_USE[] = "zelka: the disk image ";
-const char IN_USE_TAIL[] =
-    " is in use: another program holds a lock on it, as a running emulator does; end that program, then run zelka again\n";
-
-// Each drive kept in an image: readable, a FAT volume to mtools, and not
-// held by an emulator. The first one that is not refuses the run.
-void check_images(char* line, size_t room) {
-    for (int drive = 0; drive < 26; ++drive) {
-        if (!is_image_drive(drive)) continue;
-        const char* text = nullptr;
-        const DriveImage* image = drive_image(drive);
-        char offset[32] = "";
-        switch (image_fault(drive)) {
-            case IMAGE_UNREADABLE:
-                text = "zelka: cannot read the disk image ";
-                break;
-            case IMAGE_NO_FAT:
-                text = "zelka: no FAT file system in the disk image ";
-                break;
-            case IMAGE_IN_USE:
-                text = IN_USE;
-                break;
-            case IMAGE_NOT_EXPORTED:
-                if (no_argument()) return;
-                {
-                    size_t len = 0;
-                    add_not_exported(line, len, room, drive);
-                    refuse(line, len);
-                }
-            case IMAGE_OK:
-                break;
-        }
-        const char* tail = text == IN_USE ? IN_USE_TAIL : "\n";
-        if (image != nullptr) {
-            const int status = image_check(*image);
-            if (status == 127) {
-                text = "zelka: mtools (minfo, mdir, mcopy, mattrib) is needed for the disk image ";
-            } else if (status != 0) {
-                text = "zelka: mtools finds no FAT file system it can use in the disk image ";
-                snprintf(offset, sizeof offset, " at byte %lld", image->offset);
-            } else if (image_locked_by_other(*image)) {
-                text = IN_USE;
-                tail = IN_USE_TAIL;
-            }
-        }
-        if (text == nullptr) continue;
-        if (no_argument()) return;
-        size_t len = 0;
-        add(line, len, room, text);
-        add(line, len, room, image_file(drive));
-        add(line, len, room, " (");
-        add(line, len, room, image_variable(drive));
-        add(line, len, room, ")");
-        add(line, len, room, offset);
-        add(line, len, room, tail);
-        refuse(line, len);
+    add(line, len, room, why.variable);
+    add(line, len, room, ")");
+    add(line, len, room, why.detail);
+    add(line, len, room, why.tail);
+    if (why.ends_in_command) {
+        add(line, len, room, " ");
+        add_shell_word(line, len, room, why.file);
+        add(line, len, room, " ");
+        add_raw_name(line, len, room, why.file);
+        add(line, len, room, "\n");
     }
+    refuse(line, len);
 }
 
 __attribute__((constructor)) void require_pc() {
     static char line[6 * HOST_PATH];
     clear_leftovers();
-    if (any_images()) check_images(line, sizeof line);
-    if (c_is_image()) return;  // the other drives are the PC folder's, where it has them
+    check_drives(line, sizeof line);
+    if (pc_is_emulator()) return;  // the other drives are the PC folder's, where it has them
     if (pc_kind() == PC_FOLDER) return;
     const char* pc = pc_folder();
     if (no_argument()) return;

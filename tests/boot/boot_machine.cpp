@@ -93,10 +93,7 @@ Outcome outcome_of(const CaseBoot& b, size_t n) {
         o.ended = static_cast<bool>(rc >> o.status >> o.termination >> flag_before >> flag_after);
         o.flag_kept = flag_after == FLAG_SENTINEL;
     }
-    const std::string drive = restarts(c) ? "" : "BOOT/A" + std::to_string(n) + "/";
-    for (const std::string& p : paths_to_read(c)) {
-        if (disk.exists(drive + p)) o.drive[p] = disk.read(drive + p);
-    }
+    read_drive(c, disk, o, restarts(c) ? "" : "BOOT/A" + std::to_string(n) + "/");
     return o;
 }
 
@@ -180,9 +177,7 @@ public:
         // The one "^C" line MS-DOS writes itself into redirected output at a break.
         o.output = without_dos_break_echo(r.output);
         o.restarts = booted.reset_flags;
-        for (const std::string& p : paths_to_read(scene)) {
-            if (disk.exists(p)) o.drive[p] = disk.read(p);
-        }
+        read_drive(scene, disk, o);
         return o;
     }
 
@@ -237,9 +232,7 @@ public:
         o.status = o.ended ? std::stoi(rc) : -1;
         o.output = disk.read("BOOT/R0.OUT");
         o.restarts = booted.reset_flags;
-        for (const std::string& p : paths_to_read(scene)) {
-            if (disk.exists(p)) o.drive[p] = disk.read(p);
-        }
+        read_drive(scene, disk, o);
         return o;
     }
 
@@ -298,9 +291,7 @@ public:
             o.status = r.status;
             o.output = r.output;
             o.restarts = booted.reset_flags;
-            for (const std::string& p : paths_to_read(*batch[i])) {
-                if (disk.exists(p)) o.drive[p] = disk.read(p);
-            }
+            read_drive(*batch[i], disk, o);
         }
         return outcomes;
     }

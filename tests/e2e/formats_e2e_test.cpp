@@ -57,7 +57,7 @@ void convert(const std::string& raw, const std::vector<std::string>& options, co
     argv.insert(argv.end(), options.begin(), options.end());
     argv.push_back(raw);
     argv.push_back(path);
-    ToolRun r = run_tool(argv);
+    child::Ran r = mtools(argv);
     ASSERT_EQ(0, r.status) << path;
 }
 
@@ -65,7 +65,7 @@ void convert(const std::string& raw, const std::vector<std::string>& options, co
 DiskImage read_back(const TempPc& pc, const std::string& image) {
     const std::string raw = pc.folder() + "/back.raw";
     ::unlink(raw.c_str());
-    ToolRun r = run_tool({"qemu-img", "convert", "-O", "raw", image, raw});
+    child::Ran r = mtools({"qemu-img", "convert", "-O", "raw", image, raw});
     EXPECT_EQ(0, r.status) << image;
     return DiskImage::on(raw, PARTITION);
 }
@@ -176,7 +176,7 @@ TEST_F(Formats, EachFormatSwitchesAsARawImageDoes) {
         DiskImage back = read_back(pc, image);
         EXPECT_EQ(BAT, back.read("AUTOEXEC.BAT")) << k.label;
         EXPECT_EQ(SYS, back.read("CONFIG.SYS")) << k.label;
-        ToolRun fsck = back.fsck(pc.folder() + "/volume.img");
+        child::Ran fsck = back.fsck(pc.folder() + "/volume.img");
         EXPECT_EQ(0, fsck.status) << k.label << "\n" << fsck.out;
     }
 }
@@ -335,7 +335,7 @@ TEST_F(Formats, ABreakAtAnyMomentLeavesNothingMountedOrRunning) {
             const std::string autoexec = back.read("AUTOEXEC.BAT");
             EXPECT_TRUE(autoexec == "old\r\n" || autoexec == BAT) << label << ": " << autoexec;
             EXPECT_EQ(0, back.fsck(pc.folder() + "/volume.img").status) << label;
-            EXPECT_EQ(0, run_tool({"qemu-img", "check", image}).status) << label;
+            EXPECT_EQ(0, mtools({"qemu-img", "check", image}).status) << label;
         }
     }
 }
@@ -383,7 +383,7 @@ TEST_F(Formats, WhatASigkillLeavesTheNextRunClearsAndSaysSo) {
             EXPECT_TRUE(said || (!anything && next.output == SWITCHED)) << label << "\n" << left << next.output;
             cleared += said;
             EXPECT_EQ("", leftovers(pc.folder())) << label;
-            const int check = run_tool({"qemu-img", "check", image}).status;
+            const int check = mtools({"qemu-img", "check", image}).status;
             EXPECT_TRUE(check == 0 || check == 3) << label << ": qemu-img check " << check;
             DiskImage back = read_back(pc, image);
             EXPECT_EQ(BAT, back.read("AUTOEXEC.BAT")) << label;

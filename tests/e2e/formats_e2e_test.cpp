@@ -26,6 +26,7 @@
 #include "dos_pair.h"
 #include "machine.h"
 #include "pc_fixture.h"
+#include "child.h"
 #include "test_files.h"
 
 namespace {
@@ -290,6 +291,34 @@ TEST_F(Formats, ImagesTheDaemonCannotOpenOrThatAreHeld) {
                   "end that program, then run zelka again\n",
               r.output);
     EXPECT_EQ(before, read_host_file(image));
+    EXPECT_EQ("", leftovers(pc.folder()));
+}
+
+// The run's daemon holds the image as QEMU does: another daemon started
+// during the run's wait, to write it, finds it locked and gives up.
+TEST_F(Formats, AWriterStartedDuringTheRunFindsTheImageInUse) {
+    TempPc pc;
+    const std::string image = pc.folder() + "/c.vmdk";
+    convert(raw_disk(pc), {"-O", "vmdk"}, image);
+    RunOptions o = on_image(pc, image, {"DOS", "/NOBOOT", "/DELAY=2000"});
+    o.merged = false;
+    child::Ran other;
+    o.while_running = [&](pid_t) {
+        const std::string out = pc.folder() + "/stdout.txt";
+        for (int i = 0; i < 500 && read_host_file(out).find("Boot Delay Time") == std::string::npos; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        const std::string held = pc.folder() + "/other.raw";
+        testfiles::spit(held, "");
+        other = child::run({{"timeout", "10", "qemu-storage-daemon", "--blockdev", "driver=file,node-name=f,filename=" + image,
+                             "--blockdev", "driver=vmdk,node-name=d,file=f", "--export",
+                             "type=fuse,id=e,node-name=d,mountpoint=" + held + ",writable=on"}},
+                           true);
+    };
+    RunResult r = run_zelka(pc, o);
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ(1, other.status) << other.out;
+    EXPECT_NE(std::string::npos, other.out.find("\"write\" lock")) << other.out;
     EXPECT_EQ("", leftovers(pc.folder()));
 }
 

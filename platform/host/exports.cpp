@@ -292,6 +292,7 @@ void clear_leftovers() {
         ::close(fd);
     }
     ::closedir(dir);
+    ::rmdir(folder);  // when empty: the next run finds no folder to read
 }
 
 ExportFault export_image(const char* image, dev_t dev, ino_t ino, const char* driver, const char** raw_path) {
@@ -325,7 +326,11 @@ ExportFault export_image(const char* image, dev_t dev, ino_t ino, const char* dr
     // A break from here on is held for the program to see, as its own
     // are: a process ended by one would leave the daemon running.
     catch_breaks();
-    if (::mkdir(e.record, 0700) != 0) return EXPORT_FAILED;
+    // Another run may remove the folder, empty, just after it was made here.
+    if (::mkdir(e.record, 0700) != 0 && (errno != ENOENT || !records_folder(folder, true) || ::mkdir(e.record, 0700) != 0)) {
+        snprintf(last_error, sizeof last_error, "cannot make its mount point in %.200s", folder);
+        return EXPORT_FAILED;
+    }
     e.hold = ::open(hold, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     // The image by its full name, for the run that may have to clear this one.
     char full[PATH];
@@ -420,6 +425,8 @@ void end_exports() {
         if (!mounted(e.mount, e.record)) remove_record(e.record);
         ::close(e.hold);
     }
+    char folder[PATH];
+    if (live_count > 0 && records_folder(folder, false)) ::rmdir(folder);  // when no other run has a record there
     live_count = 0;
 }
 

@@ -205,8 +205,8 @@ public:
         return ::access("/dev/fuse", R_OK | W_OK) == 0 ? "" : "no /dev/fuse to open";
     }
     Restart restart() const override { return on_image_ ? Restart::Refused : Restart::Simulated; }
-    // No working directory lies inside an image.
-    bool runs(const RunCase& c) const override { return !on_image_ || c.cwd.empty(); }
+    // No working directory lies inside an image, nor DOSBox's own DOS.
+    bool runs(const RunCase& c) const override { return !on_image_ || (c.cwd.empty() && c.dos != "DOSBox"); }
 
     std::vector<Outcome> run(const std::vector<const RunCase*>& batch) const override {
         std::vector<Outcome> outcomes;

@@ -7,6 +7,7 @@
 
 #include "drive.h"
 #include "exports.h"
+#include "line_ends.h"
 #include "platform.h"
 
 namespace zelka {
@@ -55,6 +56,7 @@ void commit_disks() {
 // boots the image.
 void far_call(FarPtr at) {
     if (at.seg != 0xFFFF || at.off != 0) ::abort();
+    host::note_line_ends();
     host::end_exports();
     if (host::pc_is_emulator()) {
         static const char note[] =
@@ -68,6 +70,7 @@ void far_call(FarPtr at) {
 // An image exported for the run is written back and closed first: an
 // emulator started next finds it whole and free.
 void end_process(int status) {
+    if (status == 0) host::note_line_ends();
     host::end_exports();
     ::_exit(status);
 }

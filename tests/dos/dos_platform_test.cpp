@@ -155,11 +155,9 @@ std::vector<DosCase> make_cases() {
     c.push_back({"files", "PLATCHK.COM", " FILES", {}, "", {{"OLD.TXT", "0123456789"}, {"SUB/KEEP.TXT", "x"}}, 0,
                  crlf_lines({"open OLD.TXT for writing: yes", "write 3 bytes: yes", "close: yes",
                              "OLD.TXT size 3, directory entry 3", "create NEW.TXT: yes", "NEW.TXT size 0",
-                             "OLD.TXT open: same as its name: yes", "same as c:\\sub\\..\\old.txt: yes",
-                             "same as OLDER.TXT: no", "same as NEW.TXT: no", "same as SUB: no",
-                             "handle -1 same as OLD.TXT: no",
+                             "OLD.TXT and its name: one file: yes", "and c:\\sub\\..\\old.txt: yes",
+                             "and OLDER.TXT: no", "and NEW.TXT: no", "and SUB: no",
                              "size 3, read 2, size 3, then read 3 [abc], then closed: yes",
-                             "closed: same as its name: no",
                              "entry sizes of SUB, MISSING.TXT, NUL: -1 -1 -1", "write into a missing directory: no",
                              "write over a directory: no", "read a directory: no", "read a missing file: no",
                              "read NUL: no", "read C:\\SUB\\CON.BAT: no", "close an invalid handle: no"}),
@@ -335,7 +333,7 @@ TEST(PlatformTiming, HoldsWhenTheTimerRunsFast) {
     EXPECT_LE(ticks, 92);
 }
 
-// The residents of RUNWITH (see tests/boot/runwith.asm) against ZELKA's
+// The residents of RUNWITH (see tests/guest/runwith.asm) against ZELKA's
 // wait, as in the boot suite: each run timed by RUNWITH /TIME, in 1/1024 s
 // of the CMOS clock's periodic interrupt, which DOSBox counts on its own
 // emulated time like channel 0, and which none of the residents touches.

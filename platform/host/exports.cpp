@@ -21,6 +21,9 @@
 #ifndef SYS_pidfd_open
 #define SYS_pidfd_open 434
 #endif
+#ifndef SYS_close_range
+#define SYS_close_range 436
+#endif
 
 namespace zelka {
 namespace host {
@@ -366,6 +369,11 @@ ExportFault export_image(const char* image, dev_t dev, ino_t ino, const char* dr
         ::dup2(null, 0);
         ::dup2(null, 1);
         ::dup2(out >= 0 ? out : null, 2);
+        // None of the run's own descriptors: an image's, with the run's
+        // lock on it, would outlive a killed run in the daemon.
+        if (::syscall(SYS_close_range, 3, ~0U, 0) != 0) {
+            for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+        }
         ::signal(SIGINT, SIG_DFL);
         ::signal(SIGTERM, SIG_DFL);
         ::signal(SIGHUP, SIG_DFL);

@@ -44,15 +44,13 @@ int32_t fcopy(const char* dest, const char* source) {
     // open source is first asked to be the file its own name names: a
     // backend that cannot tell that (its canonical name cannot be had)
     // cannot tell it from the destination either. Then it is asked about
-    // the destination. One call in a loop rather than two calls: ZELKA.COM
-    // is 8 bytes smaller and a run of two copies 40 instructions shorter.
+    // the destination. One call in a loop rather than two calls (the smaller
+    // code). A file copied onto its own text (the read again) is one file,
+    // whether the backend could tell or not, and nothing is written to it.
     const char* name = source;
-    bool itself = false;
-    while (names_one_file(source, name)) {
-        if (name == dest) {
-            itself = true;  // read through, left alone
-            break;
-        }
+    bool itself = source == dest;
+    while (!itself && names_one_file(source, name)) {
+        itself = name == dest;  // read through, left alone
         name = dest;
     }
     const bool told = name == dest;  // it knew the source by its own name

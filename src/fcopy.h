@@ -23,7 +23,8 @@ extern uint32_t copy_checksum;
 // afterwards is not the count. dest is not touched unless both files
 // opened, the buffer was had, the same-file test found the source to be
 // itself and dest's drive has room for the source. When both name one
-// file, the file is read through, left as it is, and its size is returned.
+// file (one path passed twice does, unasked), the file is read through,
+// left as it is, and its size is returned.
 int32_t fcopy(const char* dest, const char* source);
 
 }  // namespace zelka

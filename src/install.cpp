@@ -67,7 +67,7 @@ void refuse_startup_files(const BootClass& Boot) {
     }
     // Two names of one file (a link) would leave the .SYS file in both.
     if (names_one_file(AutoexecDest, ConfigDest)) {
-        error_report() << StartupFilesOneFile << endl;
+        error_report() << StartupFilesOneFile << BootTerminated << endl;
         exit(99);
     }
 }

@@ -6,7 +6,6 @@ namespace zelka {
 
 // Settings panel.
 extern const char PanelHeading[];
-extern const char Version[];
 extern const char PanelBootType[];
 extern const char PanelBootName[];
 extern const char PanelBootDir[];
@@ -41,7 +40,7 @@ extern const char* const OwnFileNotTaken;  // ends in BootTerminated's text
 extern const char NoPairAtNextStart[];
 
 // AUTOEXEC.BAT and CONFIG.SYS that are one file.
-extern const char* const StartupFilesOneFile;  // ends in BootTerminated's text
+extern const char StartupFilesOneFile[];
 
 // Confirmation, delay and restart.
 extern const char ConfirmRequest[];

@@ -19,7 +19,10 @@ static int32_t pass_through(int in, int out, char* buffer) {
         incount = file_read(in, buffer, COPY_BUFFER);
         if (incount < 0 || totcount > INT32_MAX - incount) return -1;
         totcount += incount;
-        for (int32_t i = 0; i < incount; ++i) copy_checksum = (copy_checksum ^ static_cast<uint8_t>(buffer[i])) * 16777619u;
+        // Each block from its end: one instruction a byte fewer, and every
+        // read of one file's bytes takes the same blocks (1,024 bytes but
+        // the last) the same way.
+        for (int32_t i = incount; --i >= 0;) copy_checksum = (copy_checksum ^ static_cast<uint8_t>(buffer[i])) * 16777619u;
         if (out >= 0 && incount > 0 && file_write(out, buffer, static_cast<uint16_t>(incount)) != incount) return -1;
     } while (incount == COPY_BUFFER);
     return totcount;

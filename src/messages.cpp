@@ -24,8 +24,9 @@ const char CopyToFile[] = " to file ";
 const char CopyCompleted[] = "Copy Completed.  Copied ";
 const char CopyBytes[] = " bytes.";
 const char CopyFailed[] = " FAILED !!";
-const char AutoexecCorrupted[] = "\n  AUTOEXEC.BAT MAY BE CORRUPTED";
-const char ConfigCorrupted[] = "\n  CONFIG.SYS MAY BE CORRUPTED";
+// Around the startup file's name: "\n  AUTOEXEC.BAT MAY BE CORRUPTED".
+const char CorruptedLead[] = "\n  ";
+const char Corrupted[] = " MAY BE CORRUPTED";
 const char CopyCount[] = "\n Copy Count = ";
 const char* const BootTerminated = "\n** BOOT TERMINATED **";
 

@@ -25,8 +25,8 @@ extern const char CopyToFile[];
 extern const char CopyCompleted[];
 extern const char CopyBytes[];
 extern const char CopyFailed[];
-extern const char AutoexecCorrupted[];
-extern const char ConfigCorrupted[];
+extern const char CorruptedLead[];
+extern const char Corrupted[];
 extern const char CopyCount[];
 // Pointers to literals (size_rules.h): BootTerminated is the end of
 // OwnFileNotTaken.

@@ -1,4 +1,4 @@
-// The trimming over any text (the input up to its first 0x00).
+// The three trimming routines over any text (the input up to its first 0x00).
 #include <stdlib.h>
 #include <string.h>
 
@@ -29,6 +29,8 @@ void check(char* (*routine)(char*), const std::string& text, const std::string& 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t used;
     const std::string text = parserpc::take_text(data, size, &used);
+    check(zelka::rmlead, text, ref::trim_lead(text), true, false);
+    check(zelka::rmtrail, text, ref::trim_trail(text), false, true);
     check(zelka::trimBlank, text, ref::trim_lead(ref::trim_trail(text)), true, true);
     for (int c = 0; c < 256; ++c) FUZZ_CHECK(zelka::is_white(static_cast<char>(c)) == ref::is_white(c));
     return 0;

@@ -1,5 +1,7 @@
 #include "trim.h"
 
+#include "clib.h"
+
 namespace zelka {
 
 bool is_white(char c) {
@@ -7,16 +9,26 @@ bool is_white(char c) {
     return u == 0x20 || (u >= 0x09 && u <= 0x0D);
 }
 
-// One pass down the text, front to back (each byte is read before it is
-// written over), keeping where its last byte that is no white space ends.
-char* trimBlank(char* str) {
-    const char* from = str;
-    while (is_white(*from)) ++from;
-    char* end = str;
-    for (char* to = str; (*to = *from++) != 0; ++to) {
-        if (!is_white(*to)) end = to + 1;
+char* rmlead(char* str) {
+    char* obuf = str;
+    while (*obuf != 0 && is_white(*obuf)) ++obuf;
+    memmove(str, obuf, strlen(obuf) + 1);
+    return str;
+}
+
+char* rmtrail(char* str) {
+    int i = static_cast<int>(strlen(str));
+    if (i == 0) return str;
+    for (--i; i >= 0; --i) {
+        if (!is_white(str[i])) break;
     }
-    *end = 0;
+    str[i + 1] = 0;
+    return str;
+}
+
+char* trimBlank(char* str) {
+    rmtrail(str);
+    rmlead(str);
     return str;
 }
 

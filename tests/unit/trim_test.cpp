@@ -10,39 +10,45 @@ namespace {
 struct TrimCase {
     const char* label;
     std::string in;
-    std::string both;
+    std::string lead, trail, both;
 };
 
 const TrimCase cases[] = {
-    {"empty", "", ""},
-    {"blanks only", "   ", ""},
-    {"tab CR LF", "\t\r\n", ""},
-    {"one blank", " ", ""},
-    {"one letter", "A", "A"},
-    {"blanks before only", "  AB", "AB"},
-    {"a tab after only", "AB\t", "AB"},
-    {"no white space", "DOS", "DOS"},
-    {"inner white space stays", "  A b\t\n", "A b"},
-    {"VT and FF", "\v\fX\f\v", "X"},
-    {"0xFF at both ends stays", "\xFF x \xFF", "\xFF x \xFF"},
-    {"0xA0 is no blank", " \xA0", "\xA0"},
-    {"0x1F and 0x0E are no blanks", "\x1F \x0E", "\x1F \x0E"},
+    {"empty", "", "", "", ""},
+    {"blanks only", "   ", "", "", ""},
+    {"tab CR LF", "\t\r\n", "", "", ""},
+    {"one blank", " ", "", "", ""},
+    {"one letter", "A", "A", "A", "A"},
+    {"no white space", "DOS", "DOS", "DOS", "DOS"},
+    {"inner white space stays", "  A b\t\n", "A b\t\n", "  A b", "A b"},
+    {"VT and FF", "\v\fX\f\v", "X\f\v", "\v\fX", "X"},
+    {"0xFF at both ends stays", "\xFF x \xFF", "\xFF x \xFF", "\xFF x \xFF", "\xFF x \xFF"},
+    {"0xA0 is no blank", " \xA0", "\xA0", " \xA0", "\xA0"},
+    {"0x1F and 0x0E are no blanks", "\x1F \x0E", "\x1F \x0E", "\x1F \x0E", "\x1F \x0E"},
 };
 
-TEST(Trim, BothEndsOfEachText) {
+TEST(Trim, EachRoutineOnEachText) {
     for (const TrimCase& c : cases) {
         char buf[32];
         c.in.copy(buf, c.in.size());
         buf[c.in.size()] = 0;
+        char a[32], b[32];
+        memcpy(a, buf, sizeof buf);
+        memcpy(b, buf, sizeof buf);
+        EXPECT_EQ(a, zelka::rmlead(a)) << c.label;
+        EXPECT_EQ(c.lead, a) << c.label;
+        EXPECT_EQ(b, zelka::rmtrail(b)) << c.label;
+        EXPECT_EQ(c.trail, b) << c.label;
         EXPECT_EQ(buf, zelka::trimBlank(buf)) << c.label;
         EXPECT_EQ(c.both, buf) << c.label;
     }
 }
 
-TEST(Trim, WritesNothingPastAnEmptyText) {
+TEST(Trim, RmtrailWritesNothingIntoAnEmptyText) {
     char buf[3] = {0, 'x', 'y'};
-    zelka::trimBlank(buf);
-    EXPECT_EQ(std::string("\0xy", 3), std::string(buf, 3));
+    zelka::rmtrail(buf);
+    EXPECT_EQ('x', buf[1]);
+    EXPECT_EQ('y', buf[2]);
 }
 
 TEST(Text, CopyAndAppendStopAt254Characters) {

@@ -46,6 +46,8 @@ file(GLOB ZELKA_BEHAVIOUR_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/beha
 #   AtABreak    the break test, on each drive
 #   Room        the room test (tests/behaviour/room_test.cpp), on a floppy image
 #   Console     the console test (tests/behaviour/console_test.cpp): keys at the question
+#   ReadOnly    the read-only test (tests/behaviour/read_only_test.cpp), on the images
+#   Residents   the resident test (tests/behaviour/resident_test.cpp): the wait under RUNWITH
 #   Platform    DOS-only behaviour of the start-up and the backend
 #   Waits       the default wait and a long one, and the program after them
 #   Breaks      break and critical-error handlers, the break test of the wait
@@ -61,6 +63,10 @@ function(zelka_dos_group_filter group var)
     set(filter "OnASmallDrive/Room.*")
   elseif(group STREQUAL Console)
     set(filter "AtTheQuestion/Console.*")
+  elseif(group STREQUAL ReadOnly)
+    set(filter "ReadOnly/ReadOnlyFile.*")
+  elseif(group STREQUAL Residents)
+    set(filter "UnderAResident/Resident.*")
   else()
     set(filter "${group}*")
   endif()

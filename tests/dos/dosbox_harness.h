@@ -35,11 +35,21 @@ struct DosOutcome {
 };
 
 
+// The instructions DOSBox runs in a millisecond of its own time where a run
+// is timed (DosBoxBatch's fixed_cycles): far fewer than an idle host gives
+// it, and far more than the interrupt handlers of a resident at 1 kHz take.
+const int TIMED_CYCLES = 20000;
+
 // One DOSBox start running a list of programs one after the other, each on a
 // fresh drive C:. Runs when `run_together` is called on it.
 class DosBoxBatch {
 public:
-    explicit DosBoxBatch(std::vector<DosRun> runs);
+    // With fixed_cycles, DOSBox runs that many instructions (cycles) in
+    // each millisecond of its own time, rather than as many as the host
+    // gives it: a busy host then slows that time down as a whole, so that
+    // the guest's clocks (but for the CMOS time, the host's) keep in step
+    // with the instructions run, as a -icount QEMU's do.
+    explicit DosBoxBatch(std::vector<DosRun> runs, int fixed_cycles = 0);
     ~DosBoxBatch();
     DosBoxBatch(const DosBoxBatch&) = delete;
     DosBoxBatch& operator=(const DosBoxBatch&) = delete;
@@ -75,6 +85,7 @@ private:
     std::string unpack_image(size_t i) const;
 
     std::vector<DosRun> runs_;
+    int fixed_cycles_;
     std::vector<DosOutcome> outcomes_;
     std::string root_;
     std::string log_;

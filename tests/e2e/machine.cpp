@@ -100,3 +100,17 @@ std::vector<Outcome> Machine::run_with_empty_drive(const std::vector<const RunCa
     o.problem = name() + " has no drive to leave empty";
     return std::vector<Outcome>(batch.size(), o);
 }
+
+std::vector<Outcome> Machine::run_with_read_only(const std::vector<const RunCase*>& batch,
+                                                 const std::vector<std::string>&) const {
+    Outcome o;
+    o.problem = name() + " cannot make a file read-only";
+    return std::vector<Outcome>(batch.size(), o);
+}
+
+std::vector<Outcome> Machine::run_with_resident(const std::vector<const RunCase*>& batch,
+                                                const std::vector<std::string>&) const {
+    Outcome o;
+    o.problem = name() + " runs no resident program";
+    return std::vector<Outcome>(batch.size(), o);
+}

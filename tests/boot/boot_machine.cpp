@@ -127,10 +127,26 @@ const GuestKey KEYS[] = {
     {"during_the_wait", BreakPoint::DuringTheWait, "/GO Delay Time", 1.0, "/T 18 Delay Time"},
 };
 
+// Bochs at another speed or on another date, for the resident test alone:
+// where its wait starts in a CMOS second moves with both.
+struct BochsClock {
+    const char* name;  // the machine's
+    long ips;
+    const char* time0;
+};
+const BochsClock SUITES_BOCHS = {"Bochs", 10000000, "local"};
+const BochsClock OTHER_BOCHS[] = {
+    {"BochsAt9MIPS", 9000000, "local"},
+    {"BochsAt12MIPS", 12000000, "local"},
+    {"BochsIn2026", 10000000, "1781524830"},         // 2026-06-15 12:00:30
+    {"BochsBeforeMidnight", 10000000, "1930089590"},  // 2031-02-28 23:59:50
+};
+
 class BootMachine : public Machine {
 public:
-    explicit BootMachine(Emulator e) : e_(e) {}
-    std::string name() const override { return e_ == Emulator::Qemu ? "Qemu" : "Bochs"; }
+    explicit BootMachine(Emulator e, const BochsClock& clock = SUITES_BOCHS)
+        : e_(e), clock_(clock), residents_only_(&clock != &SUITES_BOCHS) {}
+    std::string name() const override { return e_ == Emulator::Qemu ? "Qemu" : clock_.name; }
     std::string missing() const override {
         const std::string missing = emulator_missing(e_);
         return missing.empty() ? "" : "cannot boot:" + missing;
@@ -139,20 +155,21 @@ public:
     // FreeDOS's disks boot FreeDOS; of a user's disk (ZELKA_BOOT_DISK) the
     // suite cannot tell which DOS it holds, so it runs only cases for any DOS.
     std::string dos() const override { return user_boot_disk().empty() ? "FreeDOS" : ""; }
-    bool runs(const RunCase& c) const override { return holds_on(c, dos()); }
+    bool runs(const RunCase& c) const override { return !residents_only_ && holds_on(c, dos()); }
 
     std::vector<Outcome> run(const std::vector<const RunCase*>& batch) const override {
         return run_boots(batch, false);
     }
 
     // A floppy drive A: with no disk in it.
-    std::string empty_drive() const override { return "A"; }
+    std::string empty_drive() const override { return residents_only_ ? "" : "A"; }
     std::vector<Outcome> run_with_empty_drive(const std::vector<const RunCase*>& batch) const override {
         return run_boots(batch, true);
     }
 
     std::vector<BreakWay> breaks() const override {
         std::vector<BreakWay> ways;
+        if (residents_only_) return ways;
         const std::string means = e_ == Emulator::Qemu ? "monitor_" : "keyput_";
         for (size_t k = 0; k < sizeof KEYS / sizeof KEYS[0]; ++k)
             ways.push_back({means + KEYS[k].point_name, KEYS[k].point, static_cast<int>(k)});
@@ -202,6 +219,7 @@ public:
     // by CONBREAK.COM, whose int 1Bh handler ZELKA calls while the question
     // waits).
     std::vector<KeyWay> keys_at_the_question() const override {
+        if (residents_only_) return {};
         const std::string means = e_ == Emulator::Qemu ? "monitor_" : "keyput_";
         return {{means + "own_console", 0}, {means + "conbreak", 1}};
     }
@@ -254,7 +272,7 @@ public:
 
     // The boot disk's own clusters; the disk is made with the room left
     // (mkdisk.sh fills it up).
-    long room_cluster() const override { return dos_cluster_bytes(); }
+    long room_cluster() const override { return residents_only_ ? 0 : dos_cluster_bytes(); }
     // AUTOEXEC.BAT hands over to RUN.BAT first; REM lines make up the size.
     std::string old_startup_file(const std::string& path, size_t bytes) const override {
         std::string text = path == "AUTOEXEC.BAT" ? expect::crlf(RUN_AUTOEXEC) : expect::crlf(ROOM_CONFIG);
@@ -271,7 +289,7 @@ public:
     }
 
     // DOS's attribute, set as the disk is made.
-    bool makes_read_only() const override { return true; }
+    bool makes_read_only() const override { return !residents_only_; }
     std::vector<Outcome> run_with_read_only(const std::vector<const RunCase*>& batch,
                                             const std::vector<std::string>& paths) const override {
         std::vector<Alone> how(batch.size());
@@ -351,6 +369,8 @@ private:
             BootOptions options;
             options.end_at_restart = true;
             options.instruction_clock = !a.resident.empty();
+            options.bochs_ips = clock_.ips;
+            options.bochs_time0 = clock_.time0;
             jobs.push_back({e_, &disk, options, {}});
             problems.push_back(disk.build());
         }
@@ -446,6 +466,8 @@ private:
     }
 
     Emulator e_;
+    const BochsClock& clock_;
+    bool residents_only_;  // a Bochs of OTHER_BOCHS
 };
 
 }  // namespace
@@ -456,6 +478,14 @@ const Machine& boot_machine(Emulator e) {
 }
 
 const std::vector<const Machine*>& machines() {
-    static const std::vector<const Machine*> all = {&boot_machine(Emulator::Qemu), &boot_machine(Emulator::Bochs)};
+    static const std::vector<const Machine*> all = [] {
+        std::vector<const Machine*> list = {&boot_machine(Emulator::Qemu), &boot_machine(Emulator::Bochs)};
+        static std::vector<std::unique_ptr<BootMachine>> others;
+        for (const BochsClock& clock : OTHER_BOCHS) {
+            others.push_back(std::make_unique<BootMachine>(Emulator::Bochs, clock));
+            list.push_back(others.back().get());
+        }
+        return list;
+    }();
     return all;
 }

@@ -33,40 +33,62 @@ endfunction()
 
 # The behaviour tests (tests/behaviour/*_test.cpp): each is written once,
 # against machine.h, and built into every machine's test program: the Linux
-# machines' (behaviour_e2e_test), DOSBox's and DOSBox-X's
-# (dos_behaviour_test), QEMU's and Bochs's (boot_test).
+# machines' (behaviour_e2e_test, a ctest test per gtest test), DOSBox's and
+# DOSBox-X's (dos_e2e_test), QEMU's and Bochs's (boot_test). In the
+# emulators' suites a behaviour is a group of its own, made from its one
+# line below:
+#   zelka_behaviour(<group> <gtest filter> [SUITES <dos|boot>...] [BOOT_PARTS <part>...])
+# the ctest tests dos_e2e.<group>, dosboxx_e2e.<group> and
+# boot.<emulator>.<group> run the filter's tests for each machine (a test's
+# name after the '/' begins with its machine's). SUITES: the suites with a
+# machine that can run it (default dos and boot; dos is DOSBox and
+# DOSBox-X). BOOT_PARTS: a boot test per emulator and part instead
+# (boot.<emulator>.<group>.<part>, the tests whose names end in <part>), so
+# that those boots run side by side. The shared table (install_test.cpp)
+# is split by the suites themselves.
 file(GLOB ZELKA_BEHAVIOUR_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/behaviour/*_test.cpp)
+function(zelka_behaviour group filter)
+  cmake_parse_arguments(B "" "" "SUITES;BOOT_PARTS" ${ARGN})
+  if(NOT B_SUITES)
+    set(B_SUITES dos boot)
+  endif()
+  foreach(suite ${B_SUITES})
+    set_property(GLOBAL APPEND PROPERTY ZELKA_BEHAVIOURS_${suite} ${group})
+  endforeach()
+  set_property(GLOBAL PROPERTY ZELKA_BEHAVIOUR_FILTER_${group} ${filter})
+  set_property(GLOBAL PROPERTY ZELKA_BEHAVIOUR_PARTS_${group} ${B_BOOT_PARTS})
+endfunction()
+zelka_behaviour(AtABreak "AtABreak/Break.*" BOOT_PARTS before_the_copies during_a_copy during_the_wait)
+zelka_behaviour(Room "OnASmallDrive/Room.*")
+zelka_behaviour(Console "AtTheQuestion/Console.*" BOOT_PARTS ctrl_c escape a_letter)
+zelka_behaviour(CriticalError "OnAnEmptyDrive/CriticalError.*" SUITES boot)
+zelka_behaviour(ReadOnly "ReadOnly/ReadOnlyFile.*")
+zelka_behaviour(Residents "UnderAResident/Resident.*")
+
+# zelka_behaviours(<suite> <var>): the behaviour groups the suite runs.
+function(zelka_behaviours suite var)
+  get_property(groups GLOBAL PROPERTY ZELKA_BEHAVIOURS_${suite})
+  set(${var} ${groups} PARENT_SCOPE)
+endfunction()
 
 # The gtest filter of a group of the DOSBox suite's test program (tests/dos),
-# which runs on DOSBox and on DOSBox-X alike:
+# which runs on DOSBox and on DOSBox-X alike: a behaviour's (above), or
 #   Ending      shared cases that end by themselves (a few DOSBox starts)
 #   Restarting  shared cases that restart the PC (one DOSBox each)
 #   Floppy      shared cases that copy, with C: a FAT floppy image
 #   HardDisk    ... with C: a FAT hard-disk image
-#   AtABreak    the break test, on each drive
-#   Room        the room test (tests/behaviour/room_test.cpp), on a floppy image
-#   Console     the console test (tests/behaviour/console_test.cpp): keys at the question
-#   ReadOnly    the read-only test (tests/behaviour/read_only_test.cpp), on the images
-#   Residents   the resident test (tests/behaviour/resident_test.cpp): the wait under RUNWITH
 #   Platform    DOS-only behaviour of the start-up and the backend
 #   Waits       the default wait and a long one, and the program after them
 #   Breaks      break and critical-error handlers, the break test of the wait
 #   Image       ZELKA.COM itself: size, 8086-only start
 function(zelka_dos_group_filter group var)
-  if(group STREQUAL Ending OR group STREQUAL Restarting)
+  get_property(behaviour GLOBAL PROPERTY ZELKA_BEHAVIOUR_FILTER_${group})
+  if(behaviour)
+    set(filter ${behaviour})
+  elseif(group STREQUAL Ending OR group STREQUAL Restarting)
     set(filter "${group}/Install.*/DOSBox_*")
   elseif(group STREQUAL Floppy OR group STREQUAL HardDisk)
     set(filter "Ending/Install.*/DOSBox${group}_*")
-  elseif(group STREQUAL AtABreak)
-    set(filter "AtABreak/*")
-  elseif(group STREQUAL Room)
-    set(filter "OnASmallDrive/Room.*")
-  elseif(group STREQUAL Console)
-    set(filter "AtTheQuestion/Console.*")
-  elseif(group STREQUAL ReadOnly)
-    set(filter "ReadOnly/ReadOnlyFile.*")
-  elseif(group STREQUAL Residents)
-    set(filter "UnderAResident/Resident.*")
   else()
     set(filter "${group}*")
   endif()
@@ -85,7 +107,6 @@ set(ZELKA_NO_TEST_RAN "\\[==========\\] 0 tests from")
 function(zelka_machine_test name)
   cmake_parse_arguments(T "NO_GTEST_MAIN;NO_GTEST" "" "SOURCES;DEFINES;DEPENDS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/e2e)
   target_compile_definitions(${name} PRIVATE
     ZELKA_BINARY="$<TARGET_FILE:zelka>"
     ZELKA_COM_PATH="${ZELKA_COM}"
@@ -97,7 +118,7 @@ function(zelka_machine_test name)
   elseif(T_NO_GTEST)
     set(gtest)
   endif()
-  target_link_libraries(${name} PRIVATE zelka_machines zelka_test_files ${gtest})
+  target_link_libraries(${name} PRIVATE zelka_machines zelka_pc_fixture zelka_test_files ${gtest})
   add_dependencies(${name} zelka zelka_com ${T_DEPENDS})
 endfunction()
 

@@ -1,22 +1,18 @@
-// Which DOS the simulated PC runs: DOS.TXT in the PC folder names it by its
-// first word, without regard to case: "FreeDOS" (reads FDCONFIG.SYS ahead of
-// CONFIG.SYS) or "DR-DOS" (the DR-DOS family, DCONFIG.SYS). A PC folder
-// without the file, or with any other first word in it, runs MS-DOS: the
-// sample PC has none.
-//
-// A C: kept in a disk image is the disk an emulator boots, so its DOS is
-// the one whose kernel file lies in its root: KERNEL.SYS is FreeDOS's,
-// DRBIO.SYS the DR-DOS family's since 7.02. The older members of that
-// family load from IBMBIO.COM, as PC DOS does, and are taken for it.
+// Which DOS the PC folder's PC runs: DOS.TXT in the PC folder names it by
+// its first word, without regard to case: "FreeDOS" (reads FDCONFIG.SYS
+// ahead of CONFIG.SYS) or "DR-DOS" (the DR-DOS family, DCONFIG.SYS). A PC
+// folder without the file, or with any other first word in it, runs MS-DOS:
+// the sample PC has none. (A C: image's DOS is told by its kernel file,
+// image.cpp.)
 #include <fcntl.h>
 #include <stdio.h>
 #include <unistd.h>
 
-#include "images.h"
-#include "pcfolder.h"
-#include "platform.h"
+#include "drive.h"
+#include "folder.h"
 
 namespace zelka {
+namespace host {
 
 namespace {
 
@@ -30,26 +26,11 @@ bool same_word(const char* a, const char* b) {
     }
 }
 
-// A file (no folder) of that name in the image's root.
-bool in_image_root(const host::DriveImage& image, const char* inner) {
-    host::ImageEntry e;
-    return host::image_lookup(image, inner, &e, nullptr) && e.exists && !e.directory;
-}
-
-const char* own_config_of_image() {
-    const host::DriveImage* c = host::drive_image(2);
-    if (c == nullptr) return nullptr;
-    if (in_image_root(*c, "::/KERNEL.SYS")) return "FDCONFIG.SYS";
-    if (in_image_root(*c, "::/DRBIO.SYS")) return "DCONFIG.SYS";
-    return nullptr;
-}
-
 }  // namespace
 
-const char* own_config_name() {
-    if (host::c_is_image()) return own_config_of_image();
-    char path[host::HOST_PATH];
-    int n = snprintf(path, sizeof path, "%s/DOS.TXT", host::pc_folder());
+const char* own_config_of_pc_folder() {
+    char path[HOST_PATH];
+    int n = snprintf(path, sizeof path, "%s/DOS.TXT", pc_folder());
     if (n < 0 || static_cast<size_t>(n) >= sizeof path) return nullptr;
     int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return nullptr;
@@ -66,4 +47,5 @@ const char* own_config_name() {
     return nullptr;
 }
 
+}  // namespace host
 }  // namespace zelka

@@ -1,24 +1,22 @@
-// Files of the simulated PC, on plain descriptors with a large buffer per
-// handle, so that the program's 1 KiB reads and writes do not each become a
-// system call. What a copy asks about an open file (how long is it, does a
-// name name it) is answered from its descriptor: fstat's device and inode.
+// The open files of the simulated PC: handles, each with a large buffer, so
+// that the program's 1 KiB reads and writes do not each become a system
+// call. Each file is a host descriptor its drive opened (drive.h); what a
+// copy asks about an open file (how long is it, does a name name it) is
+// answered from that descriptor and by its drive.
 #include <errno.h>
-#include <fcntl.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "images.h"
-#include "pcfolder.h"
+#include "drive.h"
 #include "platform.h"
 
 namespace zelka {
 
 namespace {
 
-const int MAX_FILES = 16;
+const int MAX_FILES = host::MAX_FILES;
 const size_t HOST_BUFFER = 256 * 1024;
 // For the life of the process: a buffer this size from malloc would be
 // mapped and unmapped on every open and close. Only what a file uses of it
@@ -27,29 +25,19 @@ char buffers[MAX_FILES][HOST_BUFFER];
 
 const size_t DOS_NAME = 256;  // the program's paths are texts of 255 bytes
 
-// What a name's file is, as fstat or stat told it.
-struct Identity {
-    bool exists;
-    dev_t dev;
-    ino_t ino;
-    mode_t mode;
-    off_t size;
-};
-
-Identity identity_of(const struct stat& st) { return Identity{true, st.st_dev, st.st_ino, st.st_mode, st.st_size}; }
-
 // Zero-initialised: every slot free.
 struct OpenFile {
     bool used;
     int fd;
     bool writing;
-    bool on_image;     // a file of a drive kept in a disk image: see image_files
+    const host::Drive* drive;  // that opened it
     bool failed;       // a read or a write of the buffer failed
     bool at_end;       // read up to the size the file had when opened, by a short read
     size_t start, end; // reading: the buffered bytes; writing: end bytes held
     off_t offset;      // reading: bytes read from the file so far
     char dos[DOS_NAME];  // the name it was opened by ("" when too long)
-    Identity id;         // of a file opened for reading, from fstat
+    struct stat st;      // of a file opened for reading, from fstat
+    int32_t drive_size;  // the size its drive gives, -1 for the descriptor's
 };
 OpenFile files[MAX_FILES];
 // Slots below this have been used: the searches by name stop there, so
@@ -65,35 +53,27 @@ void copy_name(char* to, const char* dos) {
 
 bool names_equal(const char* remembered, const char* dos) { return remembered[0] != 0 && strcmp(remembered, dos) == 0; }
 
-// stat of a host path just mapped; exists is false when there is nothing
-// there. The mapping's own look-up answers it where it made one.
-Identity stat_identity(const char* hostpath, const host::Found& found) {
-    const Identity none = {false, 0, 0, 0, 0};
-    if (found.known) return found.exists ? identity_of(found.st) : none;
-    struct stat st;
-    return ::stat(hostpath, &st) == 0 ? identity_of(st) : none;
+// A free slot, or -1.
+int free_slot() {
+    for (int h = 0; h < MAX_FILES; ++h) {
+        if (!files[h].used) return h;
+    }
+    return -1;
 }
 
-int add_file(int fd, bool writing, const char* dos, const Identity& id) {
-    for (int h = 0; h < MAX_FILES; ++h) {
-        if (!files[h].used) {
-            OpenFile& f = files[h];
-            if (h >= slots_in_use) slots_in_use = h + 1;
-            f.used = true;
-            f.fd = fd;
-            f.writing = writing;
-            f.on_image = false;
-            f.failed = false;
-            f.at_end = false;
-            f.start = f.end = 0;
-            f.offset = 0;
-            copy_name(f.dos, dos);
-            f.id = id;
-            return h;
-        }
-    }
-    ::close(fd);
-    return -1;
+void take_slot(int h, int fd, bool writing, const char* dos, const host::Drive* drive) {
+    OpenFile& f = files[h];
+    if (h >= slots_in_use) slots_in_use = h + 1;
+    f.used = true;
+    f.fd = fd;
+    f.writing = writing;
+    f.drive = drive;
+    f.failed = false;
+    f.at_end = false;
+    f.start = f.end = 0;
+    f.offset = 0;
+    copy_name(f.dos, dos);
+    f.drive_size = -1;
 }
 
 OpenFile* find_file(int handle) {
@@ -132,180 +112,40 @@ bool fill(OpenFile& f, int handle) {
     f.offset += got;
     // A short read that reaches the size fstat gave is the end: no second
     // call to hear it. Past that size (the file grew) the reads go on.
-    if (f.end < HOST_BUFFER && f.offset >= f.id.size) f.at_end = true;
+    if (f.end < HOST_BUFFER && f.offset >= f.st.st_size) f.at_end = true;
     return true;
 }
 
-int32_t size_of(const Identity& id) {
-    return id.exists && S_ISREG(id.mode) && id.size <= INT32_MAX ? static_cast<int32_t>(id.size) : -1;
-}
-
-// ---- Files of a drive kept in a disk image ------------------------------
-// The image is changed only by mtools, and only with complete files: a
-// file opened for reading is first copied out of the image whole, a file
-// written goes to a temporary host file, copied into the image by one mcopy
-// at its close. A run stopped before that close leaves the image as it was.
-
-struct ImageFile {
-    const host::DriveImage* image;
-    char inner[host::HOST_PATH];  // "::/ZELKA/DOS.BAT"
-    char temp[host::HOST_PATH];   // writing: the new file, complete at the close
-    bool hidden, system;          // writing: the attributes the old file had
-};
-ImageFile image_files[MAX_FILES];
-
-// DOS opens a device by these names in any folder, with any extension: no
-// file of the image is ever read or written under them.
-bool device_name(const char* inner) {
-    static const char* const devices[] = {"CON", "PRN", "AUX", "NUL", "COM1", "COM2", "COM3", "COM4",
-                                          "LPT1", "LPT2", "LPT3", "CLOCK$"};
-    const char* name = strrchr(inner, '/');
-    name = name != nullptr ? name + 1 : inner;
-    size_t n = 0;
-    while (name[n] != 0 && name[n] != '.') ++n;
-    for (const char* d : devices) {
-        if (strlen(d) == n && ::strncasecmp(name, d, n) == 0) return true;
-    }
-    return false;
-}
-
-// A new temporary host file, its name in temp; -1 when none can be made.
-int make_temp(char* temp) {
-    const char* dir = ::getenv("TMPDIR");
-    if (dir == nullptr || *dir == 0) dir = "/tmp";
-    int n = snprintf(temp, host::HOST_PATH, "%s/zelka-XXXXXX", dir);
-    if (n < 0 || static_cast<size_t>(n) >= host::HOST_PATH) return -1;
-    return ::mkstemp(temp);
-}
-
-void set_image_file(int handle, const host::DriveImage* image, const char* inner) {
-    files[handle].on_image = true;
-    ImageFile& f = image_files[handle];
-    f.image = image;
-    memcpy(f.inner, inner, strlen(inner) + 1);
-    f.temp[0] = 0;
-    f.hidden = f.system = false;
-}
-
-int image_open_read(const char* path, const host::DriveImage* image, const char* inner) {
-    host::ImageEntry entry;
-    if (device_name(inner) || !host::image_lookup(*image, inner, &entry, nullptr) || !entry.exists || entry.directory) {
-        return -1;
-    }
-    char temp[host::HOST_PATH];
-    int fd = make_temp(temp);
-    if (fd < 0) return -1;
-    ::close(fd);
-    // mcopy may put a new file in the name's place: opened after it.
-    fd = host::image_extract(*image, inner, temp) ? ::open(temp, O_RDONLY | O_NOCTTY) : -1;
-    ::unlink(temp);
-    if (fd < 0) return -1;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    int h = add_file(fd, false, path, identity_of(st));
-    if (h >= 0) set_image_file(h, image, inner);
-    return h;
-}
-
-// The checks a DOS cut makes, on the entry in the image: a folder or a
-// read-only file is refused; a hidden or system file stays so.
-int image_open_write(const char* path, const host::DriveImage* image, const char* inner) {
-    host::ImageEntry entry;
-    if (device_name(inner) || !host::image_lookup(*image, inner, &entry, nullptr) || entry.directory) return -1;
-    bool read_only = false, hidden = false, system = false;
-    if (entry.exists && (!host::image_attributes(*image, inner, &read_only, &hidden, &system) || read_only)) {
-        return -1;
-    }
-    char temp[host::HOST_PATH];
-    int fd = make_temp(temp);
-    if (fd < 0) return -1;
-    int h = add_file(fd, true, path, Identity{false, 0, 0, 0, 0});
-    if (h < 0) {
-        ::unlink(temp);
-        return -1;
-    }
-    set_image_file(h, image, inner);
-    ImageFile& f = image_files[h];
-    memcpy(f.temp, temp, strlen(temp) + 1);
-    f.hidden = hidden;
-    f.system = system;
-    return h;
-}
-
-// The new file, complete, into the image.
-bool image_close_write(int handle, bool ok) {
-    ImageFile& f = image_files[handle];
-    ok = ok && host::image_store(*f.image, f.temp, f.inner, f.hidden, f.system);
-    ::unlink(f.temp);
-    return ok;
+int32_t size_of(const struct stat& st) {
+    return S_ISREG(st.st_mode) && st.st_size <= INT32_MAX ? static_cast<int32_t>(st.st_size) : -1;
 }
 
 }  // namespace
 
-// No O_CLOEXEC: the only programs the run starts are the mtools commands of
-// a disk image, to which an inherited descriptor does no harm, and musl
-// would spend a call on it. Opened before it is looked at, as DOS opens a
-// device and then asks what it is: without waiting (a FIFO would wait for a
-// writer), and kept only when it is a regular file (a device never ends).
 int file_open_read(const char* path) {
-    char hostpath[host::HOST_PATH];
-    if (host::any_images()) {
-        const host::DriveImage* image;
-        switch (host::map_image_path(path, &image, hostpath)) {
-            case host::IMAGE_PATH_OK: return image_open_read(path, image, hostpath);
-            case host::IMAGE_PATH_BAD: return -1;
-            case host::NOT_ON_IMAGE: break;
-        }
-    }
-    if (!host::map_dos_path(path, hostpath)) return -1;
-    // O_NOCTTY: a terminal opened here must not become the process's own.
-    int fd = ::open(hostpath, O_RDONLY | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return -1;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    return add_file(fd, false, path, identity_of(st));
+    host::Place at;
+    const int h = free_slot();
+    if (h < 0 || !host::place(path, &at)) return -1;
+    const host::OpenedForReading r = at.drive->open_read(at, h);
+    if (r.fd < 0) return -1;
+    take_slot(h, r.fd, false, path, at.drive);
+    files[h].st = r.st;
+    files[h].drive_size = r.size;
+    return h;
 }
 
+// As DOS cuts a file: a folder or a read-only file is refused.
 int file_open_write(const char* path) {
-    char hostpath[host::HOST_PATH];
-    if (host::any_images()) {
-        const host::DriveImage* image;
-        const host::ImagePath p = host::map_image_path(path, &image, hostpath);
-        if (p != host::NOT_ON_IMAGE) {
-            return p == host::IMAGE_PATH_OK ? image_open_write(path, image, hostpath) : -1;
-        }
+    host::Place at;
+    host::Attributes old;
+    const int h = free_slot();
+    if (h < 0 || !host::place(path, &at) || !at.drive->attributes(at, &old) || old.directory || old.read_only) {
+        return -1;
     }
-    host::Found found;
-    if (!host::map_dos_path(path, hostpath, &found)) return -1;
-    // A name the mapping found missing is created at once; so is one whose
-    // exclusive creation succeeds. Only a name already there (or a link,
-    // which O_EXCL never follows) is looked at.
-    int fd = -1;
-    if (!found.known || !found.exists) {
-        fd = ::open(hostpath, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, 0666);
-        if (fd < 0 && errno != EEXIST) return -1;
-    }
-    bool created = fd >= 0;
-    if (!created) {
-        const Identity id = stat_identity(hostpath, found);
-        if (id.exists) {
-            if (S_ISDIR(id.mode)) return -1;
-            // No write permission stands for DOS's read-only attribute, even for root.
-            if (S_ISREG(id.mode) && (id.mode & 0222) == 0) return -1;
-        }
-        fd = ::open(hostpath, O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY, 0666);
-        if (fd < 0) return -1;
-        created = !id.exists;
-    }
-    if (created) host::note_created(hostpath);
-    host::note_written(hostpath);
-    return add_file(fd, true, path, Identity{false, 0, 0, 0, 0});
+    const int fd = at.drive->open_write(at, h, old);
+    if (fd < 0) return -1;
+    take_slot(h, fd, true, path, at.drive);
+    return h;
 }
 
 int32_t file_read(int handle, void* buf, uint16_t n) {
@@ -346,7 +186,7 @@ bool file_close(int handle) {
     if (f == nullptr) return false;
     bool ok = !f->writing || flush(*f, handle);
     if (::close(f->fd) != 0) ok = false;
-    if (f->writing && f->on_image) ok = image_close_write(handle, ok);
+    if (f->writing) ok = f->drive->close_write(handle, ok);
     f->used = false;
     return ok;
 }
@@ -356,59 +196,39 @@ bool file_close(int handle) {
 // the reads begin again there (a file of an image is a host copy of it).
 int32_t file_size(int handle) {
     OpenFile* f = find_file(handle);
-    struct stat st;
-    if (f == nullptr || f->writing || ::fstat(f->fd, &st) != 0) return -1;
-    f->id = identity_of(st);
+    if (f == nullptr || f->writing || ::fstat(f->fd, &f->st) != 0) return -1;
     if (f->offset != 0) {
         if (::lseek(f->fd, 0, SEEK_SET) != 0) return -1;
         f->offset = 0;
         f->at_end = false;
     }
     f->start = f->end = 0;
-    return size_of(f->id);
+    return f->drive_size >= 0 ? f->drive_size : size_of(f->st);
 }
 
 int32_t entry_size(const char* path) {
-    char hostpath[host::HOST_PATH];
-    if (host::any_images()) {
-        const host::DriveImage* image;
-        const host::ImagePath p = host::map_image_path(path, &image, hostpath);
-        if (p == host::IMAGE_PATH_BAD) return -1;
-        host::ImageEntry entry;
-        if (p == host::IMAGE_PATH_OK) {
-            return host::image_lookup(*image, hostpath, &entry, nullptr) && entry.exists && !entry.directory ? entry.size : -1;
-        }
-    }
-    host::Found found;
-    if (!host::map_dos_path(path, hostpath, &found)) return -1;
-    return size_of(stat_identity(hostpath, found));
+    host::Place at;
+    return host::place(path, &at) ? at.drive->entry_size(at) : -1;
+}
+
+// The room is the drive's business; one that cannot be told is left to the
+// writes.
+bool room_for(const char* path, int32_t size) {
+    host::Place at;
+    return !host::place(path, &at) || at.drive->room(at, size);
 }
 
 // The name the file was opened by names it (nothing in a run renames or
-// replaces a file it reads); another name is looked up and its device and
-// inode compared with the descriptor's. A file of an image is known by the
-// image and its path there, names equal but for case being one name as on
-// FAT; a name on another disk is another file.
+// replaces a file it reads); another name is placed, and its drive tells
+// whether it names the same file. A name on another drive is another file
+// (two letters on one image are one drive, the image drive).
 bool same_file(int handle, const char* path) {
     const OpenFile* f = find_file(handle);
     if (f == nullptr || f->writing) return false;
     if (names_equal(f->dos, path)) return true;
-    char hostpath[host::HOST_PATH];
-    if (host::any_images()) {
-        const host::DriveImage* image;
-        const host::ImagePath p = host::map_image_path(path, &image, hostpath);
-        if (p == host::IMAGE_PATH_BAD) return false;
-        if (f->on_image || p == host::IMAGE_PATH_OK) {
-            const ImageFile& open = image_files[handle];
-            return f->on_image && p == host::IMAGE_PATH_OK && image->dev == open.image->dev &&
-                   image->ino == open.image->ino && image->offset == open.image->offset &&
-                   ::strcasecmp(hostpath, open.inner) == 0;
-        }
-    }
-    host::Found found;
-    if (!host::map_dos_path(path, hostpath, &found)) return false;
-    const Identity id = stat_identity(hostpath, found);
-    return id.exists && id.dev == f->id.dev && id.ino == f->id.ino;
+    host::Place at;
+    if (!host::place(path, &at) || at.drive != f->drive) return false;
+    return at.drive->same_file(host::OpenFileView{handle, f->st.st_dev, f->st.st_ino}, at);
 }
 
 // Work memory from a few static blocks of the largest size asked for:

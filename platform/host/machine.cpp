@@ -5,8 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "images.h"
-#include "pcfolder.h"
+#include "drive.h"
 #include "platform.h"
 
 namespace zelka {
@@ -18,7 +17,7 @@ const off_t BDA_SIZE = 256;
 // A PC whose C: is a disk image is the emulator that boots it: it has no
 // data area here, not even the PC folder's BDA.BIN.
 void far_poke_word(FarPtr at, uint16_t value) {
-    if (at.seg != BDA_SEGMENT || at.off > BDA_SIZE - 2 || host::c_is_image()) return;
+    if (at.seg != BDA_SEGMENT || at.off > BDA_SIZE - 2 || host::pc_is_emulator()) return;
     const char* pc = host::pc_folder();
     ::mkdir(pc, 0777);
     char bda[host::HOST_PATH];
@@ -55,7 +54,7 @@ void commit_disks() {
 // boots the image.
 void far_call(FarPtr at) {
     if (at.seg != 0xFFFF || at.off != 0) ::abort();
-    if (host::c_is_image()) {
+    if (host::pc_is_emulator()) {
         static const char note[] =
             "zelka: no restart: C: is a disk image, which starts with the new pair when an emulator boots it\n";
         ssize_t ignored = ::write(STDERR_HANDLE, note, sizeof note - 1);

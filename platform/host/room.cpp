@@ -1,16 +1,16 @@
-// The room a new file needs in its drive folder, asked before a startup
-// file is cut.
+// The room a new file needs on a folder drive, asked before a startup file
+// is cut.
 #include <limits.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-#include "images.h"
-#include "pcfolder.h"
-#include "platform.h"
+#include "drive.h"
+#include "folder.h"
 
 namespace zelka {
+namespace host {
 
 namespace {
 
@@ -27,7 +27,7 @@ void to_folder(char* path) {
 // is then what remains.
 bool new_file_folder(char* path) {
     for (int links = 0; links < 40; ++links) {
-        char target[host::HOST_PATH];
+        char target[HOST_PATH];
         ssize_t n = ::readlink(path, target, sizeof target - 1);
         if (n < 0) break;
         target[n] = 0;
@@ -37,7 +37,7 @@ bool new_file_folder(char* path) {
         }
         to_folder(path);
         size_t len = strlen(path);
-        if (len + 1 + static_cast<size_t>(n) >= host::HOST_PATH) return false;
+        if (len + 1 + static_cast<size_t>(n) >= HOST_PATH) return false;
         path[len] = '/';
         memcpy(path + len + 1, target, static_cast<size_t>(n) + 1);
     }
@@ -54,12 +54,8 @@ bool new_file_folder(char* path) {
 // file), so its blocks count as free as well, looked up only when the free
 // blocks alone are too few. A file system the host cannot size is left to
 // the writes.
-bool room_for(const char* path, int32_t size) {
-    bool fits;
-    if (host::any_images() && host::room_on_image(path, size, &fits)) return fits;
-    char hostpath[host::HOST_PATH];
-    host::Found found;
-    if (size < 0 || !host::map_dos_path(path, hostpath, &found)) return true;
+bool room_in_folder(char* hostpath, const Found& found, int32_t size) {
+    if (size < 0) return true;
     // statvfs follows the links of an existing file: one call. Only a name
     // that leads to no file has its folder found; one the mapping saw
     // missing (no name there at all, so no link either) is in its folder.
@@ -87,4 +83,5 @@ bool room_for(const char* path, int32_t size) {
     return need <= free;
 }
 
+}  // namespace host
 }  // namespace zelka

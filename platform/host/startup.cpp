@@ -19,8 +19,7 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "images.h"
-#include "pcfolder.h"
+#include "drive.h"
 
 namespace zelka {
 namespace host {
@@ -81,56 +80,25 @@ bool no_argument() {
     ::_exit(FAILURE_STATUS);
 }
 
-// Each drive kept in an image: readable, a FAT volume to mtools, and not
-// held by an emulator. The first one that is not refuses the run.
-void check_images(char* line, size_t room) {
-    for (int drive = 0; drive < 26; ++drive) {
-        if (!is_image_drive(drive)) continue;
-        const char* text = nullptr;
-        const DriveImage* image = drive_image(drive);
-        char offset[32] = "";
-        switch (image_fault(drive)) {
-            case IMAGE_UNREADABLE:
-                text = "zelka: cannot read the disk image ";
-                break;
-            case IMAGE_NO_FAT:
-                text = "zelka: no FAT file system in the disk image ";
-                break;
-            case IMAGE_OK:
-                break;
-        }
-        const char* tail = "\n";
-        if (image != nullptr) {
-            const int status = image_check(*image);
-            if (status == 127) {
-                text = "zelka: mtools (minfo, mdir, mcopy, mattrib) is needed for the disk image ";
-            } else if (status != 0) {
-                text = "zelka: mtools finds no FAT file system it can use in the disk image ";
-                snprintf(offset, sizeof offset, " at byte %lld", image->offset);
-            } else if (image_locked_by_other(*image)) {
-                text = "zelka: the disk image ";
-                tail = " is in use: another program holds a lock on it, as a running emulator does; "
-                       "end that program, then run zelka again\n";
-            }
-        }
-        if (text == nullptr) continue;
-        if (no_argument()) return;
-        size_t len = 0;
-        add(line, len, room, text);
-        add(line, len, room, image_file(drive));
-        add(line, len, room, " (");
-        add(line, len, room, image_variable(drive));
-        add(line, len, room, ")");
-        add(line, len, room, offset);
-        add(line, len, room, tail);
-        refuse(line, len);
-    }
+// The first drive that cannot be used refuses the run.
+void check_drives(char* line, size_t room) {
+    Refusal why;
+    if (drives_usable(&why) || no_argument()) return;
+    size_t len = 0;
+    add(line, len, room, why.text);
+    add(line, len, room, why.file);
+    add(line, len, room, " (");
+    add(line, len, room, why.variable);
+    add(line, len, room, ")");
+    add(line, len, room, why.detail);
+    add(line, len, room, why.tail);
+    refuse(line, len);
 }
 
 __attribute__((constructor)) void require_pc() {
     static char line[6 * HOST_PATH];
-    if (any_images()) check_images(line, sizeof line);
-    if (c_is_image()) return;  // the other drives are the PC folder's, where it has them
+    check_drives(line, sizeof line);
+    if (pc_is_emulator()) return;  // the other drives are the PC folder's, where it has them
     if (pc_kind() == PC_FOLDER) return;
     const char* pc = pc_folder();
     if (no_argument()) return;

@@ -24,11 +24,14 @@ const std::string SYS = "FILES=30\r\nBUFFERS=30\r\n";
 
 // The run a break comes into at `point`, and what it must leave.
 RunCase scene(const Machine& m, BreakPoint point) {
-    RunCase c{"a break", {"DOS", "/DELAY=0"},
-              {{"AUTOEXEC.BAT", OLD_AUTOEXEC}, {"CONFIG.SYS", OLD_CONFIG}, {"ZELKA/DOS.BAT", BAT},
-               {"ZELKA/DOS.SYS", SYS}},
-              nullptr, "", "", 99, "", {}, {}, NO_RESTART};
-    c.output = panel("Warm", "DOS", "C:\\ZELKA");
+    RunCase c = RunCase("a break")
+                    .with_args({"DOS", "/DELAY=0"})
+                    .with_files({{"AUTOEXEC.BAT", OLD_AUTOEXEC},
+                                 {"CONFIG.SYS", OLD_CONFIG},
+                                 {"ZELKA/DOS.BAT", BAT},
+                                 {"ZELKA/DOS.SYS", SYS}})
+                    .with_status(99)
+                    .with_output(panel("Warm", "DOS", "C:\\ZELKA"));
     if (point == BreakPoint::BeforeTheCopies) {
         for (const PcFile& f : m.drive_for(c)) {
             if (f.path == "AUTOEXEC.BAT" || f.path == "CONFIG.SYS") c.after.push_back(f);

@@ -30,11 +30,14 @@ const Key KEYS[] = {
 
 // The run the key is typed into: the pair is installed before the question.
 RunCase scene(const Key& k) {
-    RunCase c{"a key at the question", {"DOS", "/NOBOOT", "/PROMPT", "/DELAY=0"},
-              {{"AUTOEXEC.BAT", "REM before\r\n"}, {"CONFIG.SYS", "FILES=20\r\n"}, {"ZELKA/DOS.BAT", BAT},
-               {"ZELKA/DOS.SYS", SYS}},
-              nullptr, "", "", k.status, "", {}, {}, NO_RESTART};
-    c.input = k.key;
+    RunCase c = RunCase("a key at the question")
+                    .with_args({"DOS", "/NOBOOT", "/PROMPT", "/DELAY=0"})
+                    .with_files({{"AUTOEXEC.BAT", "REM before\r\n"},
+                                 {"CONFIG.SYS", "FILES=20\r\n"},
+                                 {"ZELKA/DOS.BAT", BAT},
+                                 {"ZELKA/DOS.SYS", SYS}})
+                    .with_input(k.key)
+                    .with_status(k.status);
     c.output = panel("NoBoot", "DOS", "C:\\ZELKA") +
                copy_ok("C:\\ZELKA\\DOS.BAT", "C:\\AUTOEXEC.BAT", static_cast<long>(BAT.size())) +
                copy_ok("C:\\ZELKA\\DOS.SYS", "C:\\CONFIG.SYS", static_cast<long>(SYS.size())) + prompt();

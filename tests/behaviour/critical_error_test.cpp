@@ -19,11 +19,13 @@ const std::vector<PcFile> OLD_STARTUP = {{"AUTOEXEC.BAT", "REM before\r\n"}, {"C
 // The pairs on the empty drive.
 RunCase on_empty_drive(const Machine& m) {
     const std::string dir = m.empty_drive() + ":\\ZELKA";
-    RunCase c{"the pairs on an empty drive", {"DOS", "/BOOTDIR=" + dir, "/NOBOOT", "/DELAY=0"}, OLD_STARTUP};
-    c.status = 99;
-    c.output = crlf(panel("NoBoot", "DOS", dir) + copy_fail(dir + "\\DOS.BAT", "C:\\AUTOEXEC.BAT", "AUTOEXEC.BAT", -1));
-    c.after = OLD_STARTUP;
-    return c;
+    return RunCase("the pairs on an empty drive")
+        .with_args({"DOS", "/BOOTDIR=" + dir, "/NOBOOT", "/DELAY=0"})
+        .with_files(OLD_STARTUP)
+        .with_status(99)
+        .with_output(crlf(panel("NoBoot", "DOS", dir) +
+                          copy_fail(dir + "\\DOS.BAT", "C:\\AUTOEXEC.BAT", "AUTOEXEC.BAT", -1)))
+        .with_after(OLD_STARTUP);
 }
 
 class CriticalError : public ::testing::TestWithParam<const Machine*> {};

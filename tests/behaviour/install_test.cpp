@@ -1,11 +1,10 @@
-// Whole runs of the shared table (tests/e2e/cases.cpp) on every machine of
+// Whole runs of the shared table (tests/support/cases.cpp) on every machine of
 // the test program that runs them: the exact bytes written, the status, the
 // restart and the drive afterwards. The cases that end by themselves and
 // those that restart the PC are apart (Ending/, Restarting/), as a machine
 // runs each kind in boots of its own.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -54,20 +53,17 @@ std::set<std::string> selected_tests() {
 // Every selected case of one kind on one machine, run as one batch when the
 // first of them is checked: the machine shares out its boots.
 const Outcome& outcome_of(const CaseRun& run) {
-    static std::map<const RunCase*, std::map<const Machine*, Outcome>> done;
-    auto found = done.find(run.c);
-    if (found != done.end() && found->second.count(run.machine)) return found->second.at(run.machine);
-    const bool restarting = restarts(*run.c);
-    const std::string prefix = std::string(restarting ? "Restarting" : "Ending") + "/Install." + TEST_NAME + "/";
-    const std::set<std::string> selected = selected_tests();
-    std::vector<const RunCase*> batch;
-    for (const CaseRun& r : every_case(restarting)) {
-        const bool chosen = r.c == run.c || selected.count(prefix + run_name(r)) != 0;
-        if (r.machine == run.machine && chosen && !done[r.c].count(r.machine)) batch.push_back(r.c);
-    }
-    const std::vector<Outcome> outcomes = run.machine->run(batch);
-    for (size_t i = 0; i < batch.size(); ++i) done[batch[i]][run.machine] = outcomes[i];
-    return done[run.c].at(run.machine);
+    static Batches batches([](const Machine& m, const std::vector<const RunCase*>& batch) { return m.run(batch); });
+    return batches.of(*run.machine, *run.c, [&run] {
+        const bool restarting = restarts(*run.c);
+        const std::string prefix = std::string(restarting ? "Restarting" : "Ending") + "/Install." + TEST_NAME + "/";
+        const std::set<std::string> selected = selected_tests();
+        std::vector<const RunCase*> with;
+        for (const CaseRun& r : every_case(restarting)) {
+            if (r.machine == run.machine && selected.count(prefix + run_name(r))) with.push_back(r.c);
+        }
+        return with;
+    });
 }
 
 class Install : public ::testing::TestWithParam<CaseRun> {};

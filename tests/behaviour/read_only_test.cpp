@@ -32,25 +32,22 @@ const size_t ROW_COUNT = sizeof ROWS / sizeof ROWS[0];
 
 // The run of a row, with the machine's own startup files as the old ones.
 RunCase read_only_case(const Machine& m, const ReadOnlyRow& row) {
-    RunCase c{std::string("a read-only ") + row.path,
-              {"DOS", "/NOBOOT", "/DELAY=0"},
-              {{"ZELKA/DOS.BAT", BAT}, {"ZELKA/DOS.SYS", SYS}, {"AUTOEXEC.BAT", "REM before\r\n"},
-               {"CONFIG.SYS", "FILES=20\r\n"}}};
-    c.files = m.drive_for(c);
+    RunCase c(std::string("a read-only ") + row.path);
+    c.with_args({"DOS", "/NOBOOT", "/DELAY=0"})
+        .with_files({{"ZELKA/DOS.BAT", BAT}, {"ZELKA/DOS.SYS", SYS}, {"AUTOEXEC.BAT", "REM before\r\n"},
+                     {"CONFIG.SYS", "FILES=20\r\n"}});
+    c.with_files(m.drive_for(c)).with_status(99);
     std::map<std::string, std::string> old;
     for (const PcFile& f : c.files) old[f.path] = f.bytes;
-    c.status = 99;
     const std::string bat_fails = copy_fail("C:\\ZELKA\\DOS.BAT", "C:\\AUTOEXEC.BAT", "AUTOEXEC.BAT", -1);
     const std::string bat_ok = copy_ok("C:\\ZELKA\\DOS.BAT", "C:\\AUTOEXEC.BAT", static_cast<long>(BAT.size()));
     const std::string sys_fails = copy_fail("C:\\ZELKA\\DOS.SYS", "C:\\CONFIG.SYS", "CONFIG.SYS", -1);
     if (std::string(row.path) == "AUTOEXEC.BAT") {
-        c.output = crlf(panel("NoBoot", "DOS", "C:\\ZELKA") + bat_fails);
-        c.after = {{"AUTOEXEC.BAT", old["AUTOEXEC.BAT"]}, {"CONFIG.SYS", old["CONFIG.SYS"]}};
-    } else {
-        c.output = crlf(panel("NoBoot", "DOS", "C:\\ZELKA") + bat_ok + sys_fails);
-        c.after = {{"AUTOEXEC.BAT", BAT}, {"CONFIG.SYS", old["CONFIG.SYS"]}};
+        return c.with_output(crlf(panel("NoBoot", "DOS", "C:\\ZELKA") + bat_fails))
+            .with_after({{"AUTOEXEC.BAT", old["AUTOEXEC.BAT"]}, {"CONFIG.SYS", old["CONFIG.SYS"]}});
     }
-    return c;
+    return c.with_output(crlf(panel("NoBoot", "DOS", "C:\\ZELKA") + bat_ok + sys_fails))
+        .with_after({{"AUTOEXEC.BAT", BAT}, {"CONFIG.SYS", old["CONFIG.SYS"]}});
 }
 
 struct ReadOnlyRun {
@@ -62,26 +59,32 @@ void PrintTo(const ReadOnlyRun& r, std::ostream* os) {
     *os << r.machine->name() << ": a read-only " << ROWS[r.row].path;
 }
 
-// Every row of a machine, made and run when the first is checked.
-struct MachineRuns {
-    std::vector<RunCase> cases;
-    std::vector<Outcome> outcomes;
-};
-
-const MachineRuns& runs_of(const Machine& m) {
-    static std::map<const Machine*, MachineRuns> done;
-    auto found = done.find(&m);
-    if (found != done.end()) return found->second;
-    MachineRuns& runs = done[&m];
-    std::vector<std::string> paths;
-    for (const ReadOnlyRow& row : ROWS) {
-        runs.cases.push_back(read_only_case(m, row));
-        paths.push_back(row.path);
+// The rows of a machine, each made once.
+const std::vector<RunCase>& read_only_cases(const Machine& m) {
+    static std::map<const Machine*, std::vector<RunCase>> made;
+    std::vector<RunCase>& cases = made[&m];
+    if (cases.empty()) {
+        for (const ReadOnlyRow& row : ROWS) cases.push_back(read_only_case(m, row));
     }
-    std::vector<const RunCase*> batch;
-    for (const RunCase& c : runs.cases) batch.push_back(&c);
-    runs.outcomes = m.run_with_read_only(batch, paths);
-    return runs;
+    return cases;
+}
+
+// Every row of a machine run in one batch when the first is checked.
+const Outcome& read_only_outcome(const Machine& m, const RunCase& c) {
+    static Batches batches([](const Machine& on, const std::vector<const RunCase*>& batch) {
+        std::vector<std::string> paths;
+        for (const RunCase* one : batch) {
+            for (size_t i = 0; i < ROW_COUNT; ++i) {
+                if (one == &read_only_cases(on)[i]) paths.push_back(ROWS[i].path);
+            }
+        }
+        return on.run_with_read_only(batch, paths);
+    });
+    return batches.of(m, c, [&m] {
+        std::vector<const RunCase*> all;
+        for (const RunCase& one : read_only_cases(m)) all.push_back(&one);
+        return all;
+    });
 }
 
 class ReadOnlyFile : public ::testing::TestWithParam<ReadOnlyRun> {};
@@ -90,8 +93,8 @@ TEST_P(ReadOnlyFile, FailsItsCopyAndKeepsItsBytes) {
     const Machine& m = *GetParam().machine;
     const std::string missing = m.missing();
     if (!missing.empty()) GTEST_SKIP() << missing;
-    const MachineRuns& runs = runs_of(m);
-    check_outcome(runs.cases[GetParam().row], runs.outcomes[GetParam().row], m.restart());
+    const RunCase& c = read_only_cases(m).at(GetParam().row);
+    check_outcome(c, read_only_outcome(m, c), m.restart());
 }
 
 std::vector<ReadOnlyRun> every_run() {

@@ -77,16 +77,17 @@ const size_t ROW_COUNT = sizeof ROWS / sizeof ROWS[0];
 // DOS's AUTOEXEC.BAT hands over to the run).
 RunCase resident_case(const Machine& m, const ResidentRow& row) {
     const std::string bat = "@ECHO OFF\r\nPROMPT $P$G\r\nPATH C:\\DOS\r\n", sys = "FILES=30\r\nBUFFERS=30\r\n";
-    RunCase c{std::string(row.options) + " /DELAY=" + std::to_string(row.delay_ms),
-              {"DOS", "/NOBOOT", "/DELAY=" + std::to_string(row.delay_ms)},
-              {{"ZELKA/DOS.BAT", bat}, {"ZELKA/DOS.SYS", sys}, {"AUTOEXEC.BAT", m.old_startup_file("AUTOEXEC.BAT", 0)},
-               {"CONFIG.SYS", m.old_startup_file("CONFIG.SYS", 0)}}};
-    c.output = crlf(panel("NoBoot", "DOS", "C:\\ZELKA") +
-                    copy_ok("C:\\ZELKA\\DOS.BAT", "C:\\AUTOEXEC.BAT", static_cast<long>(bat.size())) +
-                    copy_ok("C:\\ZELKA\\DOS.SYS", "C:\\CONFIG.SYS", static_cast<long>(sys.size())) +
-                    delay_line(row.delay_ms / 1000));
-    c.after = {{"AUTOEXEC.BAT", bat}, {"CONFIG.SYS", sys}};
-    return c;
+    return RunCase(std::string(row.options) + " /DELAY=" + std::to_string(row.delay_ms))
+        .with_args({"DOS", "/NOBOOT", "/DELAY=" + std::to_string(row.delay_ms)})
+        .with_files({{"ZELKA/DOS.BAT", bat},
+                     {"ZELKA/DOS.SYS", sys},
+                     {"AUTOEXEC.BAT", m.old_startup_file("AUTOEXEC.BAT", 0)},
+                     {"CONFIG.SYS", m.old_startup_file("CONFIG.SYS", 0)}})
+        .with_output(crlf(panel("NoBoot", "DOS", "C:\\ZELKA") +
+                          copy_ok("C:\\ZELKA\\DOS.BAT", "C:\\AUTOEXEC.BAT", static_cast<long>(bat.size())) +
+                          copy_ok("C:\\ZELKA\\DOS.SYS", "C:\\CONFIG.SYS", static_cast<long>(sys.size())) +
+                          delay_line(row.delay_ms / 1000)))
+        .with_after({{"AUTOEXEC.BAT", bat}, {"CONFIG.SYS", sys}});
 }
 
 bool runs_row(const Machine& m, const ResidentRow& row) {
@@ -108,49 +109,54 @@ std::string row_name(const Machine& m, size_t row) {
 
 class Resident : public ::testing::TestWithParam<ResidentRun> {};
 
-// The rows of a machine that this run of the test program selects, all at
-// once (each a boot or a DOSBox of its own) when the first is checked.
-struct MachineRuns {
-    std::vector<RunCase> cases;  // by row; a row not run stays empty
-    std::vector<Outcome> outcomes;
-};
-
+// Whether this run of the test program runs the test of that name.
 bool selected(const std::string& name) {
     const ::testing::UnitTest& all = *::testing::UnitTest::GetInstance();
     for (int s = 0; s < all.total_test_suite_count(); ++s) {
         const ::testing::TestSuite& suite = *all.GetTestSuite(s);
+        if (std::string(suite.name()).find("/Resident") == std::string::npos) continue;
         for (int t = 0; t < suite.total_test_count(); ++t) {
             const ::testing::TestInfo& test = *suite.GetTestInfo(t);
             const std::string full = test.name();
             if (test.should_run() && full.size() > name.size() &&
-                full.compare(full.size() - name.size() - 1, std::string::npos, "/" + name) == 0 &&
-                std::string(suite.name()).find("/Resident") != std::string::npos)
+                full.compare(full.size() - name.size() - 1, std::string::npos, "/" + name) == 0)
                 return true;
         }
     }
     return false;
 }
 
-const MachineRuns& runs_of(const Machine& m) {
-    static std::map<const Machine*, MachineRuns> done;
-    auto found = done.find(&m);
-    if (found != done.end()) return found->second;
-    MachineRuns& runs = done[&m];
-    runs.cases.resize(ROW_COUNT);
-    runs.outcomes.resize(ROW_COUNT);
-    std::vector<const RunCase*> batch;
-    std::vector<std::string> options;
-    std::vector<size_t> rows;
-    for (size_t i = 0; i < ROW_COUNT; ++i) {
-        if (!runs_row(m, ROWS[i]) || !selected(row_name(m, i))) continue;
-        runs.cases[i] = resident_case(m, ROWS[i]);
-        batch.push_back(&runs.cases[i]);
-        options.push_back(ROWS[i].options);
-        rows.push_back(i);
+// The rows a machine runs, each made once.
+const std::map<size_t, RunCase>& resident_cases(const Machine& m) {
+    static std::map<const Machine*, std::map<size_t, RunCase>> made;
+    std::map<size_t, RunCase>& cases = made[&m];
+    if (cases.empty()) {
+        for (size_t i = 0; i < ROW_COUNT; ++i) {
+            if (runs_row(m, ROWS[i])) cases.emplace(i, resident_case(m, ROWS[i]));
+        }
     }
-    const std::vector<Outcome> outcomes = m.run_with_resident(batch, options);
-    for (size_t k = 0; k < rows.size(); ++k) runs.outcomes[rows[k]] = outcomes[k];
-    return runs;
+    return cases;
+}
+
+// The rows of a machine that this run selects, in one batch when the first
+// is checked (each resident a boot or a DOSBox of its own, all at once).
+const Outcome& resident_outcome(const Machine& m, const RunCase& c) {
+    static Batches batches([](const Machine& on, const std::vector<const RunCase*>& batch) {
+        std::vector<std::string> options;
+        for (const RunCase* one : batch) {
+            for (const auto& row : resident_cases(on)) {
+                if (one == &row.second) options.push_back(ROWS[row.first].options);
+            }
+        }
+        return on.run_with_resident(batch, options);
+    });
+    return batches.of(m, c, [&m] {
+        std::vector<const RunCase*> all;
+        for (const auto& row : resident_cases(m)) {
+            if (selected(row_name(m, row.first))) all.push_back(&row.second);
+        }
+        return all;
+    });
 }
 
 TEST_P(Resident, TheWaitKeepsItsTime) {
@@ -158,9 +164,9 @@ TEST_P(Resident, TheWaitKeepsItsTime) {
     const std::string missing = m.missing();
     if (!missing.empty()) GTEST_SKIP() << missing;
     const ResidentRow& row = ROWS[GetParam().row];
-    const MachineRuns& runs = runs_of(m);
-    const Outcome& o = runs.outcomes[GetParam().row];
-    check_outcome(runs.cases[GetParam().row], o, m.restart());
+    const RunCase& c = resident_cases(m).at(GetParam().row);
+    const Outcome& o = resident_outcome(m, c);
+    check_outcome(c, o, m.restart());
     ASSERT_GE(o.wait_ms, 0) << "RUNWITH /TIME wrote no count";
     EXPECT_GE(o.wait_ms, row.delay_ms) << "ended early";
     EXPECT_LE(o.wait_ms, row.delay_ms + row.late_ms) << "ended late";

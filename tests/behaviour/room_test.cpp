@@ -55,7 +55,9 @@ RunCase room_case(const Machine& m, const RoomRow& row) {
     const std::string bat = sample_bytes(static_cast<size_t>(row.new_bat * cluster + row.extra_bytes), 5);
     const std::string sys = row.new_sys == SMALL ? SYS : sample_bytes(static_cast<size_t>(row.new_sys * cluster), 6);
     std::string old_bat, old_sys;
-    RunCase c{row.label, {"BIG", "/NOBOOT", "/DELAY=0"}, {{"ZELKA/BIG.BAT", bat}, {"ZELKA/BIG.SYS", sys}}};
+    RunCase c = RunCase(row.label)
+                    .with_args({"BIG", "/NOBOOT", "/DELAY=0"})
+                    .with_files({{"ZELKA/BIG.BAT", bat}, {"ZELKA/BIG.SYS", sys}});
     if (row.old_bat != NONE) {
         old_bat = m.old_startup_file("AUTOEXEC.BAT", static_cast<size_t>(row.old_bat * cluster));
         c.files.push_back({"AUTOEXEC.BAT", old_bat});
@@ -108,30 +110,28 @@ struct RoomRun {
 
 void PrintTo(const RoomRun& r, std::ostream* os) { *os << r.machine->name() << ": " << ROWS[r.row].label; }
 
-// Every row of a machine, made and run in one batch when the first is checked.
-struct MachineRooms {
-    std::vector<RunCase> cases;  // by row; a row the machine does not run stays empty
-    std::vector<Outcome> outcomes;
-};
-
-const MachineRooms& rooms_of(const Machine& m) {
-    static std::map<const Machine*, MachineRooms> done;
-    auto found = done.find(&m);
-    if (found != done.end()) return found->second;
-    MachineRooms& rooms = done[&m];
-    rooms.cases.resize(ROW_COUNT);
-    rooms.outcomes.resize(ROW_COUNT);
-    std::vector<const RunCase*> batch;
-    std::vector<size_t> rows;
-    for (size_t i = 0; i < ROW_COUNT; ++i) {
-        if (!runs_row(m, ROWS[i])) continue;
-        rooms.cases[i] = room_case(m, ROWS[i]);
-        batch.push_back(&rooms.cases[i]);
-        rows.push_back(i);
+// The rows a machine runs, each made once.
+const std::map<size_t, RunCase>& room_cases(const Machine& m) {
+    static std::map<const Machine*, std::map<size_t, RunCase>> made;
+    std::map<size_t, RunCase>& cases = made[&m];
+    if (cases.empty()) {
+        for (size_t i = 0; i < ROW_COUNT; ++i) {
+            if (runs_row(m, ROWS[i])) cases.emplace(i, room_case(m, ROWS[i]));
+        }
     }
-    const std::vector<Outcome> outcomes = m.run_in_room(batch, FREE_CLUSTERS);
-    for (size_t k = 0; k < rows.size(); ++k) rooms.outcomes[rows[k]] = outcomes[k];
-    return rooms;
+    return cases;
+}
+
+// Every row of a machine run in one batch when the first is checked.
+const Outcome& room_outcome(const Machine& m, const RunCase& c) {
+    static Batches batches([](const Machine& on, const std::vector<const RunCase*>& batch) {
+        return on.run_in_room(batch, FREE_CLUSTERS);
+    });
+    return batches.of(m, c, [&m] {
+        std::vector<const RunCase*> all;
+        for (const auto& row : room_cases(m)) all.push_back(&row.second);
+        return all;
+    });
 }
 
 class Room : public ::testing::TestWithParam<RoomRun> {};
@@ -141,8 +141,8 @@ TEST_P(Room, ACopyWithoutRoomLeavesTheOldFileWhole) {
     std::string missing = m.missing();
     if (missing.empty()) missing = m.room_missing();
     if (!missing.empty()) GTEST_SKIP() << missing;
-    const MachineRooms& rooms = rooms_of(m);
-    check_outcome(rooms.cases[GetParam().row], rooms.outcomes[GetParam().row], m.restart());
+    const RunCase& c = room_cases(m).at(GetParam().row);
+    check_outcome(c, room_outcome(m, c), m.restart());
 }
 
 std::vector<RoomRun> every_room() {

@@ -1,5 +1,7 @@
 #include "boot_harness.h"
 #include "cases.h"
+#include "child.h"
+#include "disk_image.h"
 #include "dos_source.h"
 #include "test_files.h"
 
@@ -37,49 +39,6 @@ bool on_path(const std::string& program) {
         if (::access((dir + "/" + program).c_str(), X_OK) == 0) return true;
     }
     return false;
-}
-
-// Runs a command to its end, its output into `output`; returns its status.
-int run_command(const std::vector<std::string>& argv, std::string* output) {
-    int pipefd[2];
-    if (::pipe(pipefd) != 0) return -1;
-    pid_t pid = ::fork();
-    if (pid < 0) {
-        ::close(pipefd[0]);
-        ::close(pipefd[1]);
-        return -1;  // and no wait for some other child
-    }
-    if (pid == 0) {
-        // Nothing it runs may take the test's own input (a prompt of mtools).
-        int null = ::open("/dev/null", O_RDONLY);
-        ::dup2(null, 0);
-        ::dup2(pipefd[1], 1);
-        ::dup2(pipefd[1], 2);
-        ::close(pipefd[0]);
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        ::execvp(args[0], args.data());
-        ::_exit(127);
-    }
-    ::close(pipefd[1]);
-    char buf[4096];
-    ssize_t n;
-    while ((n = ::read(pipefd[0], buf, sizeof buf)) > 0) {
-        if (output) output->append(buf, static_cast<size_t>(n));
-    }
-    ::close(pipefd[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// Only a child of this harness: -1 or 0 would signal a whole process group or
-// every process the user may signal.
-void stop(pid_t pid) {
-    if (pid <= 0) return;
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
 }
 
 // ---- QEMU through its machine protocol (QMP), one JSON text a line -----------
@@ -212,7 +171,7 @@ BootOutcome boot_qemu(const BootDisk& disk, const BootOptions& o) {
     }
     Qmp qmp;
     if (!qmp.connect(sock, started + 30)) {
-        stop(pid);
+        child::stop(pid);
         out.log = slurp(dir + "/qemu.log");
         out.problem = "cannot reach QEMU's monitor: " + out.log;
         return out;
@@ -269,18 +228,18 @@ BootOutcome boot_qemu(const BootDisk& disk, const BootOptions& o) {
                 qmp.command("{\"execute\":\"quit\"}");
             }
         }
-        ended = ::waitpid(pid, &status, WNOHANG) == pid;
+        ended = child::ended(pid, &status);
     }
     if (!ended) {
         if (o.screens) out.screens.push_back(text_screen(qmp));
-        stop(pid);
+        child::stop(pid);
         out.problem = "QEMU did not end within " + std::to_string(static_cast<int>(o.timeout_s)) + " s";
-    } else if (!WIFEXITED(status)) {
+    } else if (status < 0 || status > 128) {
         out.problem = "QEMU was killed";
     } else {
-        out.powered_off = WEXITSTATUS(status) == 2 * 42 + 1 ||  // POWEROFF.COM's value
-                          (WEXITSTATUS(status) == 0 && (out.settled || (o.end_at_restart && !out.reset_flags.empty())));
-        if (!out.powered_off) out.problem = "QEMU ended with status " + std::to_string(WEXITSTATUS(status));
+        out.powered_off = status == 2 * 42 + 1 ||  // POWEROFF.COM's value
+                          (status == 0 && (out.settled || (o.end_at_restart && !out.reset_flags.empty())));
+        if (!out.powered_off) out.problem = "QEMU ended with status " + std::to_string(status);
     }
     out.seconds = now_s() - started;
     out.log = slurp(dir + "/qemu.log");
@@ -363,22 +322,14 @@ BootOutcome boot_bochs(const BootDisk& disk, const BootOptions& o) {
         out.problem = "cannot start Bochs: fork failed";
         return out;
     }
-    bool ended = false;
-    int status = 0;
-    while (!ended && now_s() - started < o.timeout_s) {
-        ended = ::waitpid(pid, &status, WNOHANG) == pid;
-        if (!ended) ::usleep(10000);
-    }
+    const bool ended = child::wait_for(pid, o.timeout_s);
     out.seconds = now_s() - started;
     bool reaped = ended;
     if (!ended && o.screens) {
         ::kill(pid, SIGINT);
-        for (int i = 0; i < 300 && !reaped; ++i) {
-            reaped = ::waitpid(pid, &status, WNOHANG) == pid;
-            if (!reaped) ::usleep(10000);
-        }
+        reaped = child::wait_for(pid, 3);
     }
-    if (!reaped) stop(pid);
+    if (!reaped) child::stop(pid);
     if (!ended) out.problem = "Bochs did not end within " + std::to_string(static_cast<int>(o.timeout_s)) + " s";
     out.log = slurp(dir + "/bochs.log");
     out.debug_output = out.log;  // Bochs writes what comes to port E9h among its own lines
@@ -462,21 +413,21 @@ std::string BootDisk::build() {
     if (!list.empty()) spit(tree_ + "/.READONLY", list);
     std::vector<std::string> argv = {"bash", MKDISK_PATH, image_, tree_};
     if (free_bytes_ >= 0) argv.push_back(std::to_string(free_bytes_));
-    std::string output;
-    if (run_command(argv, &output) != 0) return "mkdisk.sh failed: " + output;
+    child::Spec mkdisk;
+    mkdisk.argv = argv;
+    const child::Ran r = child::run(mkdisk, true);  // nothing it runs may take the test's input (a prompt of mtools)
+    if (r.status != 0) return "mkdisk.sh failed: " + r.out;
     return "";
 }
 
 std::string BootDisk::extract() {
     remove_tree(after_);
     make_dirs(after_);
-    std::string output;
     const DiskLayout layout = read_layout(image_);
     if (!layout.problem.empty()) return layout.problem;
-    const std::string part = image_ + "@@" + std::to_string(layout.partition_offset);
-    if (run_command({"env", "MTOOLS_SKIP_CHECK=1", "mcopy", "-s", "-n", "-m", "-i", part, "::/*", after_ + "/"}, &output) != 0)
-        return "cannot read the disk back: " + output;
-    return "";
+    std::string problem;
+    DiskImage::on(image_, layout.partition_offset).extract(after_, &problem);
+    return problem;
 }
 
 bool BootDisk::exists(const std::string& path) const { return !find_ignoring_case(after_, path).empty(); }

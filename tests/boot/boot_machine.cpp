@@ -102,10 +102,7 @@ Outcome outcome_of(const CaseBoot& b, size_t n) {
         o.ended = static_cast<bool>(rc >> o.status >> o.termination >> flag_before >> flag_after);
         o.flag_kept = flag_after == FLAG_SENTINEL;
     }
-    const std::string drive = restarts(c) ? "" : "BOOT/A" + std::to_string(n) + "/";
-    for (const std::string& p : paths_to_read(c)) {
-        if (disk.exists(drive + p)) o.drive[p] = disk.read(drive + p);
-    }
+    read_drive(c, disk, o, restarts(c) ? "" : "BOOT/A" + std::to_string(n) + "/");
     return o;
 }
 
@@ -135,11 +132,13 @@ struct BochsClock {
     const char* time0;
 };
 const BochsClock SUITES_BOCHS = {"Bochs", 10000000, "local"};
+// (Their names do not begin with the suite's Bochs's, which a test's name
+// after the '/' begins with.)
 const BochsClock OTHER_BOCHS[] = {
-    {"BochsAt9MIPS", 9000000, "local"},
-    {"BochsAt12MIPS", 12000000, "local"},
-    {"BochsIn2026", 10000000, "1781524830"},         // 2026-06-15 12:00:30
-    {"BochsBeforeMidnight", 10000000, "1930089590"},  // 2031-02-28 23:59:50
+    {"SlowerBochs", 9000000, "local"},
+    {"FasterBochs", 12000000, "local"},
+    {"EarlierBochs", 10000000, "1781524830"},    // 2026-06-15 12:00:30
+    {"MidnightBochs", 10000000, "1930089590"},  // 2031-02-28 23:59:50
 };
 
 class BootMachine : public Machine {
@@ -206,9 +205,7 @@ public:
         // The one "^C" line MS-DOS writes itself into redirected output at a break.
         o.output = without_dos_break_echo(r.output);
         o.restarts = booted.reset_flags;
-        for (const std::string& p : paths_to_read(scene)) {
-            if (disk.exists(p)) o.drive[p] = disk.read(p);
-        }
+        read_drive(scene, disk, o);
         return o;
     }
 
@@ -264,9 +261,7 @@ public:
         o.status = o.ended ? std::stoi(rc) : -1;
         o.output = disk.read("BOOT/R0.OUT");
         o.restarts = booted.reset_flags;
-        for (const std::string& p : paths_to_read(scene)) {
-            if (disk.exists(p)) o.drive[p] = disk.read(p);
-        }
+        read_drive(scene, disk, o);
         return o;
     }
 
@@ -394,9 +389,7 @@ private:
                 o.status = r.status;
                 o.output = r.output;
                 o.restarts = booted.reset_flags;
-                for (const std::string& p : paths_to_read(*batch[i])) {
-                    if (disk.exists(p)) o.drive[p] = disk.read(p);
-                }
+                read_drive(*batch[i], disk, o);
                 std::string said;
                 if (!how[i].resident.empty() && std::getline(waits, said)) o.wait_ms = resident_wait_ms(said + "\n");
             }

@@ -1,4 +1,5 @@
 #include "dos_source.h"
+#include "disk_image.h"
 
 #include "test_files.h"
 
@@ -40,22 +41,9 @@ std::string env(const char* name) {
     return v ? v : "";
 }
 
-// A command's output, or "" when it failed.
-std::string output_of(const std::string& command) {
-    bool ok = false;
-    std::string out = testfiles::command_output(command, &ok);
-    return ok ? out : "";
-}
-
 std::string current_dir() {
     char buf[4096];
     return ::getcwd(buf, sizeof buf) ? buf : ".";
-}
-
-std::string quoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
 }
 
 std::string state_file(Emulator e) {
@@ -143,21 +131,11 @@ const std::vector<std::string>& dos_root_names() {
         if (disk.empty()) return std::vector<std::string>{"KERNEL.SYS", "COMMAND.COM"};
         DiskLayout l = read_layout(disk);
         if (!l.problem.empty()) return v;
-        // "::/IO.SYS", "::/DOS/": hidden and system files too.
-        std::string listing = output_of("MTOOLS_SKIP_CHECK=1 mdir -a -b -i " +
-                                        quoted(disk + "@@" + std::to_string(l.partition_offset)) + " ::/ </dev/null 2>/dev/null");
-        size_t at = 0;
-        while (at < listing.size()) {
-            size_t nl = listing.find('\n', at);
-            if (nl == std::string::npos) nl = listing.size();
-            std::string name = listing.substr(at, nl - at);
-            at = nl + 1;
-            if (name.compare(0, 3, "::/") != 0) continue;
-            name = name.substr(3);
-            if (!name.empty() && name.back() == '/') name.pop_back();
+        // IO.SYS, DOS: hidden and system files too.
+        for (const std::string& name : DiskImage::on(disk, l.partition_offset).root_names()) {
             bool startup = false;
             for (const char* f : STARTUP_FILES) startup = startup || strcasecmp(name.c_str(), f) == 0;
-            if (!name.empty() && !startup) v.push_back(name);
+            if (!startup) v.push_back(name);
         }
         return v;
     }();

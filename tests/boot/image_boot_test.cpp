@@ -93,7 +93,7 @@ TEST_F(ImageOnQemu, TheLinuxZelkaSwitchesTheDiskAndItBootsWithTheNewPair) {
     EXPECT_EQ(expected, after);
     const DiskLayout layout = read_layout(disk.image());
     ASSERT_EQ("", layout.problem);
-    ToolRun fsck = DiskImage::on(disk.image(), layout.partition_offset).fsck(pc.folder() + "/partition.img");
+    child::Ran fsck = DiskImage::on(disk.image(), layout.partition_offset).fsck(pc.folder() + "/partition.img");
     EXPECT_EQ(0, fsck.status) << fsck.out;
 
     BootOutcome b = boot(Emulator::Qemu, disk);
@@ -133,8 +133,7 @@ TEST_F(ImageOnQemu, AnImageThatARunningQemuHoldsIsRefused) {
         o.zelka_pc = image.path();
         r = run_zelka(pc, o);
     }
-    ::kill(qemu, SIGKILL);
-    ::waitpid(qemu, nullptr, 0);
+    child::stop(qemu);
     ASSERT_TRUE(locked) << "QEMU did not lock its drive file";
     EXPECT_EQ(99, r.status);
     EXPECT_EQ("zelka: the disk image " + image.path() +
@@ -164,17 +163,9 @@ TEST_F(ImageOnQemu, AQemuStartedDuringARunFindsTheImageInUse) {
         const std::string log = pc.folder() + "/qemu.log";
         pid_t qemu = start_qemu_on(image, log, pc.folder());
         // It gives up at once; one still running after two seconds booted the image.
-        int status = 0;
-        for (int i = 0; i < 200; ++i) {
-            if (::waitpid(qemu, &status, WNOHANG) == qemu) {
-                qemu_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        if (qemu_status < 0) {
-            ::kill(qemu, SIGKILL);
-            ::waitpid(qemu, nullptr, 0);
+        if (!child::wait_for(qemu, 2, &qemu_status)) {
+            qemu_status = -1;
+            child::stop(qemu);
         }
         qemu_log = read_host_file(log);
     };

@@ -4,7 +4,7 @@
 // FreeDOS. These disks are FreeDOS's own (ZELKA_FREEDOS), whatever
 // ZELKA_BOOT_DISK says: the layouts are FreeDOS's.
 //
-// The shared table's FreeDOS rows (tests/e2e/cases.cpp) run on these
+// The shared table's FreeDOS rows (tests/support/cases.cpp) run on these
 // machines too, in the boots of boot.<emulator>.cases; what these tests add
 // is what a row cannot show: FreeDOS itself booting through FDCONFIG.SYS's
 // SHELL line into FDAUTO.BAT with ZELKA refusing there, every file of C:

@@ -17,6 +17,7 @@
 #include <stdlib.h>
 
 #include <cctype>
+#include <filesystem>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -24,6 +25,7 @@
 #include "boot_harness.h"
 #include "boot_tools.h"
 #include "cases.h"
+#include "disk_image.h"
 #include "dos_source.h"
 #include "manual_text.h"
 #include "test_files.h"
@@ -90,14 +92,19 @@ void put_tools(BootDisk& disk) {
 // The ZELKA floppy as the release has it: ZELKA.COM in the root, the
 // sample pairs in \ZELKA.
 std::string make_floppy(const std::string& image) {
-    std::string zelka_com = std::string(BOOT_TOOLS).substr(0, std::string(BOOT_TOOLS).find('|'));
-    const std::string cmd = "export MTOOLS_SKIP_CHECK=1; rm -f '" + image + "' && mformat -C -i '" + image +
-                            "' -f 1440 -v ZELKA :: && mcopy -i '" + image + "' '" + zelka_com +
-                            "' ::/ZELKA.COM && mmd -i '" + image + "' ::/ZELKA && mcopy -i '" + image + "' '" +
-                            ZELKA_SAMPLES_DIR + "'/*.BAT '" + ZELKA_SAMPLES_DIR + "'/*.SYS ::/ZELKA/";
-    bool ok = false;
-    testfiles::command_output(cmd + " 2>&1", &ok);
-    return ok ? "" : "cannot make the floppy: " + cmd;
+    const std::string zelka_com = std::string(BOOT_TOOLS).substr(0, std::string(BOOT_TOOLS).find('|'));
+    try {
+        const DiskImage floppy = DiskImage::floppy(image, "ZELKA");
+        bool ok = floppy.put_file(zelka_com, "ZELKA.COM") && floppy.make_dir("ZELKA");
+        for (const auto& e : std::filesystem::directory_iterator(ZELKA_SAMPLES_DIR)) {
+            const std::string name = e.path().filename().string();
+            const std::string ext = name.size() > 4 ? name.substr(name.size() - 4) : "";
+            if (ext == ".BAT" || ext == ".SYS") ok = ok && floppy.put_file(e.path().string(), "ZELKA/" + name);
+        }
+        if (ok) return "";
+    } catch (const std::exception&) {
+    }
+    return "cannot make the floppy " + image + " from " + zelka_com + " and " + ZELKA_SAMPLES_DIR;
 }
 
 // The commands a FreeDOS user types: the steps of SETTING UP, and the way

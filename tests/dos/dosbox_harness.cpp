@@ -1,4 +1,5 @@
 #include "dosbox_harness.h"
+#include "disk_image.h"
 #include "test_files.h"
 
 #include <dirent.h>
@@ -8,7 +9,6 @@
 #include <string.h>
 #include <strings.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -35,8 +35,6 @@ const double BATCH_TIMEOUT_S = 90;
 
 // Drive C: as a FAT hard disk: one partition from sector 63, CHS 20/16/63.
 const int HDD_CYLINDERS = 20, HDD_HEADS = 16, HDD_SECTORS = 63;
-const long HDD_PARTITION_OFFSET = 63L * 512;
-
 
 std::string upper(std::string s) {
     for (char& c : s) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
@@ -51,31 +49,7 @@ std::string copy_file(const std::string& from, const std::string& to) {
     return "";
 }
 
-// A master boot record with one partition of the whole disk from sector 63.
-std::string master_boot_record(long total_sectors) {
-    std::string mbr(512, '\0');
-    auto put32 = [&mbr](size_t at, uint32_t v) {
-        for (int k = 0; k < 4; ++k) mbr[at + k] = static_cast<char>(v >> (8 * k));
-    };
-    const int last = HDD_CYLINDERS - 1;
-    const unsigned char entry[8] = {0x80, 1, 1, 0, 0x01, HDD_HEADS - 1,
-                                    static_cast<unsigned char>(HDD_SECTORS | (last >> 8) << 6),
-                                    static_cast<unsigned char>(last & 0xFF)};
-    for (int k = 0; k < 8; ++k) mbr[0x1BE + k] = static_cast<char>(entry[k]);
-    put32(0x1BE + 8, HDD_SECTORS);
-    put32(0x1BE + 12, static_cast<uint32_t>(total_sectors - HDD_SECTORS));
-    mbr[510] = 0x55;
-    mbr[511] = static_cast<char>(0xAA);
-    return mbr;
-}
-
-std::string quoted(const std::string& s) { return "'" + s + "'"; }
-
 }  // namespace
-
-std::string run_command(const std::string& command, bool* ok) {
-    return testfiles::command_output("MTOOLS_SKIP_CHECK=1 MTOOLS_NO_VFAT=1 " + command, ok);
-}
 
 std::string dosbox_path() {
     const char* path = ::getenv("PATH");
@@ -92,10 +66,7 @@ DosBoxBatch::DosBoxBatch(std::vector<DosRun> runs, int fixed_cycles)
     : runs_(std::move(runs)), fixed_cycles_(fixed_cycles), outcomes_(runs_.size()) {}
 
 DosBoxBatch::~DosBoxBatch() {
-    if (pid_ > 0) {
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-    }
+    child::stop(pid_);
     if (!root_.empty() && ::getenv("ZELKA_KEEP_DOSBOX") == nullptr) remove_tree(root_);
 }
 
@@ -107,53 +78,39 @@ std::string DosBoxBatch::host_path(size_t i, const std::string& c_path) const {
 
 bool DosBoxBatch::exists(size_t i, const std::string& c_path) const { return !host_path(i, c_path).empty(); }
 
-// The image as mtools names it: the hard disk's partition starts at sector 63.
-std::string DosBoxBatch::image_path(size_t i) const {
-    const std::string img = root_ + "/c" + std::to_string(i) + ".img";
-    return runs_[i].c_image == "hdd" ? img + "@@" + std::to_string(HDD_PARTITION_OFFSET) : img;
+std::string DosBoxBatch::image_file(size_t i) const { return root_ + "/c" + std::to_string(i) + ".img"; }
+
+// The image as mtools reads it: the hard disk's partition starts at sector 63.
+DiskImage DosBoxBatch::image(size_t i) const {
+    DiskImage d = DiskImage::on(image_file(i), runs_[i].c_image == "hdd" ? HDD_SECTORS * 512LL : 0);
+    return d.with_dos_names();
 }
 
 std::string DosBoxBatch::attributes(size_t i, const std::string& c_path) const {
-    if (runs_[i].c_image.empty()) return "";
-    std::string out = run_command("mattrib -i " + quoted(image_path(i)) + " " + quoted("::/" + c_path));
-    size_t colon = out.find("::");
-    std::string letters;
-    for (size_t k = 0; k < colon && colon != std::string::npos; ++k) {
-        if (out[k] != ' ') letters += out[k];
-    }
-    return letters;
+    return runs_[i].c_image.empty() ? "" : image(i).attributes(c_path);
 }
 
 // A FAT image holding the drive folder's tree, with the run's attributes set.
 std::string DosBoxBatch::make_image(size_t i) const {
     const DosRun& r = runs_[i];
-    const std::string img = root_ + "/c" + std::to_string(i) + ".img";
+    const std::string img = image_file(i);
     bool ok = false;
     if (r.c_image == "floppy") {
-        run_command("mformat -C -f 1440 -i " + quoted(img) + " ::", &ok);
+        try {
+            DiskImage::floppy(img);
+            ok = true;
+        } catch (const std::exception&) {
+        }
     } else if (r.c_image == "hdd") {
-        const long sectors = static_cast<long>(HDD_CYLINDERS) * HDD_HEADS * HDD_SECTORS;
-        spit(img, master_boot_record(sectors));
-        ok = ::truncate(img.c_str(), sectors * 512) == 0;
-        if (ok)
-            run_command("mformat -i " + quoted(image_path(i)) + " -t " + std::to_string(HDD_CYLINDERS) + " -h " +
-                            std::to_string(HDD_HEADS) + " -s " + std::to_string(HDD_SECTORS) + " -H " +
-                            std::to_string(HDD_SECTORS) + " ::",
-                        &ok);
+        ok = DiskImage::dos_hard_disk(img, HDD_CYLINDERS, HDD_HEADS, HDD_SECTORS).made();
     } else {
         return "unknown image kind " + r.c_image;
     }
     if (!ok) return "mformat failed for " + img + " (is mtools installed?)";
-    run_command("cd " + quoted(drive_folder(i)) + " && for f in * ; do [ -e \"$f\" ] || continue; mcopy -s -i " +
-                    quoted(image_path(i)) + " \"$f\" ::/ || exit 1; done",
-                &ok);
-    if (!ok) return "mcopy into " + img + " failed";
+    if (!image(i).put_tree(drive_folder(i))) return "mcopy into " + img + " failed";
     for (const std::string& a : r.c_attributes) {
         size_t blank = a.find(' ');
-        run_command("mattrib -i " + quoted(image_path(i)) + " " + a.substr(0, blank) + " " +
-                        quoted("::/" + a.substr(blank + 1)),
-                    &ok);
-        if (!ok) return "mattrib " + a + " failed";
+        if (!image(i).set_attributes(a.substr(0, blank), a.substr(blank + 1))) return "mattrib " + a + " failed";
     }
     return "";
 }
@@ -162,11 +119,9 @@ std::string DosBoxBatch::make_image(size_t i) const {
 std::string DosBoxBatch::unpack_image(size_t i) const {
     remove_tree(drive_folder(i));
     make_dirs(drive_folder(i));
-    bool ok = false;
-    std::string listing = run_command("mdir -b -i " + quoted(image_path(i)) + " ::/", &ok);
-    if (!ok || listing.empty()) return "";
-    run_command("mcopy -s -n -m -i " + quoted(image_path(i)) + " '::*' " + quoted(drive_folder(i) + "/"), &ok);
-    return ok ? "" : "cannot read the files back from " + image_path(i);
+    std::string problem;
+    image(i).extract(drive_folder(i), &problem);
+    return problem;
 }
 
 std::string DosBoxBatch::read(size_t i, const std::string& c_path) const {
@@ -284,19 +239,13 @@ void DosBoxBatch::start() {
 
 void DosBoxBatch::finish() {
     if (pid_ > 0) {
-        bool ended = false;
         int status = 0;
-        while (!ended && now_s() - started_ < BATCH_TIMEOUT_S) {
-            ended = ::waitpid(pid_, &status, WNOHANG) == pid_;
-            if (!ended) ::usleep(10000);
-        }
+        const bool ended = child::wait_for(pid_, BATCH_TIMEOUT_S - (now_s() - started_), &status);
         if (!ended) {
             problem_ = "DOSBox did not end within " + std::to_string(static_cast<int>(BATCH_TIMEOUT_S)) + " s";
             ::kill(pid_, SIGTERM);  // DOSBox writes its files out on SIGTERM
-            for (int i = 0; i < 200 && ::waitpid(pid_, &status, WNOHANG) != pid_; ++i) ::usleep(10000);
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, &status, 0);
-        } else if (WIFEXITED(status) && WEXITSTATUS(status) == 127) {
+            if (!child::wait_for(pid_, 2)) child::stop(pid_);
+        } else if (status == 127) {
             problem_ = "dosbox could not be run";
         }
         pid_ = -1;

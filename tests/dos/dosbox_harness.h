@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "disk_image.h"
 #include "machine.h"
 
 struct DosRun {
@@ -61,6 +62,14 @@ public:
     // "" elsewhere.
     std::string attributes(size_t i, const std::string& c_path) const;
     std::string read(size_t i, const std::string& c_path) const;
+    // Drive C: of run i, as read_drive (machine.h) reads a drive.
+    struct Drive {
+        const DosBoxBatch& batch;
+        size_t i;
+        bool exists(const std::string& c_path) const { return batch.exists(i, c_path); }
+        std::string read(const std::string& c_path) const { return batch.read(i, c_path); }
+    };
+    Drive drive(size_t i) const { return {*this, i}; }
     const std::string& log() const { return log_; }  // DOSBox's own console output
     const std::string& problem() const { return problem_; }  // why DOSBox did not run, if so
     double seconds() const { return seconds_; }
@@ -80,7 +89,8 @@ private:
     void start();
     void finish();
     std::string host_path(size_t i, const std::string& c_path) const;
-    std::string image_path(size_t i) const;
+    std::string image_file(size_t i) const;
+    DiskImage image(size_t i) const;
     std::string make_image(size_t i) const;
     std::string unpack_image(size_t i) const;
 
@@ -93,9 +103,6 @@ private:
     int pid_ = -1;
     double started_ = 0, seconds_ = 0;
 };
-
-// Runs a shell command; its standard output, and whether it ended with 0.
-std::string run_command(const std::string& command, bool* ok = nullptr);
 
 // Path of the dosbox executable, or "" when it is not installed.
 std::string dosbox_path();

@@ -48,9 +48,7 @@ Outcome outcome_of(const RunCase& c, const DosBoxBatch& b, size_t i) {
     // program left when it last wrote.
     if (b.log().find(REBOOT_NOTICE) != std::string::npos) o.restarts.push_back(d.flag_at_last_write);
     o.flag_kept = d.flag_after == FLAG_SENTINEL;
-    for (const std::string& p : paths_to_read(c)) {
-        if (b.exists(i, p)) o.drive[p] = b.read(i, p);
-    }
+    read_drive(c, b.drive(i), o);
     return o;
 }
 

@@ -53,7 +53,7 @@ TEST(Images, HardDiskPartitionFromLba2048AndAFloppyForThePairs) {
     for (const auto& k : cases) {
         TempPc pc;
         DiskImage c = DiskImage::hard_disk(pc.folder() + "/hd.img", 2048, k.mb, k.type, k.fat_active);
-        ASSERT_NE(std::string::npos, run_tool({"minfo", "-i", c.volume_arg(), "::"}).out.find(std::string("disk type=\"") + k.disk_type))
+        ASSERT_NE(std::string::npos, mtools({"minfo", "-i", c.volume_arg(), "::"}).out.find(std::string("disk type=\"") + k.disk_type))
             << k.label;
         DiskImage a = DiskImage::floppy(pc.folder() + "/a.img");
         c.put("AUTOEXEC.BAT", "old\r\n");
@@ -73,7 +73,7 @@ TEST(Images, HardDiskPartitionFromLba2048AndAFloppyForThePairs) {
         EXPECT_EQ(SYS, c.read("CONFIG.SYS")) << k.label;
         EXPECT_FALSE(pc.exists("AUTOEXEC.BAT")) << k.label;  // the folder's C: is not the image's
         EXPECT_FALSE(bda_written(pc)) << k.label;
-        ToolRun fsck = c.fsck(pc.folder() + "/partition.img");
+        child::Ran fsck = c.fsck(pc.folder() + "/partition.img");
         EXPECT_EQ(0, fsck.status) << k.label << fsck.out;
     }
 }
@@ -152,7 +152,7 @@ TEST(Images, FilesThatCannotBeReadOrCut) {
                                         {"ZELKA/CON.BAT", BAT},
                                         {"ZELKA/CON.SYS", SYS}});
         if (c.config_is_folder) {
-            run_tool({"mmd", "-i", image.volume_arg(), "::/CONFIG.SYS"});
+            mtools({"mmd", "-i", image.volume_arg(), "::/CONFIG.SYS"});
         } else {
             image.put("CONFIG.SYS", "FILES=10\r\n");
         }
@@ -161,7 +161,7 @@ TEST(Images, FilesThatCannotBeReadOrCut) {
             std::istringstream flags(c.config_flags);
             for (std::string flag; flags >> flag;) argv.push_back(flag);
             argv.push_back("::/CONFIG.SYS");
-            ASSERT_EQ(0, run_tool(argv).status) << c.label;
+            ASSERT_EQ(0, mtools(argv).status) << c.label;
         }
         RunOptions o;
         o.args = c.args;
@@ -171,7 +171,7 @@ TEST(Images, FilesThatCannotBeReadOrCut) {
         EXPECT_EQ(expect::crlf(c.output), r.output) << c.label;
         if (c.config_is_folder) {
             // Still the empty folder it was.
-            ToolRun dir = run_tool({"mdir", "-a", "-i", image.volume_arg(), "::/CONFIG.SYS"});
+            child::Ran dir = mtools({"mdir", "-a", "-i", image.volume_arg(), "::/CONFIG.SYS"});
             EXPECT_NE(std::string::npos, dir.out.find("Directory for ::/CONFIG.SYS\n")) << dir.out;
             EXPECT_NE(std::string::npos, dir.out.find("        2 files ")) << dir.out;  // . and ..
         } else {
@@ -197,7 +197,7 @@ TEST(Images, NamesMatchWithoutRegardToCase) {
     EXPECT_EQ(expect::crlf(installs("NoBoot", "C:\\ZELKA") + expect::delay_line(0)), r.output);
     EXPECT_EQ(BAT, image.read("AUTOEXEC.BAT"));
     EXPECT_EQ(SYS, image.read("CONFIG.SYS"));
-    ToolRun root = run_tool({"mdir", "-a", "-b", "-i", image.volume_arg(), "::/"});
+    child::Ran root = mtools({"mdir", "-a", "-b", "-i", image.volume_arg(), "::/"});
     EXPECT_EQ(3u, static_cast<size_t>(std::count(root.out.begin(), root.out.end(), '\n'))) << root.out;
 }
 
@@ -299,7 +299,7 @@ TEST(Images, ABreakAtTheTerminalNeverCutsAWriteIntoTheImage) {
     EXPECT_EQ(expect::crlf(installs("NoBoot", "C:\\ZELKA")), r.output);
     EXPECT_EQ(BAT, image.read("AUTOEXEC.BAT"));
     EXPECT_EQ(SYS, image.read("CONFIG.SYS"));
-    ToolRun fsck = image.fsck(pc.folder() + "/volume.img");
+    child::Ran fsck = image.fsck(pc.folder() + "/volume.img");
     EXPECT_EQ(0, fsck.status) << fsck.out;
 }
 

@@ -8,7 +8,6 @@
 #include <signal.h>
 #include <string.h>
 #include <errno.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -21,6 +20,7 @@
 
 #include "disk_image.h"
 #include "pc_fixture.h"
+#include "tmpfs.h"
 
 namespace {
 
@@ -93,27 +93,6 @@ size_t room_before_copy(const std::string& output, int n) {
     return at;
 }
 
-// A tmpfs of its own mounted on a folder for a run, unmounted at the end.
-class SmallFs {
-public:
-    explicit SmallFs(const std::string& dir) : dir_(dir) {
-        ::mkdir(dir_.c_str(), 0755);
-        if (::mount("tmpfs", dir_.c_str(), "tmpfs", 0, "size=128k") != 0) {
-            problem_ = "cannot mount a tmpfs on " + dir_ + " (" + strerror(errno) + ")";
-            dir_.clear();
-        }
-    }
-    ~SmallFs() {
-        if (!dir_.empty()) ::umount2(dir_.c_str(), MNT_DETACH);
-    }
-    SmallFs(const SmallFs&) = delete;
-    SmallFs& operator=(const SmallFs&) = delete;
-    const std::string& problem() const { return problem_; }
-
-private:
-    std::string dir_, problem_;
-};
-
 const long TMPFS_BLOCK = 4096;
 const long FLOPPY_CLUSTER = 512;
 
@@ -123,7 +102,7 @@ class Drive {
 public:
     Drive(const RunCase& c, const std::vector<PcFile>& files, bool on_image, bool small_c = false) {
         if (small_c && !on_image) {
-            small_ = std::make_unique<SmallFs>(pc_.folder() + "/C");
+            small_ = std::make_unique<Tmpfs>(pc_.folder() + "/C", "128k");
             if (!small_->problem().empty()) return;
         }
         if (on_image) {
@@ -157,9 +136,7 @@ public:
     // permission, which the Linux build takes for it, root or not.
     std::string make_read_only(const std::string& path) const {
         if (image_) {
-            return run_tool({"mattrib", "-i", image_->volume_arg(), "+r", "::/" + path}).status == 0
-                       ? ""
-                       : "mattrib +r " + path + " failed";
+            return image_->set_attributes("+r", path) ? "" : "mattrib +r " + path + " failed";
         }
         return ::chmod(pc_.host_path(path).c_str(), 0444) == 0 ? "" : "cannot chmod " + path;
     }
@@ -179,8 +156,10 @@ public:
         o.ended = true;
         o.status = status;
         o.output = output;
-        for (const std::string& p : paths_to_read(c)) {
-            if (image_ ? image_->exists(p) : pc_.exists(p)) o.drive[p] = image_ ? image_->read(p) : pc_.read(p);
+        if (image_) {
+            read_drive(c, *image_, o);
+        } else {
+            read_drive(c, pc_, o);
         }
         struct stat st;
         if (::stat((pc_.folder() + "/BDA.BIN").c_str(), &st) == 0) o.restarts.push_back(pc_.reset_flag());
@@ -194,7 +173,7 @@ private:
     }
 
     TempPc pc_;
-    std::unique_ptr<SmallFs> small_;  // unmounted before pc_ goes
+    std::unique_ptr<Tmpfs> small_;  // unmounted before pc_ goes
     std::unique_ptr<DiskImage> image_;
 };
 

@@ -8,9 +8,7 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <string.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <memory>
@@ -18,6 +16,7 @@
 
 #include "cases.h"
 #include "pc_fixture.h"
+#include "tmpfs.h"
 
 namespace {
 
@@ -27,34 +26,13 @@ const std::string CONFIG = "C:\\CONFIG.SYS";
 const std::string OLD_SYS = "FILES=20\r\n";
 const std::string SYS = "FILES=30\r\n";
 
-// A tmpfs of size bytes on folder dir (C: by default, 128 KiB), unmounted
-// again at the end.
-class SmallDrive {
+// A tmpfs of size bytes on folder dir of the PC (C: by default, 128 KiB).
+class SmallDrive : public Tmpfs {
 public:
     explicit SmallDrive(const TempPc& pc, const std::string& dir = "C", const std::string& size = "128k")
-        : dir_(pc.folder() + "/" + dir) {
-        ::mkdir(dir_.c_str(), 0755);
-        mounted_ = ::mount("tmpfs", dir_.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
-        if (!mounted_) {
-            why_ = "cannot mount a tmpfs on " + dir + " (" + strerror(errno) + "); it needs root";
-        }
-    }
-    ~SmallDrive() {
-        if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
-    }
-    SmallDrive(const SmallDrive&) = delete;
-    SmallDrive& operator=(const SmallDrive&) = delete;
-    bool mounted() const { return mounted_; }
-    const std::string& dir() const { return dir_; }
-    const std::string& why() const { return why_; }
-    long free_blocks() const {
-        struct statvfs v;
-        return ::statvfs(dir_.c_str(), &v) == 0 ? static_cast<long>(v.f_bavail * v.f_frsize / BLOCK) : -1;
-    }
-
-private:
-    std::string dir_, why_;
-    bool mounted_ = false;
+        : Tmpfs(pc.folder() + "/" + dir, size) {}
+    const std::string& why() const { return problem(); }
+    long free_blocks() const { return static_cast<long>(free_bytes() / BLOCK); }
 };
 
 // Runs ZELKA BIG /NOBOOT /DELAY=0 and checks its whole output, its status

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "cases.h"
+#include "child.h"
 #include "pc_fixture.h"
 
 namespace {
@@ -79,37 +80,56 @@ struct RedirectedRun : TerminalRun {
     std::string redirected;  // what reached the file or pipe
 };
 
+// Starts the program with the terminal's slave side as its controlling
+// terminal and standard streams, then s.out as its standard output where
+// one is given.
+pid_t start_on_terminal(int master, int slave, child::Spec s) {
+    s.in_child = [master, slave] {
+        ::close(master);
+        if (::login_tty(slave) != 0) ::_exit(125);
+    };
+    return child::start(s);
+}
+
+child::Spec zelka_on(const TempPc& pc, const std::vector<std::string>& args) {
+    child::Spec s;
+    s.argv = {ZELKA_BINARY};
+    s.argv.insert(s.argv.end(), args.begin(), args.end());
+    s.dir = pc.host_path("");
+    s.in = s.out = s.err = child::KEEP;  // the terminal
+    s.env = {{"ZELKA_PC", pc.folder()}};
+    return s;
+}
+
 RedirectedRun run_on_terminal(const TempPc& pc, const TerminalOptions& o) {
     const std::string out_path = pc.folder() + "/stdout.txt";
     int pipefd[2] = {-1, -1};
-    if (o.stdout_to == Stdout::PIPE && ::pipe(pipefd) != 0) return RedirectedRun();
-    int master = -1;
-    pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
-    if (pid < 0) {
-        ADD_FAILURE() << "forkpty failed, no process to run the program in";
+    if (o.stdout_to == Stdout::PIPE && ::pipe2(pipefd, O_CLOEXEC) != 0) return RedirectedRun();
+    int master = -1, slave = -1;
+    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+        ADD_FAILURE() << "openpty failed, no terminal to run the program on";
         return RedirectedRun();
     }
-    if (pid == 0) {
-        termios t;
-        ::tcgetattr(0, &t);
-        t.c_oflag &= ~static_cast<tcflag_t>(OPOST);  // show the bytes as written
-        ::tcsetattr(0, TCSANOW, &t);
-        if (o.stdout_to == Stdout::FILE) ::dup2(::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666), 1);
-        if (o.stdout_to == Stdout::PIPE) ::dup2(pipefd[1], 1);
-        if (::chdir(pc.host_path("").c_str()) != 0) ::_exit(126);
-        ::setenv("ZELKA_PC", o.zelka_pc != nullptr ? o.zelka_pc : pc.folder().c_str(), 1);
-        if (o.zelka_pc != nullptr && *o.zelka_pc == 0) ::unsetenv("ZELKA_PC");
-        if (o.home != nullptr) ::setenv("HOME", o.home, 1);
-        ::unsetenv("BOOTDIR");
-        for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG", "LOCPATH"}) ::unsetenv(var);
-        for (const auto& v : o.locale) ::setenv(v.first, v.second, 1);
-        std::string program = ZELKA_BINARY;
-        std::vector<std::string> args = o.args;
-        std::vector<char*> argv{&program[0]};
-        for (std::string& a : args) argv.push_back(&a[0]);
-        argv.push_back(nullptr);
-        ::execv(program.c_str(), argv.data());
-        ::_exit(127);
+    termios t;
+    ::tcgetattr(slave, &t);
+    t.c_oflag &= ~static_cast<tcflag_t>(OPOST);  // show the bytes as written
+    ::tcsetattr(slave, TCSANOW, &t);
+    child::Spec s = zelka_on(pc, o.args);
+    int file = -1;
+    if (o.stdout_to == Stdout::FILE) s.out = file = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (o.stdout_to == Stdout::PIPE) s.out = pipefd[1];
+    s.env.clear();
+    if (o.zelka_pc == nullptr || *o.zelka_pc != 0) s.env.push_back({"ZELKA_PC", o.zelka_pc != nullptr ? o.zelka_pc : pc.folder()});
+    if (o.home != nullptr) s.env.push_back({"HOME", o.home});
+    s.unset = {"ZELKA_PC", "BOOTDIR", "LC_ALL", "LC_CTYPE", "LANG", "LOCPATH"};
+    for (const auto& v : o.locale) s.env.push_back({v.first, v.second});
+    const pid_t pid = start_on_terminal(master, slave, s);
+    ::close(slave);
+    if (file >= 0) ::close(file);
+    if (pid < 0) {
+        ::close(master);
+        ADD_FAILURE() << "fork failed, no process to run the program in";
+        return RedirectedRun();
     }
     if (pipefd[1] >= 0) ::close(pipefd[1]);
     RedirectedRun r;
@@ -119,10 +139,8 @@ RedirectedRun run_on_terminal(const TempPc& pc, const TerminalOptions& o) {
         if (::write(master, o.keys.data(), o.keys.size()) != static_cast<ssize_t>(o.keys.size())) return r;
     }
     read_screen(master, r.screen, "");
-    int wstatus = 0;
-    ::waitpid(pid, &wstatus, 0);
+    r.status = child::wait(pid);
     ::close(master);
-    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
     if (o.stdout_to == Stdout::FILE) r.redirected = read_host_file(out_path);
     if (pipefd[0] >= 0) {
         char buf[4096];
@@ -231,18 +249,9 @@ TEST(Terminal, TerminalSettingsAreRestored) {
         // The test keeps the terminal open, to read its settings once the run is over.
         const std::string before = settings_of(slave);
         // The signal goes to this child alone: the program runs in it, no shell in between.
-        pid_t pid = ::fork();
-        if (pid == 0) {
-            ::close(master);
-            if (::login_tty(::dup(slave)) != 0) ::_exit(125);
-            ::close(slave);
-            ::dup2(::open("/dev/null", O_WRONLY), 1);
-            if (::chdir(pc.host_path("").c_str()) != 0) ::_exit(126);
-            ::setenv("ZELKA_PC", pc.folder().c_str(), 1);
-            ::execl(ZELKA_BINARY, ZELKA_BINARY, "DOS", "/NOBOOT", "/PROMPT", "/DELAY=0",
-                    static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
+        child::Spec s = zelka_on(pc, {"DOS", "/NOBOOT", "/PROMPT", "/DELAY=0"});
+        s.out = child::NUL;
+        const pid_t pid = start_on_terminal(master, slave, s);
         if (pid <= 0) {
             ::close(master);
             ::close(slave);
@@ -254,11 +263,10 @@ TEST(Terminal, TerminalSettingsAreRestored) {
         } else {
             ::kill(pid, c.sig);
         }
-        int wstatus = 0;
-        ::waitpid(pid, &wstatus, 0);
+        const int status = child::wait(pid);
         std::string screen;
         drain_screen(master, screen);
-        EXPECT_EQ(c.status, WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1) << c.label;
+        EXPECT_EQ(c.status, status) << c.label;
         EXPECT_EQ(before, settings_of(slave)) << c.label;
         // The screen cleared, and nothing else on the terminal (the panel went to the file).
         EXPECT_EQ(CLEAR_SCREEN, screen) << c.label;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "disk_image.h"
+#include "test_files.h"
 #include "platform.h"
 
 namespace {
@@ -160,7 +161,7 @@ public:
         ::setenv("ZELKA_D", image.path().c_str(), 1);
         ::setenv("ZELKA_E", image.path().c_str(), 1);
     }
-    void TearDown() override { run_tool({"rm", "-rf", pc_folder}); }
+    void TearDown() override { testfiles::remove_tree(pc_folder); }
 };
 
 }  // namespace

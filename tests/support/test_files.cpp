@@ -1,15 +1,15 @@
 #include "test_files.h"
 
+#include "child.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <strings.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -74,39 +74,23 @@ std::string find_ignoring_case(const std::string& folder, const std::string& pat
 }
 
 std::string command_output(const std::string& command, bool* ok) {
-    std::string out;
-    FILE* p = ::popen(command.c_str(), "r");
-    if (p == nullptr) {
-        if (ok) *ok = false;
-        return out;
-    }
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    int status = ::pclose(p);
-    if (ok) *ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return out;
+    const child::Ran r = child::shell(command);
+    if (ok) *ok = r.status == 0;
+    return r.out;
 }
 
 pid_t spawn(const std::vector<std::string>& argv, const std::string& log, const std::string& dir,
             const std::vector<std::pair<std::string, std::string>>& env) {
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        int null = ::open("/dev/null", O_RDONLY);
-        ::dup2(null, 0);
-        ::dup2(out, 1);
-        ::dup2(out, 2);
-        ::setenv("SDL_VIDEODRIVER", "dummy", 1);
-        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-        for (const auto& v : env) ::setenv(v.first.c_str(), v.second.c_str(), 1);
-        if (::chdir(dir.c_str()) != 0) ::_exit(126);
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        ::execvp(args[0], args.data());
-        ::_exit(127);
-    }
+    child::Spec s;
+    s.argv = argv;
+    s.dir = dir;
+    s.env = {{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}};
+    s.env.insert(s.env.end(), env.begin(), env.end());
+    const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (out < 0) return -1;
+    s.out = s.err = out;
+    const pid_t pid = child::start(s);
+    ::close(out);
     return pid;
 }
 

@@ -24,12 +24,12 @@ void remove_tree(const std::string& path);
 // without regard to case, as DOS names are; "" when a part is missing.
 std::string find_ignoring_case(const std::string& folder, const std::string& path);
 // What a shell command writes to its standard output; *ok tells whether it
-// could run and ended with status 0.
+// could run and ended with status 0 (child.h runs it).
 std::string command_output(const std::string& command, bool* ok = nullptr);
 // Starts an emulator (argv[0] looked up in PATH) in folder dir, reading
 // nothing, its output into a log file, no window or sound, with the
-// variables env besides; returns its pid, or -1 when no process could be
-// made (never 0: that is the child's own value).
+// variables env besides: child::start's pid (child.h waits for it and
+// ends it).
 pid_t spawn(const std::vector<std::string>& argv, const std::string& log, const std::string& dir,
             const std::vector<std::pair<std::string, std::string>>& env = {});
 

@@ -7,15 +7,15 @@
 #ifndef ZELKA_TESTS_MACHINE_H
 #define ZELKA_TESTS_MACHINE_H
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cases.h"
 
-// RunCase::reset_flag of a run that never restarts the PC.
-const int NO_RESTART = -1;
 // What RUNCAP and BOOTCAP store in the reset-flag word before the program starts.
 const int FLAG_SENTINEL = 0x5A5A;
 
@@ -64,6 +64,17 @@ struct Outcome {
 // The paths of C: an outcome must hold for the check: the case's `after`
 // and `absent`.
 std::vector<std::string> paths_to_read(const RunCase& c);
+
+// Drive C: after the run into o.drive: each path the check of c reads that
+// the drive holds (a drive is anything with exists(path) and read(path):
+// a temporary PC, a disk image, a boot disk read back), found below folder
+// `below` of it ("BOOT/A3/") where a machine keeps the case's C: there.
+template <class Drive>
+void read_drive(const RunCase& c, const Drive& drive, Outcome& o, const std::string& below = "") {
+    for (const std::string& p : paths_to_read(c)) {
+        if (drive.exists(below + p)) o.drive[p] = drive.read(below + p);
+    }
+}
 
 // The check of an outcome against its case, for every machine.
 void check_outcome(const RunCase& c, const Outcome& o, Restart restart);
@@ -163,6 +174,21 @@ public:
     // with its wait_ms.
     virtual std::vector<Outcome> run_with_resident(const std::vector<const RunCase*>& batch,
                                                    const std::vector<std::string>& options) const;
+};
+
+// Outcomes of cases on machines, each case run once on each machine: the
+// first outcome asked of a machine for a case it has not run runs that
+// case in one batch with the others `with` names that it has not run
+// either, so that the machine shares out its boots among them.
+class Batches {
+public:
+    using RunBatch = std::function<std::vector<Outcome>(const Machine&, const std::vector<const RunCase*>&)>;
+    explicit Batches(RunBatch run) : run_(std::move(run)) {}
+    const Outcome& of(const Machine& m, const RunCase& c, const std::function<std::vector<const RunCase*>()>& with);
+
+private:
+    RunBatch run_;
+    std::map<std::pair<const Machine*, const RunCase*>, Outcome> done_;
 };
 
 // The machines of this test program (each program defines it).

@@ -1,11 +1,12 @@
 #include "pc_fixture.h"
 
+#include "child.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -73,64 +74,58 @@ RunResult run_zelka(const TempPc& pc, const RunOptions& o) {
     }
     int pipefd[2] = {-1, -1};
     if (o.stdout_pipe_closed) {
-        if (::pipe(pipefd) != 0) throw std::runtime_error("pipe");
+        if (::pipe2(pipefd, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
         ::close(pipefd[0]);  // no reader at all: every write meets a closed pipe
     }
-
-    pid_t pid = ::fork();
-    if (pid < 0) throw std::runtime_error("fork");
-    if (pid == 0) {
+    child::Spec s;
+    s.argv = {ZELKA_BINARY};
+    s.argv.insert(s.argv.end(), o.args.begin(), o.args.end());
+    s.dir = pc.host_path(o.cwd);
+    const int in = ::open(in_path.c_str(), O_RDONLY | O_CLOEXEC);
+    s.in = in;
+    std::vector<int> opened = {in};
+    auto file = [&opened](const std::string& path, int flags) {
+        opened.push_back(::open(path.c_str(), flags | O_CLOEXEC, 0666));
+        return opened.back();
+    };
+    if (o.stdout_fd >= 0) {
+        s.out = o.stdout_fd;
+    } else if (o.stdout_pipe_closed) {
+        s.out = pipefd[1];
+    } else if (!o.stdout_path.empty()) {
+        s.out = file(o.stdout_path, O_WRONLY);
+    } else {
+        s.out = file(out_path, O_WRONLY | O_CREAT | O_TRUNC);
+    }
+    if (o.stdout_fd >= 0) {
+        s.err = o.stdout_fd;
+    } else if (o.merged && o.stdout_path.empty() && !o.stdout_pipe_closed) {
+        s.err = s.out;
+    } else {
+        s.err = file(err_path, O_WRONLY | O_CREAT | O_TRUNC);
+    }
+    if (o.close_stdout) s.out = child::CLOSED;
+    s.clear_env = true;
+    s.env = {{"ZELKA_PC", o.zelka_pc.empty() ? pc.folder() : o.zelka_pc}};
+    s.env.insert(s.env.end(), o.env.begin(), o.env.end());
+    if (o.bootdir != nullptr) s.env.push_back({"BOOTDIR", o.bootdir});
+    const long size_limit = o.file_size_limit;
+    s.in_child = [size_limit] {
         ::setsid();  // no controlling terminal: the screen is not ours to clear
-        int in = ::open(in_path.c_str(), O_RDONLY);
-        ::dup2(in, 0);
-        int out;
-        if (o.stdout_fd >= 0) {
-            out = o.stdout_fd;
-        } else if (o.stdout_pipe_closed) {
-            out = pipefd[1];
-        } else if (!o.stdout_path.empty()) {
-            out = ::open(o.stdout_path.c_str(), O_WRONLY);
-        } else {
-            out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        }
-        ::dup2(out, 1);
-        int err;
-        if (o.stdout_fd >= 0) {
-            err = o.stdout_fd;
-        } else if (o.merged && o.stdout_path.empty() && !o.stdout_pipe_closed) {
-            err = out;
-        } else {
-            err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        }
-        ::dup2(err, 2);
-        if (o.close_stdout) ::close(1);
-        if (o.file_size_limit >= 0) {
+        if (size_limit >= 0) {
             // Ignored, the signal turns into a failed write (EFBIG), as a full disk would.
             ::signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit = {static_cast<rlim_t>(o.file_size_limit), static_cast<rlim_t>(o.file_size_limit)};
+            const rlimit limit = {static_cast<rlim_t>(size_limit), static_cast<rlim_t>(size_limit)};
             ::setrlimit(RLIMIT_FSIZE, &limit);
         }
-        std::string dir = pc.host_path(o.cwd);
-        if (::chdir(dir.c_str()) != 0) ::_exit(126);
-        ::clearenv();
-        ::setenv("ZELKA_PC", o.zelka_pc.empty() ? pc.folder().c_str() : o.zelka_pc.c_str(), 1);
-        for (const auto& v : o.env) ::setenv(v.first.c_str(), v.second.c_str(), 1);
-        if (o.bootdir != nullptr) ::setenv("BOOTDIR", o.bootdir, 1);
-        std::vector<char*> argv;
-        std::string program = ZELKA_BINARY;
-        argv.push_back(&program[0]);
-        std::vector<std::string> args = o.args;
-        for (std::string& a : args) argv.push_back(&a[0]);
-        argv.push_back(nullptr);
-        ::execv(program.c_str(), argv.data());
-        ::_exit(127);
-    }
+    };
+    const pid_t pid = child::start(s);
+    for (int fd : opened) ::close(fd);
     if (o.stdout_pipe_closed) ::close(pipefd[1]);
+    if (pid < 0) throw std::runtime_error("fork");
     if (o.while_running) o.while_running(pid);
-    int wstatus = 0;
-    ::waitpid(pid, &wstatus, 0);
     RunResult r;
-    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    r.status = child::wait(pid);
     if (o.merged) {
         r.output = read_host_file(out_path);
     } else {

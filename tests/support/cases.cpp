@@ -53,14 +53,7 @@ std::vector<PcFile> dos_installed() { return installed(DOS_BAT, DOS_SYS); }
 // Any run: drive C: before and after, the status and the whole output.
 RunCase run(const std::string& label, const std::vector<std::string>& args, const std::vector<PcFile>& files,
             int status, const std::string& output, const std::vector<PcFile>& after) {
-    RunCase r;
-    r.label = label;
-    r.args = args;
-    r.files = files;
-    r.status = status;
-    r.output = output;
-    r.after = after;
-    return r;
+    return RunCase(label).with_args(args).with_files(files).with_status(status).with_output(output).with_after(after);
 }
 
 // On the usual PC, ends with status 99 and leaves its files as they were.

@@ -15,16 +15,19 @@ struct PcFile {
     std::string bytes;
 };
 
-// One run and what it must do. Every field but the label, the arguments and
-// the files has a default, and the makers of cases.cpp fill in the rest of
-// a usual row, so that a row shows only what sets it apart; the with_*
-// functions set one more field and return the row.
-struct RunCase {
-    static constexpr int NO_RESTART = -1;
+// RunCase::reset_flag of a run that never restarts the PC.
+const int NO_RESTART = -1;
 
-    std::string label;
-    std::vector<std::string> args;      // argv[1..]; a DOS command tail quotes those with blanks
-    std::vector<PcFile> files;          // drive C: before the run
+// One run and what it must do. A row is made from its label, and the
+// with_* functions set each other field by its name and return the row;
+// every field has a default, and the makers of cases.cpp fill in the rest
+// of a usual row, so that a row shows only what sets it apart.
+struct RunCase {
+    explicit RunCase(std::string name) : label(std::move(name)) {}
+
+    std::string label;                  // names the row's tests
+    std::vector<std::string> args = {};  // argv[1..]; a DOS command tail quotes those with blanks
+    std::vector<PcFile> files = {};     // drive C: before the run
     const char* bootdir = nullptr;      // BOOTDIR, or nullptr when unset
     std::string cwd = "";               // current directory on C: ("" for the root)
     std::string input = "";             // standard input (keys); empty means end of input
@@ -41,12 +44,36 @@ struct RunCase {
     // FreeDOS.
     std::string dos = "";
 
+    RunCase& with_args(const std::vector<std::string>& values) {
+        args = values;
+        return *this;
+    }
+    RunCase& with_files(const std::vector<PcFile>& drive) {
+        files = drive;
+        return *this;
+    }
     RunCase& with_bootdir(const char* value) {
         bootdir = value;
         return *this;
     }
     RunCase& with_cwd(const std::string& dir) {
         cwd = dir;
+        return *this;
+    }
+    RunCase& with_input(const std::string& keys) {
+        input = keys;
+        return *this;
+    }
+    RunCase& with_status(int value) {
+        status = value;
+        return *this;
+    }
+    RunCase& with_output(const std::string& bytes) {
+        output = bytes;
+        return *this;
+    }
+    RunCase& with_after(const std::vector<PcFile>& drive) {
+        after = drive;
         return *this;
     }
     RunCase& with_absent(const std::vector<std::string>& paths) {

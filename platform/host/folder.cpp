@@ -1,31 +1,27 @@
-#include "pcfolder.h"
+// The folder drive: DOS paths mapped onto a drive folder, and its files.
+// The mapping's two memos (the paths mapped last, the folder listed last)
+// are this file's own, kept true by its own open for writing: the only
+// change a run makes to a folder.
+#include "folder.h"
 
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <stdint.h>
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include "images.h"
+#include "drive.h"
+#include "pathparts.h"
 
 namespace zelka {
 namespace host {
 
 namespace {
-
-// Appends n bytes of text to the path of length len; false when it does not fit.
-bool append(char* path, size_t& len, const char* text, size_t n) {
-    if (len + n + 1 > HOST_PATH) return false;
-    memcpy(path + len, text, n);
-    len += n;
-    path[len] = 0;
-    return true;
-}
 
 // pc + "/" + letter into folder; false when it does not fit.
 bool drive_path(const char* pc, char letter, char* folder) {
@@ -37,73 +33,6 @@ bool drive_path(const char* pc, char letter, char* folder) {
 bool is_folder(const char* path) {
     struct stat st;
     return ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-// The drive a DOS path names with its letter and colon (0 for A:), -1 for a
-// path without one; rest is what follows them.
-int drive_named(const char* dospath, const char** rest) {
-    *rest = dospath;
-    if (!is_letter(dospath[0]) || dospath[1] != ':') return -1;
-    *rest = dospath + 2;
-    return dospath[0] >= 'a' ? dospath[0] - 'a' : dospath[0] - 'A';
-}
-
-Position find_position() {
-    Position pos;
-    pos.drive = 2;  // C:\ unless the working directory lies on a drive
-    pos.dir[0] = 0;
-    // realpath writes up to PATH_MAX bytes.
-    char here[PATH_MAX], cwd[PATH_MAX], pc[PATH_MAX];
-    if (::getcwd(here, sizeof here) == nullptr || ::realpath(here, cwd) == nullptr ||
-        ::realpath(pc_folder(), pc) == nullptr) {
-        return pos;
-    }
-    for (int drive = 0; drive < 26; ++drive) {
-        char folder[HOST_PATH], root[PATH_MAX];
-        if (!drive_folder(drive, folder) || ::realpath(folder, root) == nullptr) continue;
-        size_t n = strlen(root);
-        if (strncmp(cwd, root, n) != 0 || (cwd[n] != 0 && cwd[n] != '/')) continue;
-        pos.drive = drive;
-        size_t out = 0;
-        for (const char* p = cwd[n] == 0 ? cwd + n : cwd + n + 1; *p != 0; ++p) {
-            char c = *p == '/' ? '\\' : *p;
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-            pos.dir[out++] = c;
-        }
-        pos.dir[out] = 0;
-        return pos;
-    }
-    return pos;
-}
-
-struct Part {
-    const char* text;
-    size_t len;
-};
-
-const size_t MAX_PARTS = HOST_PATH / 2;  // each part takes at least "/x"
-
-// Adds the parts of text, split at \ and /, to the path taken so far: empty
-// ones and "." are left out, ".." takes the last one back. False for a ".."
-// above the root, or for more parts than any host path holds.
-bool add_parts(const char* text, Part* parts, size_t& count) {
-    const char* p = text;
-    while (true) {
-        const char* start = p;
-        while (*p != 0 && *p != '\\' && *p != '/') ++p;
-        size_t n = static_cast<size_t>(p - start);
-        if (n == 2 && start[0] == '.' && start[1] == '.') {
-            if (count == 0) return false;  // never outside the drive folder
-            --count;
-        } else if (n > 0 && !(n == 1 && start[0] == '.')) {
-            if (count == MAX_PARTS) return false;
-            parts[count++] = Part{start, n};
-        }
-        if (*p == 0) return true;
-        ++p;
-    }
 }
 
 // The entries of the folder read last, for the names a run looks up there
@@ -268,63 +197,19 @@ void remember(const char* dospath, const char* hostpath, const Found& looked) {
     if (cached < CACHED_PATHS) ++cached;
 }
 
-}  // namespace
-
-const char* pc_folder() {
-    static char folder[HOST_PATH];
-    static bool known = false;
-    if (!known) {
-        known = true;
-        const char* pc = ::getenv("ZELKA_PC");
-        const char* home = ::getenv("HOME");
-        int n = pc != nullptr && *pc != 0 ? snprintf(folder, sizeof folder, "%s", pc)
-                                          : snprintf(folder, sizeof folder, "%s/.zelka-pc", home != nullptr ? home : ".");
-        if (n < 0 || static_cast<size_t>(n) >= sizeof folder) folder[0] = 0;
-    }
-    return folder;
-}
-
-bool drive_folder(int drive, char* folder) {
-    if (drive < 0 || drive >= 26 || is_image_drive(drive)) return false;
-    // Per drive: 0 not looked up yet, 1 none, else the letter of its folder.
-    static char letter_of[26];
-    const char* pc = pc_folder();
-    if (letter_of[drive] == 0) {
-        letter_of[drive] = 1;
-        const char letters[2] = {static_cast<char>('A' + drive), static_cast<char>('a' + drive)};
-        for (char letter : letters) {
-            if (drive_path(pc, letter, folder) && is_folder(folder)) {
-                letter_of[drive] = letter;
-                break;
-            }
-        }
-    }
-    return letter_of[drive] != 1 && drive_path(pc, letter_of[drive], folder);
-}
-
-const Position& current_position() {
-    static Position pos;
-    static bool known = false;
-    if (!known) {
-        pos = find_position();
-        known = true;
-    }
-    return pos;
-}
-
-bool map_dos_path(const char* dospath, char* hostpath, Found* found) {
+// Maps a DOS path to a host path (HOST_PATH bytes) inside its drive folder.
+// Components match the folder's entries without regard to case, the exact
+// name first; a missing one keeps the name as written. Fails for a drive
+// without a folder, a ".." above the root, or a host path too long for the
+// buffer. found tells what its look-up found there.
+bool map_dos_path(const char* dospath, int drive, const char* rest, char* hostpath, Found* found) {
     if (found != nullptr) found->known = false;
     if (mapped_before(dospath, hostpath, found)) return true;
     Found looked;
     looked.known = false;
-    const char* rest;
-    int drive = drive_named(dospath, &rest);
     const bool relative = rest[0] != '\\' && rest[0] != '/';
     const Position* pos = nullptr;
-    if (drive < 0 || relative) {
-        pos = &current_position();
-        if (drive < 0) drive = pos->drive;
-    }
+    if (relative) pos = &current_position();
     if (!drive_folder(drive, hostpath)) return false;
 
     static Part parts[MAX_PARTS];
@@ -357,12 +242,15 @@ bool map_dos_path(const char* dospath, char* hostpath, Found* found) {
     return true;
 }
 
+// What the mapping's look-up found at a file opened for writing no longer holds.
 void note_written(const char* hostpath) {
     for (int i = 0; i < cached; ++i) {
         if (strcmp(cache[i].host, hostpath) == 0) cache[i].looked.known = false;
     }
 }
 
+// A folder is read once per run: its entries read before a file the run
+// created there lack it.
 void note_created(const char* hostpath) {
     if (!listing.valid) return;
     const char* slash = strrchr(hostpath, '/');
@@ -378,31 +266,115 @@ void note_created(const char* hostpath) {
     listing.used += len;
 }
 
-ImagePath map_image_path(const char* dospath, const DriveImage** image, char* inner) {
-    if (!any_images()) return NOT_ON_IMAGE;
-    const char* rest;
-    int drive = drive_named(dospath, &rest);
-    if (drive < 0) drive = current_position().drive;
-    if (!is_image_drive(drive)) return NOT_ON_IMAGE;
-    *image = drive_image(drive);
-    if (*image == nullptr) return IMAGE_PATH_BAD;
-    // The working directory is never inside an image: a relative path
-    // starts at the image drive's root.
-    static Part parts[MAX_PARTS];
-    size_t count = 0;
-    if (!add_parts(rest, parts, count)) return IMAGE_PATH_BAD;
-    size_t len = 0;
-    if (!append(inner, len, "::", 2)) return IMAGE_PATH_BAD;
-    for (size_t i = 0; i < count; ++i) {
-        // mtools would take these as wildcards; DOS opens no such name.
-        for (size_t k = 0; k < parts[i].len; ++k) {
-            if (parts[i].text[k] == '*' || parts[i].text[k] == '?') return IMAGE_PATH_BAD;
-        }
-        if (!append(inner, len, "/", 1) || !append(inner, len, parts[i].text, parts[i].len)) return IMAGE_PATH_BAD;
+// The stat of a placed path: what placing it found, where it looked.
+bool stat_place(const Place& at, struct stat* st) {
+    if (at.found.known) {
+        if (at.found.exists) *st = at.found.st;
+        return at.found.exists;
     }
-    if (count == 0 && !append(inner, len, "/", 1)) return IMAGE_PATH_BAD;
-    return IMAGE_PATH_OK;
+    return ::stat(at.path, st) == 0;
 }
+
+int32_t size_of(const struct stat& st) {
+    return S_ISREG(st.st_mode) && st.st_size <= INT32_MAX ? static_cast<int32_t>(st.st_size) : -1;
+}
+
+bool place(const char* dospath, int letter, const char* rest, Place* at) {
+    return map_dos_path(dospath, letter, rest, at->path, &at->found);
+}
+
+// No O_CLOEXEC: the only programs the run starts are the mtools commands of
+// a disk image, to which an inherited descriptor does no harm, and musl
+// would spend a call on it. Opened before it is looked at, as DOS opens a
+// device and then asks what it is: without waiting (a FIFO would wait for a
+// writer), and kept only when it is a regular file (a device never ends).
+OpenedForReading open_read(const Place& at, int) {
+    OpenedForReading r;
+    r.size = -1;
+    // O_NOCTTY: a terminal opened here must not become the process's own.
+    r.fd = ::open(at.path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    if (r.fd >= 0 && (::fstat(r.fd, &r.st) != 0 || !S_ISREG(r.st.st_mode))) {
+        ::close(r.fd);
+        r.fd = -1;
+    }
+    return r;
+}
+
+// No write permission stands for DOS's read-only attribute, even for root.
+bool attributes(const Place& at, Attributes* a) {
+    struct stat st;
+    a->exists = stat_place(at, &st);
+    a->directory = a->exists && S_ISDIR(st.st_mode);
+    a->read_only = a->exists && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0;
+    a->hidden = a->system = false;
+    return true;
+}
+
+// A missing name is created exclusively, which tells whether the file is
+// new (a dangling symbolic link creates its target through the cut).
+int open_write(const Place& at, int, const Attributes& old) {
+    int fd = -1;
+    bool created = false;
+    if (!old.exists) {
+        fd = ::open(at.path, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, 0666);
+        if (fd < 0 && errno != EEXIST) return -1;
+        created = fd >= 0;
+    }
+    if (fd < 0) {
+        fd = ::open(at.path, O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY, 0666);
+        if (fd < 0) return -1;
+        created = !old.exists;
+    }
+    if (created) note_created(at.path);
+    note_written(at.path);
+    return fd;
+}
+
+bool close_write(int, bool ok) { return ok; }
+
+int32_t entry_size(const Place& at) {
+    struct stat st;
+    return stat_place(at, &st) ? size_of(st) : -1;
+}
+
+bool room(const Place& at, int32_t size) {
+    char hostpath[HOST_PATH];
+    memcpy(hostpath, at.path, strlen(at.path) + 1);
+    return room_in_folder(hostpath, at.found, size);
+}
+
+// A file is its device and inode.
+bool same_file(const OpenFileView& open, const Place& at) {
+    struct stat st;
+    return stat_place(at, &st) && st.st_dev == open.dev && st.st_ino == open.ino;
+}
+
+const char* own_config(int) { return own_config_of_pc_folder(); }
+
+bool usable(int, Refusal*) { return true; }
+
+}  // namespace
+
+bool drive_folder(int drive, char* folder) {
+    if (drive < 0 || drive >= 26) return false;
+    // Per drive: 0 not looked up yet, 1 none, else the letter of its folder.
+    static char letter_of[26];
+    const char* pc = pc_folder();
+    if (letter_of[drive] == 0) {
+        letter_of[drive] = 1;
+        const char letters[2] = {static_cast<char>('A' + drive), static_cast<char>('a' + drive)};
+        for (char letter : letters) {
+            if (drive_path(pc, letter, folder) && is_folder(folder)) {
+                letter_of[drive] = letter;
+                break;
+            }
+        }
+    }
+    return letter_of[drive] != 1 && drive_path(pc, letter_of[drive], folder);
+}
+
+const Drive folder_drive = {place, open_read, attributes, open_write, close_write, entry_size, room, same_file,
+                            own_config, usable};
 
 }  // namespace host
 }  // namespace zelka

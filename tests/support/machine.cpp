@@ -101,6 +101,21 @@ std::vector<Outcome> Machine::run_with_empty_drive(const std::vector<const RunCa
     return std::vector<Outcome>(batch.size(), o);
 }
 
+const Outcome& Batches::of(const Machine& m, const RunCase& c,
+                           const std::function<std::vector<const RunCase*>()>& with) {
+    auto found = done_.find({&m, &c});
+    if (found != done_.end()) return found->second;
+    std::vector<const RunCase*> batch = {&c};
+    for (const RunCase* other : with()) {
+        if (other != &c && !done_.count({&m, other})) batch.push_back(other);
+    }
+    const std::vector<Outcome> outcomes = run_(m, batch);
+    for (size_t i = 0; i < batch.size(); ++i) {
+        done_[{&m, batch[i]}] = i < outcomes.size() ? outcomes[i] : Outcome{"the machine gave no outcome"};
+    }
+    return done_.at({&m, &c});
+}
+
 std::vector<Outcome> Machine::run_with_read_only(const std::vector<const RunCase*>& batch,
                                                  const std::vector<std::string>&) const {
     Outcome o;

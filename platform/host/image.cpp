@@ -1,0 +1,496 @@
+#include "image.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "drive.h"
+#include "imagelock.h"
+#include "mbr.h"
+#include "mtools.h"
+#include "pathparts.h"
+
+namespace zelka {
+namespace host {
+
+namespace {
+
+const int DRIVES = 26;
+const int C_DRIVE = 2;
+
+// ---- Which drives are images ---------------------------------------------
+
+// Per drive: the name its image came from, or null for no image.
+struct Named {
+    bool known;
+    const char* file;      // the image file, or null
+    char variable[9];      // "ZELKA_C", "ZELKA_PC"
+};
+Named named[DRIVES];
+
+const Named& naming(int drive) {
+    Named& n = named[drive];
+    if (n.known) return n;
+    n.known = true;
+    char name[8] = {'Z', 'E', 'L', 'K', 'A', '_', static_cast<char>('A' + drive), 0};
+    const char* file = ::getenv(name);
+    if (file != nullptr && *file != 0) {
+        n.file = file;
+        memcpy(n.variable, name, sizeof name);
+        return n;
+    }
+    if (drive == C_DRIVE) {
+        // A PC named by ZELKA_PC that is a file and no folder is C:'s image.
+        const char* pc = ::getenv("ZELKA_PC");
+        if (pc != nullptr && *pc != 0 && pc_kind() == PC_OTHER) {
+            n.file = pc;
+            memcpy(n.variable, "ZELKA_PC", 9);
+        }
+    }
+    return n;
+}
+
+// ---- The image files -----------------------------------------------------
+
+// Why an image drive cannot be used.
+enum ImageFault { IMAGE_OK, IMAGE_UNREADABLE, IMAGE_NO_FAT };
+
+struct DriveImage {
+    char volume_arg[HOST_PATH + 24];  // mtools' -i argument: "PATH@@OFFSET"
+    Volume volume;
+    dev_t dev;                  // the file: two letters on one image are one disk
+    ino_t ino;
+};
+
+struct Opened {
+    bool known;
+    ImageFault fault;
+    int fd;  // kept open for the run: the lock lives as long as it
+    DriveImage image;
+};
+Opened opened[DRIVES];
+
+Opened& open_image(int drive) {
+    Opened& o = opened[drive];
+    if (o.known) return o;
+    o.known = true;
+    o.fd = -1;
+    const char* file = naming(drive).file;
+    if (strlen(file) >= HOST_PATH) {
+        o.fault = IMAGE_UNREADABLE;
+        return o;
+    }
+    // mtools would take an "@@" in the name for the offset it is given after it.
+    int fd = strstr(file, "@@") == nullptr ? ::open(file, O_RDONLY | O_CLOEXEC | O_NOCTTY) : -1;
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        if (fd >= 0) ::close(fd);
+        o.fault = IMAGE_UNREADABLE;
+        return o;
+    }
+    if (!find_volume(fd, &o.image.volume)) {
+        ::close(fd);
+        o.fault = IMAGE_NO_FAT;
+        return o;
+    }
+    o.image.dev = st.st_dev;
+    o.image.ino = st.st_ino;
+    snprintf(o.image.volume_arg, sizeof o.image.volume_arg, "%s@@%lld", file, o.image.volume.offset);
+    o.fd = fd;
+    o.fault = IMAGE_OK;
+    return o;
+}
+
+const DriveImage& image_of(int letter) { return opened[letter].image; }
+
+// ---- mtools' answers -----------------------------------------------------
+
+// What a look-up found at a path inside an image.
+struct ImageEntry {
+    bool exists;
+    bool directory;
+    int32_t size;     // bytes, for a file; -1 past 2 GiB
+};
+
+// The line of text starting at p, without its end.
+size_t line_length(const char* p) {
+    size_t n = 0;
+    while (p[n] != 0 && p[n] != '\n') ++n;
+    return n;
+}
+
+// The number before " bytes free" in a listing, its digits grouped by blanks.
+bool parse_free(const char* text, long long* free_bytes) {
+    const char* mark = nullptr;
+    for (const char* p = strstr(text, " bytes free"); p != nullptr; p = strstr(p + 1, " bytes free")) mark = p;
+    if (mark == nullptr) return false;
+    long long value = 0, scale = 1;
+    bool digits = false;
+    for (const char* p = mark - 1; p >= text && *p != '\n'; --p) {
+        if (*p == ' ') continue;
+        if (*p < '0' || *p > '9' || scale > 1000000000000000LL) return false;
+        value += (*p - '0') * scale;
+        scale *= 10;
+        digits = true;
+    }
+    *free_bytes = value;
+    return digits;
+}
+
+// mdir's answer for inner: "Directory for " naming inner itself lists a
+// folder; naming its parent, the one line below is the file's entry, with
+// its size from column 12 on.
+bool parse_entry(const char* text, const char* inner, ImageEntry* entry) {
+    const char* header = strstr(text, "Directory for ");
+    if (header == nullptr) return false;
+    const char* listed = header + 14;
+    const size_t n = line_length(listed);
+    entry->exists = true;
+    entry->size = -1;
+    if (strlen(inner) == n && memcmp(listed, inner, n) == 0) {
+        entry->directory = true;
+        return true;
+    }
+    entry->directory = false;
+    for (const char* line = listed + n; *line != 0; line += line_length(line)) {
+        if (*line == '\n') ++line;
+        const size_t len = line_length(line);
+        if (len == 0 || *line == ' ') continue;
+        if (len < 13) return false;
+        const char* p = line + 12;
+        while (*p == ' ') ++p;
+        if (strncmp(p, "<DIR>", 5) == 0) {
+            entry->directory = true;
+            return true;
+        }
+        long long size = 0;
+        if (*p < '0' || *p > '9') return false;
+        for (; *p >= '0' && *p <= '9' && size <= INT32_MAX; ++p) size = size * 10 + (*p - '0');
+        if (size > INT32_MAX) size = -1;  // past 2 GiB: no size the program takes
+        entry->size = static_cast<int32_t>(size);
+        return true;
+    }
+    return false;
+}
+
+MtoolsOutput output;  // one command at a time
+
+// The last look-up's answer, which stands until this run changes an image
+// (store below): a copy looks its destination up for the room, the open and
+// the same-file test.
+struct {
+    bool valid;
+    const DriveImage* image;
+    char inner[HOST_PATH];
+    ImageEntry entry;
+} last_lookup;
+
+// Looks up inner ("::/ZELKA/DOS.BAT") with mdir. With free_bytes, also the
+// free room of the volume (mdir then counts the free clusters); a missing
+// entry leaves it to the listing of its folder. False when mtools could not
+// tell (it failed to run, or the listing was not understood).
+bool lookup(const DriveImage& image, const char* inner, ImageEntry* entry, long long* free_bytes) {
+    auto& last = last_lookup;
+    if (free_bytes == nullptr && last.valid && last.image == &image && strcmp(last.inner, inner) == 0) {
+        *entry = last.entry;
+        return true;
+    }
+    last.valid = false;
+    const char* fast[] = {"mdir", "-a", "-f", "-i", image.volume_arg, inner, nullptr};
+    const char* counting[] = {"mdir", "-a", "-i", image.volume_arg, inner, nullptr};  // without -f: the free room too
+    int status = run_mtools(free_bytes != nullptr ? counting : fast, &output);
+    if (status == 1 && strstr(output.head, "Directory for ") == nullptr) {
+        entry->exists = false;  // mdir names a missing file on its standard error
+        entry->directory = false;
+        entry->size = -1;
+    } else if (status != 0 || !parse_entry(output.head, inner, entry) ||
+               (free_bytes != nullptr && !parse_free(output.tail, free_bytes))) {
+        return false;
+    }
+    const size_t n = strlen(inner) + 1;
+    if (n <= sizeof last.inner) {
+        last.valid = true;
+        last.image = &image;
+        memcpy(last.inner, inner, n);
+        last.entry = *entry;
+    }
+    return true;
+}
+
+// The free room of the volume, from the listing of the folder.
+bool free_room(const DriveImage& image, const char* folder, long long* free_bytes) {
+    const char* argv[] = {"mdir", "-a", "-i", image.volume_arg, folder, nullptr};
+    return run_mtools(argv, &output) == 0 && parse_free(output.tail, free_bytes);
+}
+
+// The attributes of an existing entry, from mattrib: read-only, hidden, system.
+bool read_attributes(const DriveImage& image, const char* inner, Attributes* a) {
+    const char* argv[] = {"mattrib", "-i", image.volume_arg, inner, nullptr};
+    if (run_mtools(argv, &output) != 0) return false;
+    const char* name = strstr(output.head, "::");
+    if (name == nullptr) return false;
+    a->read_only = a->hidden = a->system = false;
+    for (const char* p = output.head; p < name; ++p) {
+        if (*p == 'R') a->read_only = true;
+        if (*p == 'H') a->hidden = true;
+        if (*p == 'S') a->system = true;
+    }
+    return true;
+}
+
+// Copies the file inner out of the image into hostpath (an existing file, replaced).
+bool extract(const DriveImage& image, const char* inner, const char* hostpath) {
+    const char* argv[] = {"mcopy", "-n", "-i", image.volume_arg, inner, hostpath, nullptr};
+    return run_mtools(argv, nullptr) == 0;
+}
+
+// Copies the complete host file into the image as inner, replacing a file
+// there, and gives it back the hidden and system attributes it had.
+bool store(const DriveImage& image, const char* hostpath, const char* inner, bool hidden, bool system) {
+    last_lookup.valid = false;
+    const char* copy[] = {"mcopy", "-o", "-i", image.volume_arg, hostpath, inner, nullptr};
+    if (run_mtools(copy, nullptr) != 0) return false;
+    if (!hidden && !system) return true;
+    // mcopy makes a new entry: the attributes the file had, as a DOS cut keeps them.
+    const char* attrib[] = {"mattrib", "-i", image.volume_arg, hidden ? "+h" : "-h", system ? "+s" : "-s", inner, nullptr};
+    return run_mtools(attrib, nullptr) == 0;
+}
+
+// ---- The drive -----------------------------------------------------------
+// The image is changed only by mtools, and only with complete files: a
+// file opened for reading is first copied out of the image whole, a file
+// written goes to a temporary host file, copied into the image by one mcopy
+// at its close. A run stopped before that close leaves the image as it was.
+
+// Per handle: the file of the image it was opened for.
+struct ImageFile {
+    const DriveImage* image;
+    char inner[HOST_PATH];  // "::/ZELKA/DOS.BAT"
+    char temp[HOST_PATH];   // writing: the new file, complete at the close
+    bool hidden, system;    // writing: the attributes the old file had
+};
+ImageFile image_files[MAX_FILES];
+
+// DOS opens a device by these names in any folder, with any extension: no
+// file of the image is ever read or written under them.
+bool device_name(const char* inner) {
+    static const char* const devices[] = {"CON", "PRN", "AUX", "NUL", "COM1", "COM2", "COM3", "COM4",
+                                          "LPT1", "LPT2", "LPT3", "CLOCK$"};
+    const char* name = strrchr(inner, '/');
+    name = name != nullptr ? name + 1 : inner;
+    size_t n = 0;
+    while (name[n] != 0 && name[n] != '.') ++n;
+    for (const char* d : devices) {
+        if (strlen(d) == n && ::strncasecmp(name, d, n) == 0) return true;
+    }
+    return false;
+}
+
+// A new temporary host file, its name in temp; -1 when none can be made.
+int make_temp(char* temp) {
+    const char* dir = ::getenv("TMPDIR");
+    if (dir == nullptr || *dir == 0) dir = "/tmp";
+    int n = snprintf(temp, HOST_PATH, "%s/zelka-XXXXXX", dir);
+    if (n < 0 || static_cast<size_t>(n) >= HOST_PATH) return -1;
+    return ::mkstemp(temp);
+}
+
+void set_image_file(int slot, const DriveImage* image, const char* inner) {
+    ImageFile& f = image_files[slot];
+    f.image = image;
+    memcpy(f.inner, inner, strlen(inner) + 1);
+    f.temp[0] = 0;
+    f.hidden = f.system = false;
+}
+
+// The working directory is never inside an image: a relative path starts
+// at the image drive's root.
+bool place(const char*, int, const char* rest, Place* at) {
+    at->found.known = false;
+    static Part parts[MAX_PARTS];
+    size_t count = 0;
+    if (!add_parts(rest, parts, count)) return false;
+    char* inner = at->path;
+    size_t len = 0;
+    if (!append(inner, len, "::", 2)) return false;
+    for (size_t i = 0; i < count; ++i) {
+        // mtools would take these as wildcards; DOS opens no such name.
+        for (size_t k = 0; k < parts[i].len; ++k) {
+            if (parts[i].text[k] == '*' || parts[i].text[k] == '?') return false;
+        }
+        if (!append(inner, len, "/", 1) || !append(inner, len, parts[i].text, parts[i].len)) return false;
+    }
+    return count != 0 || append(inner, len, "/", 1);
+}
+
+OpenedForReading open_read(const Place& at, int slot) {
+    OpenedForReading r;
+    r.fd = -1;
+    r.size = -1;
+    const DriveImage& image = image_of(at.letter);
+    ImageEntry entry;
+    if (device_name(at.path) || !lookup(image, at.path, &entry, nullptr) || !entry.exists || entry.directory) {
+        return r;
+    }
+    char temp[HOST_PATH];
+    int fd = make_temp(temp);
+    if (fd < 0) return r;
+    ::close(fd);
+    // mcopy may put a new file in the name's place: opened after it.
+    fd = extract(image, at.path, temp) ? ::open(temp, O_RDONLY | O_NOCTTY) : -1;
+    ::unlink(temp);
+    if (fd < 0) return r;
+    if (::fstat(fd, &r.st) != 0 || !S_ISREG(r.st.st_mode)) {
+        ::close(fd);
+        return r;
+    }
+    r.fd = fd;
+    set_image_file(slot, &image, at.path);
+    return r;
+}
+
+bool attributes(const Place& at, Attributes* a) {
+    const DriveImage& image = image_of(at.letter);
+    ImageEntry entry;
+    if (device_name(at.path) || !lookup(image, at.path, &entry, nullptr)) return false;
+    a->exists = entry.exists;
+    a->directory = entry.directory;
+    a->read_only = a->hidden = a->system = false;
+    return !entry.exists || entry.directory || read_attributes(image, at.path, a);
+}
+
+// The checks a DOS cut makes were made on the entry in the image; a hidden
+// or system file stays so.
+int open_write(const Place& at, int slot, const Attributes& old) {
+    char temp[HOST_PATH];
+    int fd = make_temp(temp);
+    if (fd < 0) return -1;
+    set_image_file(slot, &image_of(at.letter), at.path);
+    ImageFile& f = image_files[slot];
+    memcpy(f.temp, temp, strlen(temp) + 1);
+    f.hidden = old.hidden;
+    f.system = old.system;
+    return fd;
+}
+
+// The new file, complete, into the image.
+bool close_write(int slot, bool ok) {
+    ImageFile& f = image_files[slot];
+    ok = ok && store(*f.image, f.temp, f.inner, f.hidden, f.system);
+    ::unlink(f.temp);
+    return ok;
+}
+
+int32_t entry_size(const Place& at) {
+    ImageEntry entry;
+    return lookup(image_of(at.letter), at.path, &entry, nullptr) && entry.exists && !entry.directory ? entry.size : -1;
+}
+
+// Its free clusters, with the clusters of the file now at the path counted
+// as free, as mtools counts them. Room that cannot be told is left to the
+// copy, as on a folder.
+bool room(const Place& at, int32_t size) {
+    if (size < 0) return true;
+    const DriveImage& image = image_of(at.letter);
+    ImageEntry entry;
+    long long free = 0;
+    if (!lookup(image, at.path, &entry, &free)) return true;
+    if (!entry.exists) {
+        // A new file: the free room from the listing of the folder that gets it.
+        char folder[HOST_PATH];
+        memcpy(folder, at.path, strlen(at.path) + 1);
+        char* slash = strrchr(folder, '/');
+        if (slash == nullptr) return true;
+        slash[slash == folder + 2 ? 1 : 0] = 0;  // "::/" stays the root
+        if (!free_room(image, folder, &free)) return true;
+    }
+    const long long unit = image.volume.cluster;
+    const long long need = (static_cast<long long>(size) + unit - 1) / unit * unit;
+    if (entry.exists && !entry.directory && entry.size > 0) free += (entry.size + unit - 1) / unit * unit;
+    return need <= free;
+}
+
+// A file of an image is known by the image and its path there, names equal
+// but for case being one name as on FAT.
+bool same_file(const OpenFileView& open, const Place& at) {
+    const ImageFile& f = image_files[open.slot];
+    const DriveImage& image = image_of(at.letter);
+    return image.dev == f.image->dev && image.ino == f.image->ino && image.volume.offset == f.image->volume.offset &&
+           ::strcasecmp(at.path, f.inner) == 0;
+}
+
+// A file (no folder) of that name in the image's root.
+bool in_root(const DriveImage& image, const char* inner) {
+    ImageEntry e;
+    return lookup(image, inner, &e, nullptr) && e.exists && !e.directory;
+}
+
+// The disk an emulator boots: its DOS is the one whose kernel file lies in
+// its root: KERNEL.SYS is FreeDOS's, DRBIO.SYS the DR-DOS family's since
+// 7.02. The older members of that family load from IBMBIO.COM, as PC DOS
+// does, and are taken for it.
+const char* own_config(int letter) {
+    const DriveImage& image = image_of(letter);
+    if (in_root(image, "::/KERNEL.SYS")) return "FDCONFIG.SYS";
+    if (in_root(image, "::/DRBIO.SYS")) return "DCONFIG.SYS";
+    return nullptr;
+}
+
+// Readable, a FAT volume to mtools, and not held by an emulator.
+bool usable(int letter, Refusal* why) {
+    why->text = nullptr;
+    why->file = naming(letter).file;
+    why->variable = naming(letter).variable;
+    why->detail[0] = 0;
+    why->tail = "\n";
+    const Opened& o = open_image(letter);
+    switch (o.fault) {
+        case IMAGE_UNREADABLE:
+            why->text = "zelka: cannot read the disk image ";
+            return false;
+        case IMAGE_NO_FAT:
+            why->text = "zelka: no FAT file system in the disk image ";
+            return false;
+        case IMAGE_OK:
+            break;
+    }
+    const char* argv[] = {"minfo", "-i", o.image.volume_arg, "::", nullptr};
+    const int status = run_mtools(argv, &output);
+    if (status == 127) {
+        why->text = "zelka: mtools (minfo, mdir, mcopy, mattrib) is needed for the disk image ";
+        return false;
+    }
+    if (status != 0) {
+        why->text = "zelka: mtools finds no FAT file system it can use in the disk image ";
+        snprintf(why->detail, sizeof why->detail, " at byte %lld", o.image.volume.offset);
+        return false;
+    }
+    // Two letters on one file: the first one's lock is this run's own.
+    for (int earlier = 0; earlier < letter; ++earlier) {
+        const Opened& e = opened[earlier];
+        if (e.known && e.fault == IMAGE_OK && e.image.dev == o.image.dev && e.image.ino == o.image.ino) return true;
+    }
+    if (locked_by_other(o.fd)) {
+        why->text = "zelka: the disk image ";
+        why->tail = " is in use: another program holds a lock on it, as a running emulator does; "
+                    "end that program, then run zelka again\n";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+const char* image_file(int letter) { return naming(letter).file; }
+
+bool image_opened(int letter) { return open_image(letter).fault == IMAGE_OK; }
+
+const Drive image_drive = {place, open_read, attributes, open_write, close_write, entry_size, room, same_file,
+                           own_config, usable};
+
+}  // namespace host
+}  // namespace zelka

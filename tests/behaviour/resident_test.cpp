@@ -70,6 +70,8 @@ const ResidentRow ROWS[] = {
     {"cmos_seconds_back_each_10_s", "/CMOS=182,-1", 10000, LATE_MS, true, true},
     {"cmos_clock_3_times_as_fast", "/CMOS=9,1", 5000, LATE_MS, true, true},
     {"cmos_clock_3_times_as_fast", "/CMOS=9,1", 10000, LATE_MS, true, true},
+    // The CMOS seconds and the BIOS ticks stopped: channel 0 alone ends it.
+    {"cmos_clock_and_bios_ticks_stopped", "/FREEZE", 5000, LATE_MS, true, false},
 };
 const size_t ROW_COUNT = sizeof ROWS / sizeof ROWS[0];
 

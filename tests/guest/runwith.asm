@@ -2,7 +2,7 @@
 ; calling program can make, for the boot tests and the DOSBox tests.
 ;
 ;   RUNWITH [/FAST] [/SWITCH] [/MODE] [/BIOS] [/SLOW] [/RELOADS=t,m] [/CMOS=t,s]
-;           [/HOLD] [/TIME] program [tail]
+;           [/FREEZE] [/HOLD] [/TIME] program [tail]
 ;
 ; What a music, mouse or clock program can do to timer channel 0 while the
 ; program runs (afterwards the BIOS rate and int 08h are put back):
@@ -34,6 +34,9 @@
 ;         s (from -9 to 9: -1 sets them back by one), modulo 60, the
 ;         minutes left as they are (a tick during an update tries again at
 ;         the next).
+; /FREEZE the CMOS clock's updates stopped (register B's SET bit) and no
+;         interrupt passed on to the BIOS: the CMOS seconds and the BIOS
+;         ticks stand still while the program runs, channel 0 runs on.
 ; And:
 ; /HOLD   C:\BOOT\HELD.DAT is created and 600 bytes are written to it through
 ;         a handle that stays open while the program runs (and is closed
@@ -81,6 +84,7 @@ bios_since: dw  0                       ; BIOS ticks since the last switch
 cmos_every: dw  0                       ; /CMOS: BIOS ticks between steps, 0 for none
 cmos_step: db   0                       ; seconds added at each step
 cmos_ticks: dw  0                       ; BIOS ticks since the last step
+freeze: db      0                       ; /FREEZE
 old_masks: dw   0
 saved_sp: dw    0
 params: dw      0                       ; environment: the parent's
@@ -100,6 +104,8 @@ number_end: db  13, 10
 tick:   push    ax
         inc     word [cs:beats]
         inc     word [cs:since]
+        cmp     byte [cs:freeze], 0
+        jne     frozen
         cmp     byte [cs:reload_mode], 0
         jne     reloads
         cmp     word [cs:cmos_every], 0
@@ -182,6 +188,12 @@ reloads:
         iret
 .bios:  pop     ax
         jmp     far [cs:old08]
+
+; int 08h under /FREEZE: only the end of interrupt. Entered with AX saved.
+frozen: mov     al, 20h
+        out     20h, al
+        pop     ax
+        iret
 
 ; int 08h under /CMOS: every cmos_every ticks the CMOS seconds moved by
 ; cmos_step, in BCD, modulo 60; then the tick to the BIOS. Entered with AX
@@ -278,6 +290,23 @@ cmos_write:
         out     71h, al
         ret
 
+; Under /FREEZE, register B's SET bit (the CMOS clock's updates stopped)
+; to AL's bit 7.
+cmos_freeze:
+        cmp     byte [freeze], 0
+        je      .none
+        mov     ah, al
+        cli
+        mov     al, 0Bh
+        out     70h, al
+        in      al, 71h
+        and     al, 7Fh
+        or      ah, al
+        mov     al, 0Bh
+        call    cmos_write
+        sti
+.none:  ret
+
 ; Low word of the BIOS tick count into AX.
 bios_ticks:
         push    es
@@ -361,7 +390,7 @@ start:
         je      .switch
         jmp     usage
 .cm:    cmp     ax, 'CM'
-        jne     usage
+        jne     .fr
         call    option_numbers
         jc      usage
         test    ax, ax
@@ -371,6 +400,10 @@ start:
         add     dx, 9
         cmp     dx, 18
         ja      usage
+        jmp     .switch
+.fr:    cmp     ax, 'FR'
+        jne     usage
+        mov     byte [freeze], 1
         jmp     .switch
 .program:
         mov     di, program
@@ -466,6 +499,8 @@ start:
         out     0A1h, al
         sti
 .no_timing:
+        mov     al, 80h                 ; /FREEZE: the SET bit on
+        call    cmos_freeze
         push    cs
         pop     es
         call    bios_ticks
@@ -516,6 +551,8 @@ start:
         int     21h                     ; int 21h AX=2570h: int 70h back
         pop     ds
 .timing_back:
+        xor     al, al                  ; /FREEZE: the SET bit off
+        call    cmos_freeze
         call    dos_hooked
         jz      .report
         push    ds
@@ -557,6 +594,7 @@ timer_hooked:
         or      al, [reload_mode]
         or      al, [cmos_every]
         or      al, [cmos_every + 1]
+        or      al, [freeze]
         ret
 dos_hooked:
         mov     al, [timing]
@@ -673,7 +711,7 @@ usage:  mov     dx, usage_text
 fail:   mov     ax, 4C01h
         int     21h                     ; int 21h AH=4Ch: end with 1
 usage_text: db  "usage: RUNWITH [/FAST] [/SWITCH] [/MODE] [/BIOS] [/SLOW] [/RELOADS=t,m] [/CMOS=t,s]"
-        db      " [/HOLD] [/TIME] program [tail]", 13, 10, "$"
+        db      " [/FREEZE] [/HOLD] [/TIME] program [tail]", 13, 10, "$"
 
         align   2
         times   512 db 0

@@ -74,7 +74,9 @@ endfunction()
 # The gtest filter of a group of the DOSBox suite's test program (tests/dos),
 # which runs on DOSBox and on DOSBox-X alike: a behaviour's (above), or
 #   Ending      shared cases that end by themselves (a few DOSBox starts)
-#   Restarting  shared cases that restart the PC (one DOSBox each)
+#   Restarting  shared cases that would restart the PC, refused by DOSBox's
+#               own DOS (one DOSBox each)
+#   EdrDos      the DR-DOS family's shared cases, EDRDOS.COM resident
 #   Floppy      shared cases that copy, with C: a FAT floppy image
 #   HardDisk    ... with C: a FAT hard-disk image
 #   Platform    DOS-only behaviour of the start-up and the backend
@@ -89,6 +91,8 @@ function(zelka_dos_group_filter group var)
     set(filter "${group}/Install.*/DOSBox_*")
   elseif(group STREQUAL Floppy OR group STREQUAL HardDisk)
     set(filter "Ending/Install.*/DOSBox${group}_*")
+  elseif(group STREQUAL EdrDos)
+    set(filter "*/Install.*/DOSBoxEdrDos*")
   else()
     set(filter "${group}*")
   endif()

@@ -24,7 +24,7 @@ def device_out(): return b"O"
 def keys(ks): return b"K" + bytes([len(ks)]) + bytes(ks)
 def brk(call): return b"B" + struct.pack("<H", call)
 def cut(n, ms): return b"C" + bytes([n]) + struct.pack("<H", ms)
-MS_DOS, FREEDOS, DR_DOS = 0, 1, 2
+MS_DOS, FREEDOS, DR_DOS, DOSBOX = 0, 1, 2, 3
 def runs(dos): return b"H" + bytes([dos])
 def room(drive, free): return b"R" + bytes([drive]) + struct.pack("<I", free)[:3]
 
@@ -180,6 +180,10 @@ seeds = {
     "freedos_fdconfig_with_a_break": NOBOOT + pair() + OLD + file("C:\\FDCONFIG.SYS", 60) + runs(FREEDOS) + brk(20),
     "freedos_probe_then_a_break": NOBOOT + pair() + OLD + runs(FREEDOS) + brk(22),
     "dr_dos_dconfig_refused": NOBOOT + pair() + OLD + file("C:\\DCONFIG.SYS", 20) + runs(DR_DOS),
+    "dosbox_restart_refused": args("DOS", "/DELAY=0") + pair() + OLD + runs(DOSBOX),
+    "dosbox_cold_refused_with_a_break": args("DOS", "/COLD") + pair() + OLD + runs(DOSBOX) + brk(20),
+    "dosbox_noboot_installs": NOBOOT + pair() + OLD + runs(DOSBOX),
+    "dosbox_refusal_cut": args("DOS") + pair() + OLD + runs(DOSBOX) + fault(ERR_SHORT_AFTER, 40),
     "dr_dos_refusal_cut": NOBOOT + pair() + OLD + file("C:\\DCONFIG.SYS", 20) + runs(DR_DOS) + fault(ERR_SHORT_AFTER, 40),
     "ms_dos_with_a_stray_fdconfig": NOBOOT + pair() + OLD + file("C:\\FDCONFIG.SYS", 60) + runs(MS_DOS),
 }

@@ -141,6 +141,12 @@ bool same_file(int handle, const char* path);
 // Cannot fail.
 const char* own_config_name();
 
+// True when the DOS that runs reads CONFIG.SYS and AUTOEXEC.BAT
+// when the PC starts again. False on the DOS built into DOSBox and DOSBox-X,
+// which takes its settings from DOSBox's own configuration at its next start
+// (a DOS that DOSBox boots from a disk reads them as on a PC). Cannot fail.
+bool dos_reads_startup_files();
+
 // ---- Memory ----------------------------------------------------------------
 
 // Short-lived work memory. Returns null when none is left: the DOS backend

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Runs ZELKA.COM inside DOSBox on a copy of the sample PC (build/dosbox-pc).
-#   bash scripts/dosbox.sh [ARGS...]        default: WIN /DELAY=2000
-# With a display, DOSBox opens its window and runs ZELKA there; the restart
-# ends DOSBox, or you type EXIT once ZELKA has ended; then the script prints
+#   bash scripts/dosbox.sh [ARGS...]        default: WIN /NOBOOT /DELAY=2000
+# DOSBox's own DOS never reads C:'s startup files when it starts again, so
+# ZELKA refuses to restart it (status 99) and /NOBOOT copies the pair
+# (scripts/qemu.sh shows a real restart, on FreeDOS).
+# With a display, DOSBox opens its window and runs ZELKA there; you type
+# EXIT once ZELKA has ended (a restart would end DOSBox); then the script prints
 # ZELKA's exit status and the resulting AUTOEXEC.BAT. Without one, with
 # HEADLESS=1, or when DOSBox cannot open its window there, it runs headless
 # and prints what ZELKA wrote, captured by the test suite's runner, its exit
@@ -25,7 +28,7 @@ if [ -z "${NO_BUILD:-}" ]; then
 fi
 
 args=("$@")
-[ ${#args[@]} -gt 0 ] || args=(WIN /DELAY=2000)
+[ ${#args[@]} -gt 0 ] || args=(WIN /NOBOOT /DELAY=2000)
 keys_given=${KEYS+set}
 
 root="$(cd "$build" && pwd)/dosbox-pc"

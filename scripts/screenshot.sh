@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes docs/zelka-dosbox.png, the picture at the top of the README: ZELKA WIN
-# /PROMPT in DOSBox's window on a virtual display (Xvfb), at the question
-# after both copies. Escape then aborts the restart and DOSBox is closed.
+# /NOBOOT /PROMPT in DOSBox's window on a virtual display (Xvfb), at the
+# question after both copies (DOSBox's own DOS is never restarted). Escape
+# then ends the run and DOSBox is closed.
 #   bash scripts/screenshot.sh [OUT.png]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,7 +27,7 @@ finish() {
 trap finish EXIT
 for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
 
-NO_BUILD=1 bash scripts/dosbox.sh WIN /PROMPT &
+NO_BUILD=1 bash scripts/dosbox.sh WIN /NOBOOT /PROMPT &
 run=$!
 window=$(timeout 30 xdotool search --sync --classname dosbox | head -n 1)
 

@@ -13,17 +13,22 @@ static bool complete_dir(Text& dir) {
     return text_ends_backslash(dir) || text_append(dir, "\\");
 }
 
+// "Copy file SOURCE to file DEST", in the announcement and in the failure block.
+static OutStream& copy_names(OutStream& o, const Text& source, const Text& dest) {
+    return o << CopyFile << source << CopyToFile << dest;
+}
+
 // A path that did not fit its text is never opened: opening a cut name
 // could write some other file.
 static void copy_one(const Text& dest, const Text& source, bool fits, const char* corrupted,
                      int32_t& cpycnt) {
-    cout << CopyFile << source << CopyToFile << dest << endl;
+    copy_names(cout, source, dest) << endl;
     cpycnt = fits ? fcopy(dest, source) : -1;
     if (cpycnt > 0) {
         cout << CopyCompleted << cpycnt << CopyBytes << endl;
         return;
     }
-    cerr << ErrorMarker << CopyFile << source << CopyToFile << dest << CopyFailed << corrupted
+    copy_names(error_report(), source, dest) << CopyFailed << corrupted
          << CopyCount << cpycnt << BootTerminated << endl;
     exit(99);
 }
@@ -36,8 +41,13 @@ void refuse_own_startup(const BootClass& Boot, Text& Dname) {
     const char* own = own_config_name();
     if (own != nullptr && text_copy(Dname, Boot.DestDir) && text_append(Dname, own) &&
         entry_size(Dname) >= 0) {
-        cerr << ErrorMarker << Dname << OwnFileReadInstead << Boot.DestDir << "CONFIG.SYS"
+        error_report() << Dname << OwnFileReadInstead << Boot.DestDir << "CONFIG.SYS"
              << OwnFileNotTaken << endl;
+        exit(99);
+    }
+    // DOSBox's own DOS: a restart starts it with DOSBox's settings, not the pair.
+    if (Boot.BootType != NOBOOT && !dos_reads_startup_files()) {
+        error_report() << NoPairAtNextStart << BootTerminated << endl;
         exit(99);
     }
 }

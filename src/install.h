@@ -11,8 +11,9 @@ namespace zelka {
 
 // Ends the program with status 99, after its message on standard error, when
 // the DOS reads a startup file of its own ahead of CONFIG.SYS and DestDir
-// (which ends in a backslash) holds one: the pair would not take effect.
-// Writes nothing into any file; Dname is its work text.
+// (which ends in a backslash) holds one, or when the run would restart a
+// DOS that reads no startup file at its next start: the pair would not take
+// effect. Writes nothing into any file; Dname is its work text.
 void refuse_own_startup(const BootClass& Boot, Text& Dname);
 
 // Completes BootDir and DestDir with a backslash, builds the paths, copies

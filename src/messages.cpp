@@ -10,9 +10,9 @@ const char PanelBootName[] = "\nBoot Name = ";
 const char PanelBootDir[] = "\nBoot Dir  = ";
 
 const char ErrorMarker[] = "** ERROR ** ";
-const char ErrorNameStart[] = "** ERROR ** Boot Name '";
+const char ErrorNameStart[] = "Boot Name '";
 const char ErrorNameEnd[] = "' exceeds maximum name length (8 chars)";
-const char ErrorQuote[] = "** ERROR ** '";
+const char ErrorQuote[] = "'";
 const char ErrorCommandEnd[] = "' is an invalid command";
 const char ErrorDirectoryEnd[] = "' is an invalid directory";
 const char ProgramHalted[] = "** PROGRAM HALTED **";
@@ -32,6 +32,9 @@ const char* const OwnFileNotTaken =
     "\n  The pair would not take effect at the next start."
     "\n  See OWN STARTUP FILES in README.TXT."
     "\n** BOOT TERMINATED **";
+const char NoPairAtNextStart[] =
+    "This DOS does not read the pair at its next start."
+    "\n  /NOBOOT copies without a restart.";
 
 const char ConfirmRequest[] = "\nHit [ESC] to ABORT BOOT, any other key to continue";
 const char DelayStart[] = "Boot Delay Time : ";

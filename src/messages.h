@@ -36,6 +36,9 @@ extern const char* const BootTerminated;
 // A DOS that reads a startup file of its own ahead of CONFIG.SYS.
 extern const char OwnFileReadInstead[];
 extern const char* const OwnFileNotTaken;  // ends in BootTerminated's text
+// A DOS that reads no startup file at its next start (DOSBox's own), where
+// the run would restart.
+extern const char NoPairAtNextStart[];
 
 // Confirmation, delay and restart.
 extern const char ConfirmRequest[];

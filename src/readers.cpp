@@ -38,7 +38,7 @@ void checkenv(BootClass& Boot) {
 }
 
 [[noreturn]] static void reject(const char* start, const char* s, const char* end) {
-    cerr << start << s << end << endl << ProgramHalted << endl;
+    error_report() << start << s << end << endl << ProgramHalted << endl;
     exit(99);
 }
 

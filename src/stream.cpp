@@ -1,6 +1,7 @@
 #include "stream.h"
 
 #include "clib.h"
+#include "messages.h"
 #include "platform.h"
 
 namespace zelka {
@@ -100,6 +101,8 @@ OutStream& flush(OutStream& o) {
     write_out(o);
     return o;
 }
+
+OutStream& error_report() { return cerr << ErrorMarker; }
 
 void flush_all() {
     write_out(cout);

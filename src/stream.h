@@ -42,6 +42,10 @@ OutStream& endl(OutStream& o);
 // Everything held is written out.
 OutStream& flush(OutStream& o);
 
+// Standard error with "** ERROR ** " written: where every error report
+// starts (one call in place of two at each report).
+OutStream& error_report();
+
 // Writes out what both streams hold (at the end of the program).
 void flush_all();
 

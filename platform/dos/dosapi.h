@@ -204,8 +204,10 @@ inline Result input_status(uint16_t handle) {
     return {static_cast<uint16_t>(ax & 0xFF), cf};
 }
 
-// int 21h AX=3000h: DOS version; BH is the OEM number (FDh on FreeDOS).
+// int 21h AX=3000h: DOS version; BH is the OEM number (FDh on FreeDOS, EEh
+// on the DR-DOS family: EDR-DOS, also where SETVER fakes the version).
 const uint8_t OEM_FREEDOS = 0xFD;
+const uint8_t OEM_DR_DOS = 0xEE;
 inline uint8_t oem_number() {
     uint16_t ax;
     uint8_t oem;
@@ -221,6 +223,15 @@ inline bool is_dr_dos() {
     bool cf;
     __asm__ volatile("stc\n\tint $0x21" : "=a"(ax), "=d"(dx), "=@ccc"(cf) : "a"(0x4452));
     return !cf;
+}
+
+// The first word of the handler that interrupt vector `number` points at,
+// read straight through the vector table (no DOS call).
+inline uint16_t handler_word(uint8_t number) {
+    uint16_t value;
+    __asm__ volatile("pushw %%es\n\tpushw $0\n\tpopw %%es\n\tlesw %%es:(%k1), %%bx\n\tmovw %%es:(%%bx), %0\n\tpopw %%es"
+                     : "=r"(value) : "r"(static_cast<uint32_t>(number) * 4) : "bx", "memory");
+    return value;
 }
 
 // int 21h AH=19h: current drive, 0 for A:.

@@ -1,8 +1,9 @@
 // Which DOS the PC folder's PC runs: DOS.TXT in the PC folder names it by
 // its first word, without regard to case: "FreeDOS" (reads FDCONFIG.SYS
-// ahead of CONFIG.SYS) or "DR-DOS" (the DR-DOS family, DCONFIG.SYS). A PC
-// folder without the file, or with any other first word in it, runs MS-DOS:
-// the sample PC has none. (A C: image's DOS is told by its kernel file,
+// ahead of CONFIG.SYS), "DR-DOS" (the DR-DOS family, DCONFIG.SYS) or
+// "DOSBox" (the DOS built into DOSBox, which reads no startup file of C:
+// when it starts again). A PC folder without the file, or with any other
+// first word in it, runs MS-DOS: the sample PC has none. (A C: image's DOS is told by its kernel file,
 // image.cpp.)
 #include <fcntl.h>
 #include <stdio.h>
@@ -26,25 +27,36 @@ bool same_word(const char* a, const char* b) {
     }
 }
 
-}  // namespace
-
-const char* own_config_of_pc_folder() {
+// The first word of DOS.TXT, up to a blank, a tab or the end of the line;
+// false without the file.
+bool dos_txt_word(char (&word)[16]) {
     char path[HOST_PATH];
     int n = snprintf(path, sizeof path, "%s/DOS.TXT", pc_folder());
-    if (n < 0 || static_cast<size_t>(n) >= sizeof path) return nullptr;
+    if (n < 0 || static_cast<size_t>(n) >= sizeof path) return false;
     int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    char word[16];
+    if (fd < 0) return false;
     ssize_t got = ::read(fd, word, sizeof word - 1);
     ::close(fd);
-    if (got < 0) return nullptr;
-    // The first word: up to a blank, a tab or the end of the line.
+    if (got < 0) return false;
     ssize_t len = 0;
     while (len < got && word[len] != ' ' && word[len] != '\t' && word[len] != '\r' && word[len] != '\n') ++len;
     word[len] = 0;
+    return true;
+}
+
+}  // namespace
+
+const char* own_config_of_pc_folder() {
+    char word[16];
+    if (!dos_txt_word(word)) return nullptr;
     if (same_word(word, "FREEDOS")) return "FDCONFIG.SYS";
     if (same_word(word, "DR-DOS")) return "DCONFIG.SYS";
     return nullptr;
+}
+
+bool pc_folder_runs_dosbox() {
+    char word[16];
+    return dos_txt_word(word) && same_word(word, "DOSBOX");
 }
 
 }  // namespace host

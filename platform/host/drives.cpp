@@ -149,4 +149,7 @@ const char* own_config_name() {
     return c != nullptr ? c->own_config(host::C_DRIVE) : nullptr;
 }
 
+// A C: image is a disk that some DOS boots, never DOSBox's own DOS.
+bool dos_reads_startup_files() { return host::c_is_image() || !host::pc_folder_runs_dosbox(); }
+
 }  // namespace zelka

@@ -23,6 +23,8 @@ bool room_in_folder(char* hostpath, const Found& found, int32_t size);
 // The file the DOS named by the PC folder's DOS.TXT reads ahead of
 // CONFIG.SYS, or null (dosname.cpp).
 const char* own_config_of_pc_folder();
+// True when DOS.TXT names DOSBox's own DOS (dosname.cpp).
+bool pc_folder_runs_dosbox();
 
 }  // namespace host
 }  // namespace zelka

@@ -22,16 +22,19 @@ const std::string BAT = "@ECHO OFF\r\nPROMPT $P$G\r\nPATH C:\\DOS\r\nREM " + std
                         "\r\nREM COPYMARK\r\nREM " + std::string(3000, '-') + "\r\n";
 const std::string SYS = "FILES=30\r\nBUFFERS=30\r\n";
 
-// The run a break comes into at `point`, and what it must leave.
+// The run a break comes into at `point`, and what it must leave. It would
+// restart, but where the DOS refuses that (DOSBox's own): /NOBOOT.
 RunCase scene(const Machine& m, BreakPoint point) {
+    const bool noboot = m.restart() == Restart::RefusedByDos;
     RunCase c = RunCase("a break")
-                    .with_args({"DOS", "/DELAY=0"})
+                    .with_args(noboot ? std::vector<std::string>{"DOS", "/DELAY=0", "/NOBOOT"}
+                                      : std::vector<std::string>{"DOS", "/DELAY=0"})
                     .with_files({{"AUTOEXEC.BAT", OLD_AUTOEXEC},
                                  {"CONFIG.SYS", OLD_CONFIG},
                                  {"ZELKA/DOS.BAT", BAT},
                                  {"ZELKA/DOS.SYS", SYS}})
                     .with_status(99)
-                    .with_output(panel("Warm", "DOS", "C:\\ZELKA"));
+                    .with_output(panel(noboot ? "NoBoot" : "Warm", "DOS", "C:\\ZELKA"));
     if (point == BreakPoint::BeforeTheCopies) {
         for (const PcFile& f : m.drive_for(c)) {
             if (f.path == "AUTOEXEC.BAT" || f.path == "CONFIG.SYS") c.after.push_back(f);
@@ -42,7 +45,7 @@ RunCase scene(const Machine& m, BreakPoint point) {
     c.output += copy_ok("C:\\ZELKA\\DOS.BAT", "C:\\AUTOEXEC.BAT", static_cast<long>(BAT.size())) +
                 copy_ok("C:\\ZELKA\\DOS.SYS", "C:\\CONFIG.SYS", static_cast<long>(SYS.size()));
     if (point == BreakPoint::DuringTheWait) {
-        c.args = {"DOS"};  // the default five seconds
+        c.args.erase(c.args.begin() + 1);  // the default five seconds
         c.output += delay_line(5);
     }
     c.output = crlf(c.output);

@@ -5,6 +5,8 @@
 // case that restarts the PC boots alone and ends at the restart.
 #include "boot_machine.h"
 
+#include <strings.h>
+
 #include <cstdlib>
 #include <memory>
 #include <sstream>
@@ -151,10 +153,22 @@ public:
         return missing.empty() ? "" : "cannot boot:" + missing;
     }
     Restart restart() const override { return Restart::Real; }
-    // FreeDOS's disks boot FreeDOS; of a user's disk (ZELKA_BOOT_DISK) the
-    // suite cannot tell which DOS it holds, so it runs only cases for any DOS.
-    std::string dos() const override { return user_boot_disk().empty() ? "FreeDOS" : ""; }
-    bool runs(const RunCase& c) const override { return !residents_only_ && holds_on(c, dos()); }
+    // FreeDOS's disks boot FreeDOS; a user's disk (ZELKA_BOOT_DISK) the DOS
+    // its root's files name, as ZELKA tells a disk image's: it runs that
+    // DOS's cases too, its own startup file's among them.
+    std::string dos() const override { return boot_dos_name(); }
+    // Not a case that lays out a file of the DOS's own (a user's disk's
+    // FDAUTO.BAT, say): BOOTCAP keeps those.
+    bool runs(const RunCase& c) const override {
+        if (residents_only_ || !holds_on(c, dos())) return false;
+        for (const PcFile& f : c.files) {
+            const std::string top = f.path.substr(0, f.path.find('/'));
+            for (const std::string& name : dos_root_names()) {
+                if (strcasecmp(top.c_str(), name.c_str()) == 0) return false;
+            }
+        }
+        return true;
+    }
 
     std::vector<Outcome> run(const std::vector<const RunCase*>& batch) const override {
         return run_boots(batch, false);

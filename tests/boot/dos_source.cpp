@@ -142,6 +142,15 @@ const std::vector<std::string>& dos_root_names() {
     return names;
 }
 
+std::string boot_dos_name() {
+    bool freedos = false, dr_dos = false;
+    for (const std::string& name : dos_root_names()) {
+        freedos = freedos || strcasecmp(name.c_str(), "KERNEL.SYS") == 0;
+        dr_dos = dr_dos || strcasecmp(name.c_str(), "DRBIO.SYS") == 0;
+    }
+    return freedos ? "FreeDOS" : dr_dos ? "DR-DOS" : "MS-DOS";
+}
+
 long dos_cluster_bytes() {
     const std::string disk = user_boot_disk();
     return disk.empty() ? FREEDOS_CLUSTER : read_layout(disk).cluster_bytes;

@@ -30,6 +30,11 @@ std::string user_boot_disk();
 // The names in C:\ that belong to the DOS (the user's disk's root but its
 // startup files, which mkdisk.sh leaves out): no case touches them.
 const std::vector<std::string>& dos_root_names();
+// The DOS the disks boot, as RunCase::dos names it and as ZELKA tells the
+// DOS of a disk image: "FreeDOS" with KERNEL.SYS in C:\, "DR-DOS" with
+// DRBIO.SYS, else "MS-DOS" (IO.SYS, or IBMBIO.COM as PC DOS and the DR-DOS
+// family before 7.02 have it).
+std::string boot_dos_name();
 // The cluster size of the disks the tests boot.
 long dos_cluster_bytes();
 

@@ -15,12 +15,13 @@ bash "$src/tests/boot/other_dos.sh" "$work/other.img" < /dev/null || { echo "FAI
 
 # A CTest tree of its own around the build's boot tests, so that this run's
 # logs stay apart from those of the run it is part of. The FreeDOS sample
-# PC of scripts/qemu.sh, the floppy extraction and FreeDOS's own startup
-# files (boot.<emulator>.freedos_*) do not use the disk.
+# PC of scripts/qemu.sh, the floppy extraction and DOSBox's boot of FreeDOS
+# from a floppy (boot.dosbox.*) do not use the disk. FreeDOS's own startup
+# files (boot.<emulator>.freedos_*) run on it: its DOS is FreeDOS.
 mkdir "$work/ctest"
 echo "subdirs(\"$build/tests/boot\")" > "$work/ctest/CTestTestfile.cmake"
 env -u ZELKA_FREEDOS ZELKA_BOOT_DISK="$work/other.img" \
-  ctest --test-dir "$work/ctest" -L boot -E 'boot\.qemu_script|boot\.freedos_files|boot\.[a-z]+\.freedos_' \
+  ctest --test-dir "$work/ctest" -L boot -E 'boot\.qemu_script|boot\.freedos_files|boot\.dosbox\.' \
   -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}" --output-on-failure < /dev/null > "$work/log" 2>&1
 status=$?
 cat "$work/log"

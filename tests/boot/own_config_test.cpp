@@ -1,8 +1,8 @@
 // FreeDOS reads C:\FDCONFIG.SYS ahead of CONFIG.SYS: a pair installed there
 // would not take effect, so ZELKA refuses and changes nothing. A
 // DCONFIG.SYS, which only the DR-DOS family reads, changes nothing on
-// FreeDOS. These disks are FreeDOS's own (ZELKA_FREEDOS), whatever
-// ZELKA_BOOT_DISK says: the layouts are FreeDOS's.
+// FreeDOS. The layouts are FreeDOS's: they run where the disks boot
+// FreeDOS, the suite's own (ZELKA_FREEDOS) or a user's (ZELKA_BOOT_DISK).
 //
 // The shared table's FreeDOS rows (tests/support/cases.cpp) run on these
 // machines too, in the boots of boot.<emulator>.cases; what these tests add
@@ -68,7 +68,7 @@ std::string zelka_com() {
 class OwnConfig : public ::testing::TestWithParam<Emulator> {
 protected:
     void SetUp() override {
-        if (!user_boot_disk().empty()) GTEST_SKIP() << "FreeDOS's own layouts: not on ZELKA_BOOT_DISK's DOS";
+        if (boot_dos_name() != "FreeDOS") GTEST_SKIP() << "FreeDOS's own layouts: ZELKA_BOOT_DISK's DOS is " << boot_dos_name();
         std::string missing = emulator_missing(GetParam());
         if (!missing.empty()) GTEST_SKIP() << "cannot boot:" << missing;
     }

@@ -138,7 +138,11 @@ struct BreakCase {
 // would put a file in its place), so the shell captures standard output and
 // the exit code. KEYSLEFT shows the BIOS keyboard buffer as ZELKA ends: the
 // 0000h word the BIOS stored after the Ctrl-Break must not be left for the
-// next program, even where nobody read the console after the break.
+// next program, even where nobody read the console after the break. Nor may
+// MS-DOS's console hold a ^C for the shell: CONBREAK /HELD asks it after
+// the run, as int 1Bh reaches its handler only while the question waits
+// (not after a key pressed through QEMU's monitor: a late Pause of that
+// Ctrl-Pause can hold the BIOS in its pause before the last program).
 TEST_P(Safety, ACtrlBreakEndsTheRunAndLeavesNoKey) {
     const std::string ASK = " DOS /NOBOOT /PROMPT /DELAY=3000";
     const BreakCase cases[] = {
@@ -148,6 +152,8 @@ TEST_P(Safety, ACtrlBreakEndsTheRunAndLeavesNoKey) {
         // the console after the break.
         {"as the question is written", "C:\\BOOT\\CONBREAK\n", "/B ABORT BOOT", false, ASK, prompt()},
         {"in the wait", "", "/T 18 /B Delay Time", false, " DOS /NOBOOT /DELAY=5000", delay_line(5)},
+        {"in the wait, MS-DOS's console", "C:\\BOOT\\CONBREAK\n", "/T 18 /B Delay Time", false,
+         " DOS /NOBOOT /DELAY=5000", delay_line(5)},
     };
     const bool qemu = GetParam() == Emulator::Qemu;
     for (const BreakCase& c : cases) {
@@ -160,7 +166,7 @@ TEST_P(Safety, ACtrlBreakEndsTheRunAndLeavesNoKey) {
                 "C:\\BOOT\\ZELKA.COM" + c.tail + " > C:\\BOOT\\R0.OUT\n"
                 "IF ERRORLEVEL 100 GOTO OTHER\nIF ERRORLEVEL 99 GOTO FAILED\n"
                 ":OTHER\nECHO other> C:\\BOOT\\R0.RC\nGOTO END\n"
-                ":FAILED\nECHO 99> C:\\BOOT\\R0.RC\n:END\n",
+                ":FAILED\nECHO 99> C:\\BOOT\\R0.RC\n:END\n" + std::string(press ? "" : "C:\\BOOT\\CONBREAK /HELD\n"),
                 BREAK_OFF_CONFIG);
         put_dos_pair(disk, PAIR_BAT, PAIR_SYS);
         BootOptions options;
@@ -171,7 +177,10 @@ TEST_P(Safety, ACtrlBreakEndsTheRunAndLeavesNoKey) {
         EXPECT_EQ("99\r\n", disk.read("BOOT/R0.RC")) << "the exit code";
         EXPECT_EQ(crlf(panel("NoBoot", "DOS", "C:\\ZELKA") + copies("DOS", PAIR_BAT) + c.output),
                   without_dos_break_echo(disk.read("BOOT/R0.OUT")));
-        EXPECT_EQ("KEYSLEFT\r\n", disk.read("BOOT/KEYS.OUT")) << "the keys left as ZELKA ended";
+        // KEYSLEFT's line as ZELKA ended, and as CONBREAK /HELD did.
+        EXPECT_EQ(press ? "KEYSLEFT\r\n" : "KEYSLEFT\r\nKEYSLEFT\r\n", disk.read("BOOT/KEYS.OUT"))
+            << "the keys left as ZELKA ended";
+        if (!press) EXPECT_EQ("held nothing\r\n", disk.read("BOOT/HELD.OUT")) << "what the console holds for the shell";
     }
 }
 

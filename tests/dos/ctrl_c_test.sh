@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Ctrl-C typed in DOSBox's window during the wait before a restart, the way a
-# user stops it: ZELKA ends with status 99, the PC is not restarted, and the
-# pair it had installed stays. A real key goes through DOSBox's keyboard
+# Ctrl-C typed in DOSBox's window during the wait, the way a user stops it:
+# ZELKA ends with status 99 at once, and the pair it had installed stays.
+# /NOBOOT, as DOSBox's own DOS refuses a restart. A real key goes through DOSBox's keyboard
 # emulation and the BIOS, which only a window (Xvfb) and xdotool can give.
 #   ctrl_c_test.sh ZELKA.COM
 set -u
@@ -28,7 +28,7 @@ crlf 'FILES=20' > "$root/c/CONFIG.SYS"
 crlf '@ECHO OFF' 'REM the new pair' > "$root/c/ZELKA/NEW.BAT"
 crlf 'FILES=30' > "$root/c/ZELKA/NEW.SYS"
 cp "$com" "$root/c/ZELKA.COM"
-crlf '@ECHO OFF' 'ZELKA NEW' 'IF ERRORLEVEL 100 GOTO OTHER' 'IF ERRORLEVEL 99 GOTO STOPPED' \
+crlf '@ECHO OFF' 'ZELKA NEW /NOBOOT' 'IF ERRORLEVEL 100 GOTO OTHER' 'IF ERRORLEVEL 99 GOTO STOPPED' \
      'ECHO below 99>C:\RC.TXT' 'EXIT' ':STOPPED' 'ECHO 99>C:\RC.TXT' 'EXIT' ':OTHER' 'ECHO above 99>C:\RC.TXT' \
      'EXIT' > "$root/c/RUN.BAT"
 printf '[sdl]\noutput=surface\n[cpu]\ncycles=max\n[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n[autoexec]\nmount c %s/c/\nc:\nRUN.BAT\n' \
@@ -68,15 +68,13 @@ xdotool windowactivate --sync "$window" >/dev/null 2>&1
 xdotool key ctrl+c
 # The key ends the wait at once, 4 s before its end, and DOSBox soon after:
 # a loaded machine can take seconds to close it, so it is given 4 s. A key
-# the wait missed would end it only with the restart below, which DOSBox
-# does not end on, and which the log shows.
+# the wait missed would end the run with status 0 after the wait.
 for _ in $(seq 40); do kill -0 "$dosbox_pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$dosbox_pid" 2>/dev/null && fail "the wait went on after the key"
 dosbox_pid=""
 
-grep -q "Reboot requested" "$root/dosbox.log" && fail "the PC was restarted"
 [ -f "$root/c/RC.TXT" ] || fail "ZELKA did not come back to the batch file"
 status=$(tr -d '\r\n ' < "$root/c/RC.TXT")
 [ "$status" = 99 ] || fail "exit status $status, not 99"
 cmp -s "$root/c/AUTOEXEC.BAT" "$root/c/ZELKA/NEW.BAT" || fail "AUTOEXEC.BAT is not the new pair's"
-echo "PASSED: Ctrl-C during the wait: status 99, no restart, the pair installed"
+echo "PASSED: Ctrl-C during the wait: status 99 at once, the pair installed"

@@ -65,21 +65,37 @@ const KeyPut KEYPUTS[] = {
     {"keyput_during_the_wait", BreakPoint::DuringTheWait, "/T 18 Delay Time"},
 };
 
+// DOSBox's own DOS with EDRDOS.COM resident: the DR-DOS family's answers to
+// the version calls, EDR-DOS's own, under SETVER (no AX=4452h), or with
+// IBM's OEM number (AX=4452h alone tells it).
+struct DrDos {
+    const char* name;     // in the machine's name
+    const char* command;  // run before each program
+};
+const DrDos NO_DR_DOS = {"", ""};
+const DrDos EDR_DOS = {"EdrDos", "Y:\\EDRDOS.COM"};
+const DrDos EDR_DOS_SETVER = {"EdrDosSetver", "Y:\\EDRDOS.COM /SETVER"};
+const DrDos DR_DOS_OEM0 = {"EdrDosOem0", "Y:\\EDRDOS.COM /OEM0"};
+
 class DosBoxMachine : public Machine {
 public:
-    explicit DosBoxMachine(Drive drive) : drive_(drive) {}
+    explicit DosBoxMachine(Drive drive, DrDos dr_dos = NO_DR_DOS) : drive_(drive), dr_dos_(dr_dos) {}
     // The same under DOSBox-X (tests/dosboxx/shim's dosbox first on the
     // PATH): the ctest tests' names and labels tell them apart.
-    std::string name() const override { return std::string("DOSBox") + drive_name(drive_); }
+    std::string name() const override { return std::string("DOSBox") + drive_name(drive_) + dr_dos_.name; }
     // DOSBox is what the dos suite is built for: without it each run fails
     // with the batch's problem, never skips.
     std::string missing() const override { return ""; }
-    Restart restart() const override { return Restart::Real; }
-    // DOSBox's DOS (and DOSBox-X's) says MS-DOS.
-    std::string dos() const override { return "MS-DOS"; }
+    // DOSBox's own DOS (and DOSBox-X's) reads no startup file of C: when it
+    // starts again: ZELKA refuses to restart it.
+    Restart restart() const override { return Restart::RefusedByDos; }
+    // It answers as MS-DOS does: the MS-DOS cases run too (holds_on). With
+    // EDRDOS.COM, the DR-DOS family's cases alone.
+    std::string dos() const override { return *dr_dos_.name != 0 ? "DR-DOS" : "DOSBox"; }
     // On an image, the cases that end by themselves and copy: there the
     // drive makes a difference.
     bool runs(const RunCase& c) const override {
+        if (*dr_dos_.name != 0) return c.dos == "DR-DOS";
         if (!holds_on(c, dos())) return false;
         return drive_ == Drive::Folder || (!restarts(c) && copies(c));
     }
@@ -102,6 +118,7 @@ public:
             }
             where.push_back({b, runs[b].size()});
             runs[b].push_back(run_of(*c, drive_));
+            if (*dr_dos_.command != 0) runs[b].back().commands = {dr_dos_.command};
         }
         std::vector<std::unique_ptr<DosBoxBatch>> made;
         std::vector<DosBoxBatch*> raw;
@@ -185,7 +202,7 @@ public:
     // The key comes as the program's standard input (DosRun::input), on the folder
     // only: the drive makes no difference to the question.
     std::vector<KeyWay> keys_at_the_question() const override {
-        if (drive_ != Drive::Folder) return {};
+        if (drive_ != Drive::Folder || *dr_dos_.name != 0) return {};
         return {{"standard_input"}};
     }
     Outcome run_key_at_the_question(const KeyWay&, const RunCase& scene) const override {
@@ -194,6 +211,7 @@ public:
 
     std::vector<BreakWay> breaks() const override {
         std::vector<BreakWay> ways;
+        if (*dr_dos_.name != 0) return ways;
         for (size_t k = 0; k < sizeof KEYPUTS / sizeof KEYPUTS[0]; ++k)
             ways.push_back({KEYPUTS[k].name, KEYPUTS[k].point, static_cast<int>(k)});
         return ways;
@@ -245,6 +263,7 @@ private:
     }
 
     Drive drive_;
+    DrDos dr_dos_;
 };
 
 }  // namespace
@@ -255,7 +274,10 @@ const Machine& dosbox_machine(Drive drive) {
 }
 
 const std::vector<const Machine*>& machines() {
+    static const DosBoxMachine edr_dos(Drive::Folder, EDR_DOS), edr_dos_setver(Drive::Folder, EDR_DOS_SETVER),
+        dr_dos_oem0(Drive::Folder, DR_DOS_OEM0);
     static const std::vector<const Machine*> all = {&dosbox_machine(Drive::Folder), &dosbox_machine(Drive::Floppy),
-                                                    &dosbox_machine(Drive::HardDisk)};
+                                                    &dosbox_machine(Drive::HardDisk), &edr_dos, &edr_dos_setver,
+                                                    &dr_dos_oem0};
     return all;
 }

@@ -41,10 +41,21 @@ for keys in y $'\e' -; do
   has_line "$out" "--- exit status $expected ---" "$label"
 done
 
+# Without arguments: WIN with /NOBOOT, as DOSBox's own DOS refuses a restart;
+# a restart asked for is refused, nothing changed.
+out=$(HEADLESS=1 run)
+has_line "$out" "--- ZELKA WIN /NOBOOT /DELAY=2000 (inside DOSBox) ---" "no arguments"
+has_line "$out" "--- exit status 0 ---" "no arguments"
+cmp -s "$build/dosbox-pc/C/AUTOEXEC.BAT" "$src/samples/pc/C/ZELKA/WIN.BAT" || bad "no arguments: WIN.BAT not installed"
+out=$(HEADLESS=1 run DOS /DELAY=0)
+has_line "$out" "** ERROR ** This DOS does not read the pair at its next start." "restart"
+has_line "$out" "  /NOBOOT copies without a restart." "restart"
+has_line "$out" "--- exit status 99 ---" "restart"
+cmp -s "$build/dosbox-pc/C/AUTOEXEC.BAT" "$src/samples/pc/C/AUTOEXEC.BAT" || bad "restart: AUTOEXEC.BAT changed"
+
 # In DOSBox's window (on a display of our own): once the window is closed the
 # script reports the status and the AUTOEXEC.BAT left, as headless runs do,
-# for a run that ends with 99 (closed by typing EXIT, as a user does) and for
-# one that restarts the PC, which ends DOSBox.
+# for a run that ends with 99 (closed by typing EXIT, as a user does).
 if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
   xdir=$(mktemp -d)
   Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$xdir/display" 2>/dev/null &
@@ -78,10 +89,6 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
   has_line "$out" "C:\\AUTOEXEC.BAT now:" "window, Escape"
   has_line "$out" "    REM Plain DOS: mouse, disk cache, command-line tools." "window, Escape"
 
-  out=$(HEADLESS= run DOS /DELAY=0)
-  has_line "$out" "--- DOSBox: Reboot requested, quitting now. ---" "window, restart"
-  has_line "$out" "C:\\AUTOEXEC.BAT now:" "window, restart"
-  has_line "$out" "    REM Plain DOS: mouse, disk cache, command-line tools." "window, restart"
   kill "$xvfb_pid"
   wait "$xvfb_pid" 2>/dev/null
   rm -rf "$xdir"

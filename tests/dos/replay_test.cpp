@@ -104,7 +104,7 @@ bool climbs_above_root(const mempc::Pc& pc, const std::string& path) {
 // Why a PC cannot be staged on both backends alike, or "" when it can.
 std::string unstageable(const mempc::Pc& pc, const ref::Run& want) {
     if (pc.used_faults()) return "injected faults or breaks";
-    if (pc.dos != mempc::MS_DOS) return "a DOS other than MS-DOS";  // DOSBox's says MS-DOS
+    if (pc.dos != mempc::DOSBOX) return "a DOS other than DOSBox's";
     if (pc.drive != 2 || pc.drives != (1u << 2)) return "drives other than C:";
     if (!dos_path(pc.cwd)) return "a current directory DOS cannot name";
     size_t bytes = 0;
@@ -145,7 +145,9 @@ std::vector<Replay> stageable_runs(std::map<std::string, int>& skipped) {
     std::vector<Replay> runs;
     for (const std::string& name : names) {
         const std::string data = testfiles::slurp(corpus + "/" + name);
-        const mempc::Pc pc = mempc::decode(reinterpret_cast<const uint8_t*>(data.data()), data.size());
+        mempc::Pc pc = mempc::decode(reinterpret_cast<const uint8_t*>(data.data()), data.size());
+        // DOSBox's own DOS answers as MS-DOS does, but refuses a restart.
+        if (pc.dos == mempc::MS_DOS) pc.dos = mempc::DOSBOX;
         Replay r{name, pc, ref::whole_run(pc, mempc::Arrival())};
         std::string why = unstageable(r.pc, r.want);
         if (why.empty()) {
@@ -193,6 +195,7 @@ struct Outcome {
 
 Outcome run_on_host(const Replay& r) {
     TempPc pc;
+    testfiles::spit(pc.folder() + "/DOS.TXT", "DOSBox\r\n");
     for (const auto& n : r.pc.nodes) {
         const std::string rel = slashes(n.first.substr(3));
         if (n.second.kind == mempc::DIR_NODE) {

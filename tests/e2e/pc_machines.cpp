@@ -183,8 +183,8 @@ public:
     std::string name() const override { return on_image_ ? "Image" : "Host"; }
     std::string missing() const override { return ""; }
     Restart restart() const override { return on_image_ ? Restart::Refused : Restart::Simulated; }
-    // No working directory lies inside an image.
-    bool runs(const RunCase& c) const override { return !on_image_ || c.cwd.empty(); }
+    // No working directory lies inside an image, nor DOSBox's own DOS.
+    bool runs(const RunCase& c) const override { return !on_image_ || (c.cwd.empty() && c.dos != "DOSBox"); }
 
     std::vector<Outcome> run(const std::vector<const RunCase*>& batch) const override {
         std::vector<Outcome> outcomes;

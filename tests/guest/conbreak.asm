@@ -14,8 +14,16 @@
 ; calls no other) and answers int 21h AH=07h as that driver does: the noted
 ; character first, else the next BIOS key, a 0000h word taken out and
 ; skipped, an extended key as 0 with its scan code noted for the next call.
-; Every other call goes straight to DOS. The tests read standard input only
-; from the keyboard while it is installed.
+; Every other call goes straight to DOS, but for AX=0D5Ch, which answers
+; the noted character in AL. The tests read standard input only from the
+; keyboard while it is installed.
+;
+; CONBREAK /HELD, run later, installs nothing: it asks int 21h AX=0D5Ch
+; and appends "held ^C" or "held nothing" to C:\BOOT\HELD.OUT, what the
+; console would hand the next program that reads it (the shell). Without
+; CONBREAK resident that call is DOS's disk reset, which leaves AL alone.
+; (AH=0Bh would ask DOS, which with a break noted calls int 23h and asks
+; whether to end the batch file.)
         org     100h
 %include "resident.inc"
         jmp     install
@@ -29,7 +37,11 @@ ctrl_break:
         iret
 
 hook:
-        cmp     ah, 07h
+        cmp     ax, 0D5Ch
+        jne     .read
+        mov     al, [cs:noted]
+        iret
+.read:  cmp     ah, 07h
         jne     .chain
         sti
 .wait:  mov     al, [cs:noted]
@@ -52,7 +64,26 @@ hook:
 
 resident_end:
 
+held_name:  db      "C:\BOOT\HELD.OUT", 0
+held_yes:   db      "held ^C", 13, 10
+held_no:    db      "held nothing", 13, 10
+held_end:
+
 install:
+        cmp     byte [80h], 0
+        je      .install
+        mov     ax, 0D5Ch
+        int     21h                     ; int 21h AX=0D5Ch: the noted character
+        mov     si, held_yes
+        mov     di, held_no
+        cmp     al, 3
+        je      .say
+        mov     si, held_no
+        mov     di, held_end
+.say:   append_to_file held_name, si, di, .end
+.end:   mov     ax, 4C00h
+        int     21h                     ; int 21h AH=4Ch: end
+.install:
         hook_vector 1Bh, old1b, ctrl_break
         hook_vector 21h, old21, hook
         stay_resident

@@ -239,6 +239,18 @@ std::vector<RunCase> make_cases() {
     c.push_back(run("MS-DOS with a stray FDCONFIG.SYS", nodelay, fdconfig, 0, installs + delay_line(0), dos).with_dos("MS-DOS"));
     c.push_back(run("FreeDOS, FDCONFIG.SYS a directory", nodelay, fdconfig_dir, 0, installs + delay_line(0), dos)
                     .with_dos("FreeDOS"));
+    c.push_back(run("MS-DOS with a stray DCONFIG.SYS switches", nodelay, dconfig, 0, installs + delay_line(0), dos)
+                    .with_dos("MS-DOS"));
+
+    // DOSBox's own DOS starts again with DOSBox's settings: a restart would
+    // leave the pair unread, /NOBOOT copies it (for a disk a DOS boots later).
+    c.push_back(halts("DOSBox's own DOS refuses a warm restart", {"DOS", "/DELAY=0"}, refused + dos_reads_no_pair())
+                    .with_dos("DOSBox"));
+    c.push_back(halts("DOSBox's own DOS refuses a cold restart before the question", {"DOS", "/COLD", "/PROMPT"},
+                      panel("Cold", "DOS", "C:\\ZELKA") + dos_reads_no_pair())
+                    .with_dos("DOSBox"));
+    c.back().input = "y";
+    c.push_back(installs_dos("DOSBox's own DOS copies with /NOBOOT", nodelay, installs + delay_line(0)).with_dos("DOSBox"));
 
     for (RunCase& rc : c) rc.output = crlf(rc.output);
     return c;

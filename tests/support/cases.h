@@ -38,10 +38,12 @@ struct RunCase {
     int reset_flag = NO_RESTART;        // NO_RESTART, 0x1234 warm or 0 cold
     // The DOS the PC runs, where the case depends on it: "" any DOS (no
     // startup file of a DOS's own in C:\), else "MS-DOS", "FreeDOS" (reads
-    // C:\FDCONFIG.SYS ahead of CONFIG.SYS) or "DR-DOS" (C:\DCONFIG.SYS). The
-    // simulated PC says it in DOS.TXT; a machine that boots a DOS runs the
-    // cases of its own (Machine::dos): DOSBox MS-DOS, FreeDOS's boot disks
-    // FreeDOS.
+    // C:\FDCONFIG.SYS ahead of CONFIG.SYS), "DR-DOS" (C:\DCONFIG.SYS) or
+    // "DOSBox" (DOSBox's own DOS, which answers as MS-DOS does but reads no
+    // startup file of C: when it starts again). The simulated PC says it in
+    // DOS.TXT; a machine that boots a DOS runs the cases of its own
+    // (Machine::dos): DOSBox "DOSBox" and the "MS-DOS" ones, FreeDOS's boot
+    // disks FreeDOS.
     std::string dos = "";
 
     RunCase& with_args(const std::vector<std::string>& values) {
@@ -94,7 +96,9 @@ const std::vector<RunCase>& run_cases();
 
 // Whether the case holds on a PC running `dos` ("" when the suite cannot
 // tell which DOS it boots): a case for any DOS holds everywhere.
-inline bool holds_on(const RunCase& c, const std::string& dos) { return c.dos.empty() || c.dos == dos; }
+inline bool holds_on(const RunCase& c, const std::string& dos) {
+    return c.dos.empty() || c.dos == dos || (dos == "DOSBox" && c.dos == "MS-DOS");
+}
 
 // Test output names a case by its label.
 inline void PrintTo(const RunCase& c, std::ostream* os) { *os << c.label; }

@@ -82,4 +82,10 @@ std::string own_startup(const std::string& file) {
            "** BOOT TERMINATED **\n";
 }
 
+std::string dos_reads_no_pair() {
+    return "** ERROR ** This DOS does not read the pair at its next start.\n"
+           "  /NOBOOT copies without a restart.\n"
+           "** BOOT TERMINATED **\n";
+}
+
 }  // namespace expect

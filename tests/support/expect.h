@@ -20,6 +20,8 @@ std::string command_error(const std::string& s);
 std::string directory_error(const std::string& s);
 // The refusal where the DOS reads `file` in C:\ ahead of CONFIG.SYS.
 std::string own_startup(const std::string& file);
+// The refusal of a restart on DOSBox's own DOS.
+std::string dos_reads_no_pair();
 }  // namespace expect
 
 #endif

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 
 namespace {
@@ -54,8 +55,36 @@ std::vector<std::string> paths_to_read(const RunCase& c) {
     return paths;
 }
 
-void check_outcome(const RunCase& c, const Outcome& o, Restart restart) {
+bool asks_a_restart(const RunCase& c) {
+    const size_t copies = c.output.find("\r\nCopy file ");
+    if (copies == std::string::npos) return false;
+    const std::string panel = c.output.substr(0, copies);
+    return panel.find("\r\nBoot Type = Warm\r\n") != std::string::npos ||
+           panel.find("\r\nBoot Type = Cold\r\n") != std::string::npos;
+}
+
+RunCase refused_restart(const RunCase& c) {
+    RunCase r = c;
+    r.label += ", refused";
+    r.status = 99;
+    r.reset_flag = NO_RESTART;
+    r.output = c.output.substr(0, c.output.find("\r\nCopy file ")) + expect::crlf(expect::dos_reads_no_pair());
+    r.after.clear();
+    r.absent.clear();
+    for (const std::string& p : paths_to_read(c)) {
+        auto before = std::find_if(c.files.begin(), c.files.end(), [&](const PcFile& f) { return f.path == p; });
+        if (before != c.files.end()) {
+            r.after.push_back(*before);
+        } else {
+            r.absent.push_back(p);
+        }
+    }
+    return r;
+}
+
+void check_outcome(const RunCase& given, const Outcome& o, Restart restart) {
     ASSERT_EQ("", o.problem) << o.log;
+    const RunCase& c = restart == Restart::RefusedByDos && asks_a_restart(given) ? refused_restart(given) : given;
     const bool refused = restarts(c) && restart == Restart::Refused;
     EXPECT_EQ(c.output + (refused ? IMAGE_NO_RESTART : ""), o.output);
     if (restarts(c) && restart == Restart::Real) {

@@ -35,7 +35,17 @@ enum class Restart {
     Real,       // the PC restarts: the program never returns
     Simulated,  // the Linux build sets the word in BDA.BIN, then returns with 0
     Refused,    // the Linux build on an image: no restart, a line saying so, then 0
+    // DOSBox's own DOS, which reads no startup file of C: when it starts
+    // again: the run is refused after the panel (99), nothing changed.
+    RefusedByDos,
 };
+
+// Whether the run reaches the copies with a restart to follow (Warm or
+// Cold on its panel): Restart::RefusedByDos refuses it after the panel.
+bool asks_a_restart(const RunCase& c);
+// The case as a machine with Restart::RefusedByDos runs it: the panel, the
+// refusal, status 99, drive C: as it was.
+RunCase refused_restart(const RunCase& c);
 
 // What the Linux build writes last where a run on a disk image would
 // restart the PC (Restart::Refused).
@@ -105,8 +115,8 @@ public:
     virtual std::string missing() const = 0;
     virtual Restart restart() const = 0;
     // The DOS the machine boots, as RunCase::dos names it: "" where it
-    // cannot tell (a user's disk), and then it runs only the cases that hold
-    // on any DOS. The Linux build plays whichever DOS a case names.
+    // cannot tell, and then it runs only the cases that hold on any DOS. The
+    // Linux build plays whichever DOS a case names.
     virtual std::string dos() const { return ""; }
     // Whether the machine runs the case at all (its DOS, its drive).
     virtual bool runs(const RunCase& c) const = 0;

@@ -502,6 +502,8 @@ const char* own_config_name() {
     return *name != 0 ? name : nullptr;
 }
 
+bool dos_reads_startup_files() { return the_pc.dos != mempc::DOSBOX; }
+
 bool same_file(int handle, const char* path) {
     mempc::tick('s', "same_file");
     mempc::Handle* h = mempc::find(handle, false);

@@ -25,8 +25,9 @@ namespace mempc {
 enum NodeKind { FILE_NODE = 0, DIR_NODE = 1, DEVICE_NODE = 2 };
 
 // The DOS a PC runs, and the startup file it reads in C:\ ahead of
-// CONFIG.SYS ("" for none).
-enum DosKind { MS_DOS = 0, FREEDOS = 1, DR_DOS = 2, DOS_KINDS = 3 };
+// CONFIG.SYS ("" for none). DOSBox's own DOS reads none of C:'s startup
+// files when it starts again.
+enum DosKind { MS_DOS = 0, FREEDOS = 1, DR_DOS = 2, DOSBOX = 3, DOS_KINDS = 4 };
 inline const char* own_config_of(int dos) {
     return dos == FREEDOS ? "FDCONFIG.SYS" : dos == DR_DOS ? "DCONFIG.SYS" : "";
 }

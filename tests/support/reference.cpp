@@ -198,6 +198,11 @@ Run whole_run(const mempc::Pc& pc, const mempc::Arrival& arrival) {
         say(true, expect::own_startup(own));
         return stop(99);
     }
+    // DOSBox's own DOS: a run that would restart is refused there too.
+    if (pc.dos == mempc::DOSBOX && s.type != 0) {
+        say(true, expect::dos_reads_no_pair());
+        return stop(99);
+    }
     // A break before the copies ends the run with nothing touched.
     if (arrival.happened && arrival.console_at <= run.console.size()) return stop(99);
     run.reached_copies = true;

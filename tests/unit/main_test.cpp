@@ -132,28 +132,52 @@ TEST_F(Main, EachCopyAsksForItsRoom) {
     EXPECT_EQ(std::vector<std::string>{"C:\\AUTOEXEC.BAT"}, rec().opened_for_writing);
 }
 
-// A DOS that reads FDCONFIG.SYS ahead of CONFIG.SYS, with one in C:\: the
-// refusal comes right after the panel, ahead of the break test (a break
-// pending then changes nothing of it), and no file is opened for writing
-// or read.
-TEST_F(Main, AnOwnStartupFileIsRefusedBeforeAnyFileIsTouched) {
-    const std::string refusal = expect::own_startup("FDCONFIG.SYS");
-    for (long break_at_call : {-1L, 1L}) {
-        SetUp();
-        pc().dos = mempc::FREEDOS;
-        pc().put("C:\\FDCONFIG.SYS", "FILES=20\r\n");
-        pc().break_at_call = break_at_call;
-        run({"DOS", "/DELAY=0"});
-        const std::string label = break_at_call < 0 ? "no break" : "a break before the panel";
-        EXPECT_TRUE(ended_) << label;
-        EXPECT_EQ((std::vector<std::string>{"catch_breaks", "clrscr", "write 1", "write 2", "end 99"}), steps()) << label;
-        EXPECT_EQ(99, rec().status) << label;
-        EXPECT_EQ(expect::crlf(expect::panel("Warm", "DOS", "C:\\ZELKA")), rec().out) << label;
-        EXPECT_EQ(expect::crlf(refusal), rec().err) << label;
-        EXPECT_TRUE(rec().read_sizes.empty()) << label;
-        EXPECT_EQ(0, rec().open_handles) << label;
-        EXPECT_EQ(NO_FILE, file("C:\\AUTOEXEC.BAT")) << label;
+// A DOS that reads FDCONFIG.SYS ahead of CONFIG.SYS, with one in C:\, and
+// a restart on DOSBox's own DOS, which reads no startup file of C: when it
+// starts again: the refusal comes right after the panel, ahead of the break
+// test (a break pending then changes nothing of it), and no file is opened
+// for writing or read.
+TEST_F(Main, ARunWhosePairWouldNotBeReadIsRefusedBeforeAnyFileIsTouched) {
+    struct Row {
+        const char* label;
+        int dos;
+        std::vector<std::string> args;
+        const char* kind;
+        std::string refusal;
+    };
+    const Row rows[] = {
+        {"FreeDOS, FDCONFIG.SYS in C:\\", mempc::FREEDOS, {"DOS", "/DELAY=0"}, "Warm", expect::own_startup("FDCONFIG.SYS")},
+        {"DOSBox, a warm restart", mempc::DOSBOX, {"DOS", "/DELAY=0"}, "Warm", expect::dos_reads_no_pair()},
+        {"DOSBox, a cold restart", mempc::DOSBOX, {"DOS", "/COLD"}, "Cold", expect::dos_reads_no_pair()},
+    };
+    for (const Row& row : rows) {
+        for (long break_at_call : {-1L, 1L}) {
+            SetUp();
+            pc().dos = row.dos;
+            pc().put("C:\\FDCONFIG.SYS", "FILES=20\r\n");
+            pc().break_at_call = break_at_call;
+            run(row.args);
+            const std::string label = std::string(row.label) + (break_at_call < 0 ? ", no break" : ", a break before the panel");
+            EXPECT_TRUE(ended_) << label;
+            EXPECT_EQ((std::vector<std::string>{"catch_breaks", "clrscr", "write 1", "write 2", "end 99"}), steps()) << label;
+            EXPECT_EQ(99, rec().status) << label;
+            EXPECT_EQ(expect::crlf(expect::panel(row.kind, "DOS", "C:\\ZELKA")), rec().out) << label;
+            EXPECT_EQ(expect::crlf(row.refusal), rec().err) << label;
+            EXPECT_TRUE(rec().read_sizes.empty()) << label;
+            EXPECT_EQ(0, rec().open_handles) << label;
+            EXPECT_EQ(NO_FILE, file("C:\\AUTOEXEC.BAT")) << label;
+        }
     }
+}
+
+// DOSBox's own DOS without a restart: /NOBOOT copies as on any DOS.
+TEST_F(Main, NoBootOnDosBoxsOwnDosCopies) {
+    pc().dos = mempc::DOSBOX;
+    run({"DOS", "/NOBOOT", "/DELAY=0"});
+    EXPECT_TRUE(ended_);
+    EXPECT_EQ(0, rec().status);
+    EXPECT_EQ("", rec().err);
+    EXPECT_EQ(BAT, file("C:\\AUTOEXEC.BAT"));
 }
 
 }  // namespace

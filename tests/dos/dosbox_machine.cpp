@@ -164,9 +164,9 @@ public:
         return outcomes;
     }
 
-    // DOS's attribute on an image, set by mattrib; a host folder has none
-    // (and root writes any host file).
-    bool makes_read_only() const override { return drive_ != Drive::Folder; }
+    // DOS's attribute on an image, set by mattrib, under DOSBox's own DOS;
+    // a host folder has none (and root writes any host file).
+    bool makes_read_only() const override { return drive_ != Drive::Folder && *dr_dos_.name == 0; }
     std::vector<Outcome> run_with_read_only(const std::vector<const RunCase*>& batch,
                                             const std::vector<std::string>& paths) const override {
         std::vector<DosRun> runs;
@@ -178,12 +178,13 @@ public:
         return run_batch(batch, runs);
     }
 
-    // On the folder only: the drive makes no difference to the wait. Timed
+    // On the folder only, under DOSBox's own DOS: neither the drive nor the
+    // DOS makes a difference to the wait. Timed
     // by RUNWITH /TIME's count of the CMOS clock's periodic interrupt,
     // which DOSBox raises on its own time, as it runs channel 0; with a
     // fixed number of instructions a millisecond, so that a busy host
     // slows every guest clock alike but for the CMOS time.
-    bool runs_residents() const override { return drive_ == Drive::Folder; }
+    bool runs_residents() const override { return drive_ == Drive::Folder && *dr_dos_.name == 0; }
     // DOSBox reads the CMOS time from the host's clock and drops writes to it.
     bool sets_cmos_time() const override { return false; }
     std::vector<Outcome> run_with_resident(const std::vector<const RunCase*>& batch,

@@ -43,7 +43,10 @@ if(ZELKA_FUZZ)
   target_compile_options(zelka_fuzz_main PRIVATE ${ZELKA_PROGRAM_FLAGS}
     -fsanitize=fuzzer-no-link ${ZELKA_FUZZ_SANITIZERS})
 
+  # The one list of the targets; fuzz/run.sh reads it from the build tree.
   set(ZELKA_FUZZ_TARGETS checkargs checkenv fullpath trim delayvalue run)
+  string(REPLACE ";" " " targets_line "${ZELKA_FUZZ_TARGETS}")
+  file(WRITE ${CMAKE_BINARY_DIR}/fuzz_targets.txt "${targets_line}\n")
   add_custom_target(fuzzers)
   foreach(t ${ZELKA_FUZZ_TARGETS})
     add_executable(fuzz_${t} ${ZELKA_FUZZ_DIR}/fuzz_${t}.cpp)

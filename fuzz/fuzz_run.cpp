@@ -41,7 +41,9 @@ bool same_node(const std::map<std::string, Node>& a, const std::map<std::string,
 
 // A copy the file calls show as complete: the source read to its end and
 // the destination written whole and closed, or found to be the source itself.
-bool complete(const mempc::Pc& pc, const mempc::SeenCopy& c, const std::string& dest) {
+bool complete(const mempc::Pc& pc, const mempc::SeenCopy& c, const std::string& name) {
+    auto link = pc.links.find(name);  // a link's name is its file's
+    const std::string& dest = link != pc.links.end() ? link->second : name;
     auto src = pc.nodes.find(c.source);
     auto now = mempc::machine().nodes.find(dest);
     if (src == pc.nodes.end() || now == mempc::machine().nodes.end() || !c.source_read_through) return false;
@@ -63,7 +65,9 @@ void check_completed_lines(const mempc::Pc& pc, const Record& r) {
         long count = atol(r.console.substr(at + done.size(), end - at - done.size()).c_str());
         FUZZ_CHECK(k < 2 && k < r.copies.size());
         const mempc::SeenCopy& c = r.copies[k];
-        FUZZ_CHECK(complete(pc, c, DESTS[k]));
+        // AUTOEXEC.BAT found changed once CONFIG.SYS was written says so in its failure block.
+        const bool disowned = k == 0 && r.console.find("AUTOEXEC.BAT MAY BE CORRUPTED") != std::string::npos;
+        FUZZ_CHECK(disowned || complete(pc, c, DESTS[k]));
         FUZZ_CHECK(count == static_cast<long>(pc.nodes.at(c.source).bytes.size()));
     }
 }
@@ -79,7 +83,8 @@ void check_ending(const mempc::Pc& pc, const Record& r, const ref::Run& want) {
     FUZZ_CHECK(r.breaks_caught_first);
     // The screen is blank before the first byte.
     FUZZ_CHECK(r.console_at_clear == 0);
-    bool both_done = r.copies.size() == 2 && complete(pc, r.copies[0], DESTS[0]) &&
+    // The two copies, then AUTOEXEC.BAT read again.
+    bool both_done = r.copies.size() == 3 && complete(pc, r.copies[0], DESTS[0]) &&
                      complete(pc, r.copies[1], DESTS[1]);
     bool aborted = (r.arrival.happened && !r.arrival.ending) ||
                    (!r.keys_returned.empty() && r.keys_returned[0] == 27);
@@ -132,8 +137,12 @@ void check_files(const mempc::Pc& pc, const Record& r, const ref::Run& want) {
         for (const std::string& k : r.opened_for_writing) FUZZ_CHECK(k != DESTS[i]);
     }
     // A source's bytes are never lost, whatever the same-file test says: a
-    // source is a startup file only when it is copied onto itself.
-    for (const mempc::SeenCopy& c : r.copies) FUZZ_CHECK(same_node(pc.nodes, mempc::machine().nodes, c.source));
+    // source is a startup file only when it is copied onto itself, or read
+    // again after the copies.
+    for (size_t k = 0; k < r.copies.size() && k < 2; ++k) {
+        FUZZ_CHECK(same_node(pc.nodes, mempc::machine().nodes, r.copies[k].source));
+    }
+    if (r.copies.size() > 2) FUZZ_CHECK(r.copies[2].source == DESTS[0] || pc.links.count(DESTS[0]) != 0);
 }
 
 // (6) With a standard stream failing or falling short: each stream a prefix

@@ -31,7 +31,7 @@ size_t take_pc(const uint8_t* data, size_t size) {
     }
     mempc::begin_run(pc);
     mempc::forbid({"getch", "delay", "open_read", "open_write", "read", "file_write", "close", "close_read",
-                   "close_write", "size", "entry_size", "room_for", "same_file", "mem_alloc", "mem_free", "poke", "commit",
+                   "close_write", "size", "entry_size", "room_for", "names_one_file", "mem_alloc", "mem_free", "poke", "commit",
                    "far_call"},
                   forbidden_call);
     return i < size ? i + 1 : i;

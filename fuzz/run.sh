@@ -11,10 +11,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${1:-30}
-targets=(checkargs checkenv fullpath trim delayvalue run)
 out=build-fuzz
 
 CXX=clang++ cmake -S . -B "$out" -DZELKA_FUZZ=ON -DZELKA_TESTS=OFF -DZELKA_DOS=OFF >/dev/null
+# The targets as cmake/extras.cmake lists them.
+read -ra targets <"$out/fuzz_targets.txt"
 cmake --build "$out" --target fuzzers -j "$(nproc)" >/dev/null
 
 rm -rf "$out/corpus" "$out/artifacts" "$out/logs"

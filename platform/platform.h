@@ -1,10 +1,12 @@
 // The machine and console services the program needs of its PC.
 //
-// One header for every backend: platform/host/ (a PC simulated in a Linux
-// folder) and platform/dos/ (MS-DOS in real-address mode). Nothing here names
-// a DOS or POSIX type; each function says what it returns on success and on
-// failure. None of them throws, and none of them writes to the console except
-// the console functions themselves.
+// One contract, true of every backend (what each adds is in its folder's
+// README.md). Nothing here names a DOS or POSIX type; each function says
+// what it returns on success and on failure. None of them throws. None of
+// them writes to the console but the console functions, with one exception:
+// a backend may write notices of its own, lines of its own text on standard
+// error, where the program ends (end_process with status 0, far_call) or
+// before it starts; the program's own console bytes are its streams'.
 #ifndef ZELKA_PLATFORM_H
 #define ZELKA_PLATFORM_H
 
@@ -38,18 +40,19 @@ const int KEY_ESCAPE = 27;
 // code on the next call. Reads standard input, so it can be redirected; at
 // the end of redirected input, and when a break is pending before the read
 // or arrives while it waits (a Ctrl-C typed as the key is no break), it
-// returns KEY_ESCAPE. The terminal's settings are as before when it returns.
+// returns KEY_ESCAPE. The console's settings are as before when it returns.
 int getch();
 
-// Waits ms milliseconds, to about a millisecond; 0 returns at once. Returns
-// true when the whole time has passed, false as soon as a break is pending
-// (one that arrived before the call included).
+// Waits ms milliseconds: never less, and at most a tick of the BIOS clock
+// (55 ms) more; 0 returns at once. Returns true when the whole time has
+// passed, false as soon as a break is pending (one that arrived before the
+// call included).
 bool delay(uint16_t ms);
 
 // ---- Breaks and critical errors -------------------------------------------
 
-// From here to the end of the process: a break (Ctrl-C, Ctrl-Break; on the
-// host SIGINT, SIGTERM, SIGHUP) never ends the program but is remembered for
+// From here to the end of the process: a break (Ctrl-C, Ctrl-Break, and
+// whatever else the backend takes for one) never ends the program but is remembered for
 // break_pending(), and a critical disk error (drive not ready, write
 // protection, a bad sector) makes the DOS call that met it fail instead of
 // asking Abort, Retry, Fail. Whatever it replaces is put back when the
@@ -84,8 +87,6 @@ bool current_directory(int drive, char* buf, uint16_t size);
 // Opens an existing file for reading. Returns a handle, or -1 when the file
 // is missing, is a directory, is no regular file (a character device such as
 // NUL, CON or PRN, a FIFO), or cannot be opened. Never waits for a writer.
-// The caller keeps the text of path unchanged until the file is closed: a
-// backend may know the file by it (see same_file).
 int file_open_read(const char* path);
 
 // Opens a file for writing the way "wb" does: an existing file is cut to zero
@@ -126,13 +127,13 @@ int32_t entry_size(const char* path);
 // too full for the new file keeps the old one.
 bool room_for(const char* path, int32_t size);
 
-// True when path names the file open for reading on handle. False when it
-// names another file or none, and also when the backend cannot tell: the DOS
-// backend knows a file by its canonical name, which DOS may fail to give,
-// and knows only the file opened for reading last, by the name it was
-// opened by, until a file is closed. Asked with that name, it shows whether
-// the backend can tell at all.
-bool same_file(int handle, const char* path);
+// True when the paths a and b name one file, so that writing through one
+// changes what the other reads: the same path, or two names of one file
+// ("C:\SUB\..\A.TXT" beside "C:\A.TXT", a link). False when they name two
+// files, and when the backend cannot tell (a name it cannot resolve): asked
+// with one path twice, it shows whether the backend can tell at all. Storage shared behind the names' backs (crossed FAT
+// chains) no backend can tell.
+bool names_one_file(const char* a, const char* b);
 
 // The name of the file this DOS reads at start-up ahead of CONFIG.SYS, in
 // the root of the boot drive: "FDCONFIG.SYS" on FreeDOS, "DCONFIG.SYS" on
@@ -149,8 +150,12 @@ bool dos_reads_startup_files();
 
 // ---- Memory ----------------------------------------------------------------
 
-// Short-lived work memory. Returns null when none is left: the DOS backend
-// lends one block of at most 1 KiB at a time.
+// The most work memory mem_alloc lends at once.
+const uint16_t MEM_BLOCK = 1024;
+
+// Short-lived work memory: a block of n bytes, n at most MEM_BLOCK. Returns
+// null for more, and when none is left; one block at a time is always lent,
+// a second while the first is out need not be.
 void* mem_alloc(uint16_t n);
 // Releases memory from mem_alloc; null is ignored.
 void mem_free(void* p);
@@ -163,17 +168,15 @@ struct FarPtr {
     uint16_t off;
 };
 
-// Stores a 16-bit word at a real-mode address (the BIOS data area; the
-// host keeps its 256 bytes in the PC folder, and has none when C: is a disk
-// image). Cannot fail; an address outside it is ignored on the host.
+// Stores a 16-bit word at a real-mode address of the BIOS data area
+// (0040:0000 to 0040:00FF). Cannot fail; an address outside it may be
+// ignored, and so may the store where the PC keeps no data area.
 void far_poke_word(FarPtr at, uint16_t value);
 
-// Commits what the process's open handles have written and every disk
-// buffer the DOS holds, so that it survives a restart: on DOS every handle of
-// the process's handle table (a redirected log, a file a batch or the calling
-// program keeps open), on the host the standard handles (the program's own
-// files are closed by then). Cannot fail; does nothing where there is
-// nothing to commit.
+// Commits what the process's open handles have written (a redirected log
+// among them) and every disk buffer the system holds, so that it survives a
+// restart; the program's own files are closed by then. Cannot fail; does
+// nothing where there is nothing to commit.
 void commit_disks();
 
 // Far call to a real-mode address that does not return (the reset entry).

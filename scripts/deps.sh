@@ -15,6 +15,8 @@ have_cmd g++ || need+=(g++)
 have_cmd make || need+=(make)
 have_pkg libgtest-dev || need+=(libgtest-dev)
 have_pkg libgmock-dev || need+=(libgmock-dev)
+# The DOS wait's own machine code run on clock traces (tests/wait).
+have_pkg libunicorn-dev || need+=(libunicorn-dev)
 # The Linux build links statically against musl (static glibc without it).
 have_pkg musl-tools || need+=(musl-tools)
 have_cmd dosbox || need+=(dosbox)

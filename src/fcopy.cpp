@@ -4,21 +4,29 @@
 
 namespace zelka {
 
+uint32_t copy_checksum;
+
 // Reads the open source through to its end, handing each block to out
-// unless out is below 0. The count of bytes read, or -1 when a read or a
-// write fails or the count would pass 2 GiB. A failed read is no end of the
-// file: a copy cut short there would be reported as complete.
+// unless out is below 0, and keeps the checksum of what it read. The count
+// of bytes read, or -1 when a read or a write fails or the count would pass
+// 2 GiB. A failed read is no end of the file: a copy cut short there would
+// be reported as complete.
 static int32_t pass_through(int in, int out, char* buffer) {
     int32_t totcount = 0;
     int32_t incount;
+    copy_checksum = 2166136261u;
     do {
         incount = file_read(in, buffer, COPY_BUFFER);
         if (incount < 0 || totcount > INT32_MAX - incount) return -1;
         totcount += incount;
+        for (int32_t i = 0; i < incount; ++i) copy_checksum = (copy_checksum ^ static_cast<uint8_t>(buffer[i])) * 16777619u;
         if (out >= 0 && incount > 0 && file_write(out, buffer, static_cast<uint16_t>(incount)) != incount) return -1;
     } while (incount == COPY_BUFFER);
     return totcount;
 }
+
+// The source's size as it stood before its destination was cut (size_rules.h).
+static int32_t source_size;
 
 int32_t fcopy(const char* dest, const char* source) {
     int in = file_open_read(source);
@@ -40,7 +48,7 @@ int32_t fcopy(const char* dest, const char* source) {
     // is 8 bytes smaller and a run of two copies 40 instructions shorter.
     const char* name = source;
     bool itself = false;
-    while (same_file(in, name)) {
+    while (names_one_file(source, name)) {
         if (name == dest) {
             itself = true;  // read through, left alone
             break;
@@ -51,7 +59,7 @@ int32_t fcopy(const char* dest, const char* source) {
     int out = -1;
     if (!itself) {
         // A disk too full for the new file keeps the old one: asked before the cut.
-        if (told && room_for(dest, file_size(in))) out = file_open_write(dest);
+        if (told && room_for(dest, source_size = file_size(in))) out = file_open_write(dest);
         if (out < 0) {
             mem_free(buffer);
             file_close(in);
@@ -66,7 +74,7 @@ int32_t fcopy(const char* dest, const char* source) {
         if (!file_close(out)) totcount = -1;
         // Some DOS file systems ignore the cut of an existing file and keep its
         // old tail: only the directory entry shows what the file now holds.
-        if (totcount >= 0 && entry_size(dest) != totcount) totcount = -1;
+        if (totcount != source_size || entry_size(dest) != totcount) totcount = -1;
     }
     return totcount;
 }

@@ -9,18 +9,20 @@
 
 namespace zelka {
 
-// Ends the program with status 99, after its message on standard error, when
-// the DOS reads a startup file of its own ahead of CONFIG.SYS and DestDir
-// (which ends in a backslash) holds one, or when the run would restart a
-// DOS that reads no startup file at its next start: the pair would not take
-// effect. Writes nothing into any file; Dname is its work text.
-void refuse_own_startup(const BootClass& Boot, Text& Dname);
+// Ends the program with status 99, after its message on standard error,
+// when the startup files of DestDir (which ends in a backslash) cannot take
+// the pair: the DOS reads a startup file of its own ahead of CONFIG.SYS and
+// DestDir holds one, AUTOEXEC.BAT and CONFIG.SYS are one file, or the run
+// would restart a DOS that reads no startup file at its next start. Writes
+// nothing into any file. installpair comes after it.
+void refuse_startup_files(const BootClass& Boot);
 
-// Completes BootDir and DestDir with a backslash, builds the paths, copies
-// both files and reports each copy. Returns when both copies succeeded; on the
-// first that copies no byte it writes the failure block and ends the program
-// with status 99.
-void installpair(BootClass& Boot, Text& Aname, Text& Cname, Text& Dname, int32_t& cpycnt);
+// Completes BootDir with a backslash, builds the paths, copies both files
+// and reports each copy, then reads AUTOEXEC.BAT again. Returns when both
+// copies succeeded and AUTOEXEC.BAT still holds what its copy read; on the
+// first copy that copies no byte, or on an AUTOEXEC.BAT changed since, it
+// writes that file's failure block and ends the program with status 99.
+void installpair(BootClass& Boot);
 
 }  // namespace zelka
 

@@ -16,16 +16,9 @@
 using namespace zelka;
 
 int main(int argc, char** argv) {
-    // The record, the paths and the count in static storage (size_rules.h):
-    // the record and the count are set afresh on every run, each path is
-    // written before it is read.
+    // The record in static storage (size_rules.h), set afresh on every run.
     static BootClass Boot;
     Boot.SetDefaults();
-    static Text Aname;
-    static Text Cname;
-    static Text Dname;
-    static int32_t cpycnt;
-    cpycnt = 0;
     char ch;
 
     // A break never ends the program inside a copy: it counts only where
@@ -40,9 +33,9 @@ int main(int argc, char** argv) {
     }
     cout << Boot << endl;
     // Ahead of the break test: a run that cannot work says why, break or not.
-    refuse_own_startup(Boot, Dname);
+    refuse_startup_files(Boot);
     if (break_pending()) exit(99);  // nothing has been touched yet
-    installpair(Boot, Aname, Cname, Dname, cpycnt);
+    installpair(Boot);
     if (break_pending()) exit(99);  // held until both copies were done
     if (Boot.Prompt != 0) confirmboot(ch);
     bootdelay(Boot);

@@ -36,6 +36,10 @@ const char NoPairAtNextStart[] =
     "This DOS does not read the pair at its next start."
     "\n  /NOBOOT copies without a restart.";
 
+const char* const StartupFilesOneFile =
+    "C:\\AUTOEXEC.BAT and C:\\CONFIG.SYS are one file"
+    "\n** BOOT TERMINATED **";
+
 const char ConfirmRequest[] = "\nHit [ESC] to ABORT BOOT, any other key to continue";
 const char DelayStart[] = "Boot Delay Time : ";
 const char DelayEnd[] = " second(s)";
@@ -45,8 +49,8 @@ const char ColdBooting[] = "\nCOLD Booting";
 // Each text as one byte, 1 + the number of blanks that follow its first
 // newline, then the rest, ended by a zero byte; one more zero after the
 // last. DisplayHelp puts the newline and the blanks back (size_rules.h):
-// ZELKA.COM is about 250 bytes smaller than with the texts whole in a table
-// of pointers.
+// ZELKA.COM is smaller than with the texts whole in a table of pointers
+// (bench/README.md).
 const char HelpText[] =
     "\x01" "\0"
     "\x01" "Program Zelka :   copies a startup file pair from directory 'C:\\ZELKA' to the" "\0"

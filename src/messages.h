@@ -40,6 +40,9 @@ extern const char* const OwnFileNotTaken;  // ends in BootTerminated's text
 // the run would restart.
 extern const char NoPairAtNextStart[];
 
+// AUTOEXEC.BAT and CONFIG.SYS that are one file.
+extern const char* const StartupFilesOneFile;  // ends in BootTerminated's text
+
 // Confirmation, delay and restart.
 extern const char ConfirmRequest[];
 extern const char DelayStart[];

@@ -227,8 +227,6 @@ old_cpu_text:
     .ascii  "This program needs an 80386 or later processor.\r\n"
     .set    old_cpu_size, . - old_cpu_text
     // Also the start-up's own text when the environment does not fit.
-    .globl  no_memory_text, no_memory_end
 no_memory_text:
     .ascii  "Not enough memory.\r\n"
-no_memory_end:
     .set    no_memory_size, . - no_memory_text

@@ -275,15 +275,6 @@ inline DriveSpace drive_space(uint8_t drive_number) {
     return {ax, bx, cx};
 }
 
-// int 21h AH=4Ah: resize the memory block at ES (our PSP) to BX paragraphs.
-inline Result resize_memory(uint16_t paragraphs) {
-    uint16_t ax;
-    bool cf;
-    __asm__ volatile("int $0x21" : "=a"(ax), "=@ccc"(cf)
-                     : "a"(0x4A00), "b"(paragraphs) : "memory");
-    return {ax, cf};
-}
-
 // int 21h AH=4Ch: end the process with exit code AL.
 [[noreturn]] inline void terminate(uint8_t code) {
     __asm__ volatile("int $0x21" : : "a"(0x4C00 | code));
@@ -324,13 +315,6 @@ inline void far_poke_word(uint16_t seg, uint16_t off, uint16_t value) {
     volatile uint16_t target[2] = {off, seg};
     __asm__ volatile("lcallw *%0" : : "m"(target) : "memory");
     __builtin_unreachable();
-}
-
-// Copies n bytes from seg:off into our segment.
-inline void far_copy_in(void* dst, uint16_t seg, uint16_t off, uint16_t n) {
-    uint32_t si = off, cx = n;
-    __asm__ volatile("pushw %%ds\n\tmov %w3, %%ds\n\trep movsb\n\tpopw %%ds"
-                     : "+S"(si), "+D"(dst), "+c"(cx) : "r"(seg) : "memory");
 }
 
 // A byte, word or double word of the program segment prefix (offsets in

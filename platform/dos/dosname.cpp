@@ -1,5 +1,6 @@
 // Which DOS runs: the start-up file it reads ahead of CONFIG.SYS, and
 // whether it reads the startup files at all.
+#include "dos_kinds.h"
 #include "dosapi.h"
 #include "platform.h"
 
@@ -10,9 +11,9 @@ namespace zelka {
 // too while SETVER fakes its version).
 const char* own_config_name() {
     uint8_t oem = dos::oem_number();
-    if (oem == dos::OEM_FREEDOS) return "FDCONFIG.SYS";
-    if (oem == dos::OEM_DR_DOS || dos::is_dr_dos()) return "DCONFIG.SYS";
-    return nullptr;
+    if (oem == dos::OEM_FREEDOS) return own_config_of(FREEDOS_KIND);
+    if (oem == dos::OEM_DR_DOS || dos::is_dr_dos()) return own_config_of(DR_DOS_KIND);
+    return own_config_of(MS_DOS_KIND);
 }
 
 // DOSBox's own DOS is DOSBox's code, not the guest's: its int 20h vector

@@ -10,17 +10,6 @@ namespace {
 const uint16_t DIRECTORY_BUFFER = 64;
 const uint16_t CANONICAL_BUFFER = 128;
 
-// The file opened for reading last, by its handle and the name it was
-// opened by (the caller keeps that text while the file is open), until a
-// file is closed (one store, where a test of the handle would cost code): a
-// handle tells DOS's canonical name of its file only through the DOS's own
-// tables, which differ from DOS to DOS.
-struct Reading {
-    uint16_t handle;
-    const char* name;  // null when none is known
-};
-Reading reading;
-
 }  // namespace
 
 int current_drive() { return dos::current_drive(); }
@@ -46,8 +35,6 @@ int file_open_read(const char* path) {
         dos::close(r.ax);
         return -1;
     }
-    reading.handle = r.ax;
-    reading.name = path;
     return r.ax;
 }
 
@@ -79,7 +66,6 @@ int32_t file_write(int handle, const void* buf, uint16_t n) {
 }
 
 bool file_close(int handle) {
-    reading.name = nullptr;
     return handle >= 0 && !dos::close(static_cast<uint16_t>(handle)).failed;
 }
 
@@ -110,17 +96,6 @@ int32_t entry_size(const char* path) {
 
 namespace {
 
-// The first byte of the last part of a path as a lower-case letter; 0 when
-// it is no letter.
-char first_letter_of_last_part(const char* path) {
-    const char* part = path;
-    while (char c = *path++) {
-        if (c == '\\' || c == '/' || c == ':') part = path;
-    }
-    unsigned char c = static_cast<unsigned char>(*part | 0x20);
-    return static_cast<unsigned char>(c - 'a') < 26 ? static_cast<char>(c) : 0;
-}
-
 // True when the two texts are equal up to their terminators.
 bool same_text(const char* a, const char* b) {
     for (;; ++a, ++b) {
@@ -131,25 +106,17 @@ bool same_text(const char* a, const char* b) {
 
 }  // namespace
 
-// The path names the open file only when its last part and the file's name
-// are one directory entry's name, which they cannot be when they begin with
-// different letters (DOS cuts a long name at its end, never at its start):
-// only otherwise is the DOS asked for canonical names, each a walk of the
-// directories. An equal canonical name is the open file, which its open
-// showed to be a file, not a device or a directory.
-bool same_file(int handle, const char* path) {
-    // Static, not on the stack (size_rules.h): the copy code is inlined here.
+// One file when their canonical names (each a walk of the directories) are
+// one text: FAT has no links.
+bool names_one_file(const char* a, const char* b) {
+    // Static, not on the stack (size_rules.h).
     static char name_a[CANONICAL_BUFFER];
     static char name_b[CANONICAL_BUFFER];
-    const char* name = reading.name;
-    if (handle != reading.handle || name == nullptr) return false;
-    const char first_a = first_letter_of_last_part(name), first_b = first_letter_of_last_part(path);
-    if (first_a != 0 && first_b != 0 && first_a != first_b) return false;
-    if (dos::canonical_name(name, name_a).failed) return false;
-    // The name it was opened by (one text, or an equal one): its canonical
-    // name is asked once, but asked.
-    if (same_text(name, path)) return true;
-    return !dos::canonical_name(path, name_b).failed && same_text(name_a, name_b);
+    if (dos::canonical_name(a, name_a).failed) return false;
+    // One text, or an equal one: its canonical name is asked once, but
+    // asked, which shows whether the DOS can tell at all.
+    if (same_text(a, b)) return true;
+    return !dos::canonical_name(b, name_b).failed && same_text(name_a, name_b);
 }
 
 }  // namespace zelka

@@ -7,7 +7,7 @@ namespace zelka {
 
 namespace {
 
-const uint16_t BLOCK_SIZE = 1024;
+const uint16_t BLOCK_SIZE = MEM_BLOCK;
 
 alignas(2) char block[BLOCK_SIZE];
 bool lent;

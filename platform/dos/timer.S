@@ -1,85 +1,89 @@
 // bool zelka_delay(uint16_t ms): the millisecond wait, called from 32-bit
 // code (-mregparm=3: ms in AX, the result in AL; EBX, ESI, EDI and EBP
 // kept). Written here rather than in C++, where its 32-bit arithmetic
-// takes twice the bytes.
+// takes twice the bytes. How it weighs its three clocks, and why:
+// platform/dos/README.md, "The wait".
 //
-// ESI only ever holds time known to have passed, in timer clocks
-// (1.193182 MHz), and the wait ends once it reaches the time asked. Three
-// clocks raise it, each on its own evidence:
-// - Channel 0 of the interval timer, whose reload value and mode a music,
-//   mouse or clock program may change at any time, before the wait or
-//   during it. Each round adds the step its count ran down, by two per
-//   clock in the square-wave modes and by one in the others, as the
-//   channel's status says at that round. A count that went up has wrapped:
-//   the rest of the old period is added, and of the new one the part down
-//   to this count that the first count read after the last wrap shows (no
-//   count is ever above the reload, so while the reload stays this is
-//   never too much; the handler of the wrap's interrupt may have run
-//   before this read, and some wraps are read at once). A round whose
-//   status changed adds nothing and starts anew, as a wrap with no period
-//   known. A step longer than half the period (its first count) adds
-//   nothing: that is a count reprogrammed behind an unchanged status
-//   (QEMU and Bochs show it so when a program sets a new rate in the same
-//   mode), or a round so long it missed wraps. Such a reprogramming can
-//   still count too much once, by at most half the longer period (the
-//   step, or the next wrap's guess of the new period, is at most half of
-//   it): never more than 32768 clocks, and only that once, a program would
-//   have to set a new rate in the same mode again and again for the wait
-//   to end early.
-// - The BIOS ticks at 0040:006C: after n ticks since the start, n-1 ticks
-//   of 65536 clocks have passed since what the channel had counted at the
-//   last round before the first (its count read came before that tick's
-//   interrupt was taken, so before the tick, to within this code's own
-//   instructions with interrupts off). Only while the ticks are known not
-//   to run fast (a program may set 1 kHz and call the BIOS on every
-//   interrupt): from the second CMOS second on, and never again once a
-//   CMOS second has held more than 19 of them. At midnight the count falls
-//   back, and so does this bound. They bound a wait whose rounds miss
-//   wraps.
-// - The CMOS real-time clock's seconds (ports 70h and 71h, read when no
-//   update is in progress): after the n-th change seen, n-1 seconds have
-//   passed. It ends the wait within about a second if the channel stops,
-//   and each second it catches up with what the channel lost.
+// Registers through the loop:
+//   EDI  the timer clocks to wait (1.193182 MHz)
+//   ESI  the time passed, in timer clocks: the channel's credit, made up
+//        by the trusted ticks, or their lower bound once the channel is out
+//   BX   the count of channel 0 read at the last round
+//   DX   from the ticks' read on: the BIOS ticks since the start, less one
+//   BP   the wait's variables, on the stack (below)
+//   FS   the BIOS data area (FS is no one else's)
 // Interrupts are taken only in break_pending(), after the count is read
-// and its step added: a handler, however slow, delays the next read, and
-// what it hides is what the next wrap's guess, the ticks and the seconds
-// make up. Each round asks break_pending(): a break ends the wait
-// at once (false), one pending before the call too. The AT BIOS wait
-// (int 15h AH=86h) is left alone: after one of 3 s or more DOSBox 0.74
-// hangs at the next video BIOS call, and it could not look for a break
-// while it waits.
+// and its step added: no handler runs between a read and the step
+// counted from it, and nobody moves port 70h between the CMOS reads.
 #include "layout.h"
+
+// A whole CMOS second holds 18.2 BIOS ticks; give or take the round each
+// end of it is seen in, and a resident's uneven ticks (one that keeps the
+// BIOS at 18.2 a second with a fast channel passes an interrupt on when
+// their sum reaches 65536), 17 to 20.
+#define FEWEST_TICKS 17
+#define MOST_TICKS 20
+// With no clock it trusts moving, the wait ends after this many rounds.
+#define STALL_ROUNDS 0x100000
+
+// The variables, each pushed with its first value, at these offsets from
+// BP (the first pushed is the highest).
+#define STALLED 24      // dword: rounds left while ESI stays where it is
+#define ANCHOR 20       // dword: ESI at the last round before the first tick
+#define LAST 16         // dword: ESI at the last round
+#define TICK_WORD 14    // the BIOS tick word at the last read
+#define TICKS 12        // BIOS ticks since the start, less one
+#define MARK_TICKS 10   // the ticks at the last CMOS change
+#define TOP 8           // the highest count read since the status changed
+#define STATUS 6        // channel 0's status at the last round (low byte)
+#define SECOND 4        // the CMOS seconds at the last read (low byte)
+#define TICKS_TRUSTED 2 // 1: the last whole CMOS second held 17 to 20 ticks
+#define CHANNEL_IN 0    // FFh: the ticks have not shown the channel wrong
+#define VARIABLES 28
+
     .code16
     .text
     .globl zelka_delay
 zelka_delay:
     pushal
     pushw   $BIOS_DATA_SEGMENT
-    popw    %fs                     // the BIOS data area, for the ticks (FS
-                                    // is no one else's)
+    popw    %fs
     // 1194 timer clocks a millisecond rather than 1193.182: never short,
     // and at most 45 ms long on the longest wait.
     movw    $1194, %dx
     mulw    %dx
     pushw   %dx
     pushw   %ax
-    popl    %edi                    // EDI: the clocks to wait
-    xorl    %esi, %esi              // ESI: clocks known to have passed
-    xorl    %ebp, %ebp              // EBP: of them, those before the first tick
-    movl    $-2, %eax
-    movl    %eax, seconds           // the first read is no change
-    movw    %ax, second             // and no BCD second, no status
-    movw    %fs:BDA_TICKS, %ax
-    movw    %ax, start
+    popl    %edi
+    xorl    %esi, %esi
+    leaw    -1(%si), %cx            // CX: FFFFh
+    pushw   $STALL_ROUNDS >> 16     // STALLED: its high word (the low one
+    pushw   %ax                     // any)
+    pushl   %esi                    // ANCHOR: 0, should the first round see
+                                    // a tick
+    pushl   %eax                    // LAST: any
+    pushw   %fs:BDA_TICKS           // TICK_WORD
+    pushw   %cx                     // TICKS: less one, as the ticks' bound
+                                    // counts them
+    pushw   $-128                   // MARK_TICKS: far from any count, so the
+                                    // first change, which ends part of a
+                                    // second, trusts no ticks
+    pushw   %ax                     // TOP: any, the first round's status is
+                                    // another, which sets it
+    pushw   %cx                     // STATUS: FFh, never one (bits 0, 4, 5
+                                    // and 7 are masked off)
+    pushw   %cx                     // SECOND: FFh, never a BCD second: the
+                                    // first read is no change
+    pushw   %si                     // TICKS_TRUSTED: not before a whole second
+    pushw   %cx                     // CHANNEL_IN: the first round's
+                                    // assumption, right until the ticks
+                                    // show it wrong
+    movw    %sp, %bp
     cli
 .Lround:
-    // Interrupts are taken only in break_pending(), after the count is
-    // read and its step added: no handler runs between a read and the
-    // step counted from it, and nobody moves port 70h between the CMOS
-    // reads.
-    // The 8254's read-back command: the status, then the count, of
-    // channel 0. Status bit 6: the count written is not yet loaded; bits
-    // 1 to 3: the mode, square wave (3 and 7) when bits 1 and 2 are set.
+    // Channel 0, through the 8254's read-back command: its status, then
+    // its count. Status bit 6: the count written is not yet loaded; bits 1
+    // to 3: the mode, square wave (3 and 7) when bits 1 and 2 are set.
     movb    $0xC2, %al
     outb    %al, $0x43
     inb     $0x40, %al
@@ -87,44 +91,62 @@ zelka_delay:
     movb    %al, %ch
     andb    $6, %al
     cmpb    $6, %al
-    sete    %cl                     // square wave: two a clock
+    sete    %cl                     // CL: square wave, two a clock
     xorl    %eax, %eax
     inb     $0x40, %al
     movb    %al, %ah
     inb     $0x40, %al
     xchgb   %al, %ah
-    xchgw   %ax, %bx                // BX: the last count
-    cmpb    mode, %ch
-    movb    %ch, mode
-    movw    first, %dx
-    je      5f
-    xorw    %ax, %ax                // another status: taken as a wrap with
-    cwtd                            // nothing known of either period
-5:  subw    %bx, %ax                // the count ran down ...
-    jae     1f
-    addw    %bx, %ax                // ... or went up: the rest of the old
-    movw    %bx, first              // period, and of the new one down to
-    subw    %bx, %dx                // this count what the first count read
-    jb      6f                      // in the last period shows
-    addw    %dx, %ax
-6:  movw    %bx, %dx
-    // A step longer than half the period is a count reprogrammed behind
-    // an unchanged status (Bochs and QEMU show it so when a program sets a
-    // new rate in the same mode): nothing. A round that long missed wraps
-    // anyway.
-1:  shrw    $1, %dx
+    xchgw   %ax, %bx                // BX: this count, AX: the last
+    movw    TOP(%bp), %dx
+    cmpb    STATUS(%bp), %ch
+    movb    %ch, STATUS(%bp)
+    je      .Lsame_status
+    xorw    %ax, %ax                // another status: a wrap with nothing
+    cwtd                            // known of either period
+.Lsame_status:
+    cmpw    %bx, %dx
+    jae     .Lhighest
+    movw    %bx, %dx
+.Lhighest:
+    movw    %dx, TOP(%bp)           // DX: the reload, less the shortest
+                                    // time a wrap was seen in
+    subw    %bx, %ax                // the count ran down ...
+    jae     .Lstep
+    addw    %dx, %ax                // ... or went up: the rest of the old
+                                    // period and of the new one down to this
+.Lstep:
+    // A step longer than a quarter of the period is a count reprogrammed
+    // behind an unchanged status (Bochs and QEMU load a new count at once,
+    // in the middle of a period), or a round so long it missed wraps:
+    // nothing.
+    shrw    $2, %dx
     cmpw    %dx, %ax
-    jbe     3f
+    jbe     .Lcredit
     xorw    %ax, %ax
-3:  shrl    %cl, %eax
-    addl    %eax, %esi
+.Lcredit:
+    shrl    %cl, %eax
+    addl    %eax, %esi              // (made up or replaced by the ticks below)
     calll   zelka_break_pending
     cli
     testb   %al, %al
     jnz     .Lend                   // CF clear: false
-    movw    %fs:BDA_TICKS, %dx           // the BIOS ticks
-    // CMOS register A bit 7: an update is in progress, the seconds
-    // (register 0) may be wrong.
+
+    // The BIOS ticks, counted from their word's steps: a word that fell
+    // back (midnight, or a clock set) adds none.
+    movw    %fs:BDA_TICKS, %ax
+    xchgw   %ax, TICK_WORD(%bp)
+    subw    TICK_WORD(%bp), %ax     // minus the new ticks
+    jbe     .Lnew_ticks
+    xorw    %ax, %ax
+.Lnew_ticks:
+    subw    %ax, TICKS(%bp)
+    movw    TICKS(%bp), %dx
+    jns     .Lseconds
+    movl    %esi, ANCHOR(%bp)       // no tick yet
+.Lseconds:
+    // The CMOS seconds (register 0), unless register A bit 7 says an
+    // update is in progress: then they may be torn.
     movb    $0x0A, %al
     outb    %al, $0x70
     inb     $0x71, %al
@@ -132,47 +154,58 @@ zelka_delay:
     movb    $0, %al
     outb    %al, $0x70
     inb     $0x71, %al
-    jc      .Ltick
-    cmpb    second, %al
-    je      .Ltick
-    movb    %al, second
-    incl    seconds
-    xchgw   %dx, tick_then
-    subw    tick_then, %dx          // less the ticks since the last change
-    cmpw    $-19, %dx
-    jge     4f
-    orb     $0x80, seconds + 3      // the BIOS clock runs fast
-4:  imull   $1193182, seconds, %eax // (even: the mark drops out)
-    jmp     .Lat_least              // this round's tick is seen at the next
-.Ltick:
-    xchgw   %ax, %dx
-    subw    start, %ax              // the ticks since the start
-    jnz     7f
-    movl    %esi, %ebp
-7:  cmpl    $0, seconds             // trusted from the second change on
-    jle     .Lnext
-    decw    %ax
-    shll    $16, %eax               // a BIOS tick is 65536 timer clocks
-    addl    %ebp, %eax
-.Lat_least:
-    cmpl    %esi, %eax
-    jle     .Lnext
+    jc      .Lweigh
+    xchgb   %al, SECOND(%bp)
+    cmpb    %al, SECOND(%bp)
+    je      .Lweigh
+    incb    %al
+    jz      .Lweigh                 // the first read
+    // A change ends a second: the BIOS ticks are trusted while the last
+    // one held 17 to 20.
+    movw    %dx, %ax
+    subw    MARK_TICKS(%bp), %ax    // the ticks in that second
+    movw    %dx, MARK_TICKS(%bp)
+    subw    $FEWEST_TICKS, %ax
+    cmpw    $MOST_TICKS - FEWEST_TICKS + 1, %ax
+    setb    TICKS_TRUSTED(%bp)
+.Lweigh:
+    // The ticks' lower bound: what the channel had credited before the
+    // first tick, and a tick for each one after it.
+    movw    %dx, %ax
+    shll    $16, %eax
+    addl    ANCHOR(%bp), %eax
+    cmpb    $0, TICKS_TRUSTED(%bp)
+    je      .Lpassed
+    cmpb    $0, CHANNEL_IN(%bp)
+    je      .Lby_ticks
+    // A channel behind the ticks' lower bound missed wraps (a handler held
+    // the wait), or stopped: the ticks make up what it lost. One two
+    // ticks ahead of it was reprogrammed behind an unchanged status: it is
+    // out, the ticks are the time.
+    movl    %esi, %ecx
+    subl    %eax, %ecx
+    jb      .Lby_ticks
+    shrl    $17, %ecx
+    jz      .Lpassed
+    incb    CHANNEL_IN(%bp)
+.Lby_ticks:
     movl    %eax, %esi
-.Lnext:
+.Lpassed:
+    // The last resort, when no clock it trusts moves.
+    cmpl    LAST(%bp), %esi
+    movl    %esi, LAST(%bp)
+    je      .Lstill
+    movb    $STALL_ROUNDS >> 16, STALLED + 2(%bp)
+.Lstill:
+    decl    STALLED(%bp)
+    js      .Ldone
     cmpl    %edi, %esi
     jb      .Lround
+.Ldone:
     stc                             // true
 .Lend:
+    leaw    VARIABLES(%bp), %sp
     sti
     popal
     setc    %al
     retl
-
-    .bss
-seconds:    .long 0                 // CMOS seconds seen to change, less one;
-                                    // bit 31: a second held too many ticks
-second:     .byte 0
-mode:       .byte 0
-tick_then:  .word 0                 // the BIOS ticks at the last change
-start:      .word 0                 // the BIOS ticks when the wait began
-first:      .word 0                 // the first count read after the last wrap

@@ -9,6 +9,7 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include "dos_kinds.h"
 #include "drive.h"
 #include "folder.h"
 
@@ -49,9 +50,9 @@ bool dos_txt_word(char (&word)[16]) {
 const char* own_config_of_pc_folder() {
     char word[16];
     if (!dos_txt_word(word)) return nullptr;
-    if (same_word(word, "FREEDOS")) return "FDCONFIG.SYS";
-    if (same_word(word, "DR-DOS")) return "DCONFIG.SYS";
-    return nullptr;
+    if (same_word(word, "FREEDOS")) return own_config_of(FREEDOS_KIND);
+    if (same_word(word, "DR-DOS")) return own_config_of(DR_DOS_KIND);
+    return own_config_of(MS_DOS_KIND);
 }
 
 bool pc_folder_runs_dosbox() {

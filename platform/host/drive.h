@@ -72,13 +72,6 @@ struct OpenedForReading {
     int32_t size;
 };
 
-// The host's view of a file open for reading, as files.cpp keeps it.
-struct OpenFileView {
-    int slot;
-    dev_t dev;
-    ino_t ino;
-};
-
 struct Drive {
     // Places the DOS path on the drive of that letter (rest: the path after
     // its letter and colon, or all of it); false when it cannot be placed.
@@ -99,8 +92,9 @@ struct Drive {
     int32_t (*entry_size)(const Place& at);
     // room_for of the platform, for a place on this drive.
     bool (*room)(const Place& at, int32_t size);
-    // True when the place names the file open for reading.
-    bool (*same_file)(const OpenFileView& open, const Place& at);
+    // True when two places on this drive name one file (names_one_file
+    // of the platform).
+    bool (*one_file)(const Place& a, const Place& b);
     // The file the drive's DOS reads ahead of CONFIG.SYS, when it is the
     // boot drive (own_config_name of the platform).
     const char* (*own_config)(int letter);

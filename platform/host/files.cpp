@@ -1,8 +1,8 @@
 // The open files of the simulated PC: handles, each with a large buffer, so
 // that the program's 1 KiB reads and writes do not each become a system
-// call. Each file is a host descriptor its drive opened (drive.h); what a
-// copy asks about an open file (how long is it, does a name name it) is
-// answered from that descriptor and by its drive.
+// call. Each file is a host descriptor its drive opened (drive.h); the size
+// of an open file is answered from that descriptor or by its drive, whether
+// two names are one file by their drive.
 #include <errno.h>
 #include <stdlib.h>
 #include <string.h>
@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "drive.h"
+#include "line_ends.h"
 #include "platform.h"
 
 namespace zelka {
@@ -37,6 +38,7 @@ struct OpenFile {
     off_t offset;      // reading: bytes read from the file so far
     char dos[DOS_NAME];  // the name it was opened by ("" when too long)
     struct stat st;      // of a file opened for reading, from fstat
+    host::LineEnds ends; // writing: what its bytes showed
     int32_t drive_size;  // the size its drive gives, -1 for the descriptor's
 };
 OpenFile files[MAX_FILES];
@@ -50,8 +52,6 @@ void copy_name(char* to, const char* dos) {
     memcpy(to, dos, n);
     to[n] = 0;
 }
-
-bool names_equal(const char* remembered, const char* dos) { return remembered[0] != 0 && strcmp(remembered, dos) == 0; }
 
 // A free slot, or -1.
 int free_slot() {
@@ -74,6 +74,7 @@ void take_slot(int h, int fd, bool writing, const char* dos, const host::Drive* 
     f.offset = 0;
     copy_name(f.dos, dos);
     f.drive_size = -1;
+    host::line_ends_open(f.ends, f.dos);
 }
 
 OpenFile* find_file(int handle) {
@@ -178,6 +179,7 @@ int32_t file_write(int handle, const void* buf, uint16_t n) {
     if (f->end + n > HOST_BUFFER && !flush(*f, handle)) return -1;
     memcpy(buffers[handle] + f->end, buf, n);
     f->end += n;
+    host::line_ends_write(f->ends, static_cast<const char*>(buf), n);
     return n;
 }
 
@@ -187,6 +189,7 @@ bool file_close(int handle) {
     bool ok = !f->writing || flush(*f, handle);
     if (::close(f->fd) != 0) ok = false;
     if (f->writing) ok = f->drive->close_write(handle, ok);
+    if (f->writing && ok) host::line_ends_closed(f->ends, f->dos);
     f->used = false;
     return ok;
 }
@@ -218,20 +221,17 @@ bool room_for(const char* path, int32_t size) {
     return !host::place(path, &at) || at.drive->room(at, size);
 }
 
-// The name the file was opened by names it (nothing in a run renames or
-// replaces a file it reads); another name is placed, and its drive tells
-// whether it names the same file. A name on another drive is another file
+// One text is one name; two are placed, and the drive that holds both
+// tells whether they name one file. Names on two drives are two files
 // (two letters on one image are one drive, the image drive).
-bool same_file(int handle, const char* path) {
-    const OpenFile* f = find_file(handle);
-    if (f == nullptr || f->writing) return false;
-    if (names_equal(f->dos, path)) return true;
-    host::Place at;
-    if (!host::place(path, &at) || at.drive != f->drive) return false;
-    return at.drive->same_file(host::OpenFileView{handle, f->st.st_dev, f->st.st_ino}, at);
+bool names_one_file(const char* a, const char* b) {
+    if (strcmp(a, b) == 0) return true;
+    host::Place at_a, at_b;
+    if (!host::place(a, &at_a) || !host::place(b, &at_b) || at_a.drive != at_b.drive) return false;
+    return at_a.drive->one_file(at_a, at_b);
 }
 
-// Work memory from a few static blocks of the largest size asked for:
+// Work memory from a few static blocks of MEM_BLOCK bytes:
 // musl's malloc maps and unmaps a page for every copy buffer. Under the
 // sanitizers, malloc, so that they see each block's bounds.
 #if defined(__SANITIZE_ADDRESS__)
@@ -243,17 +243,18 @@ bool same_file(int handle, const char* path) {
 #endif
 
 #ifdef ZELKA_HOST_MALLOC
-void* mem_alloc(uint16_t n) { return ::malloc(n); }
+void* mem_alloc(uint16_t n) { return n <= MEM_BLOCK ? ::malloc(n) : nullptr; }
 
 void mem_free(void* p) { ::free(p); }
 #else
 namespace {
 const int WORK_BLOCKS = 4;
-alignas(16) char work[WORK_BLOCKS][65536];
+alignas(16) char work[WORK_BLOCKS][MEM_BLOCK];
 bool work_taken[WORK_BLOCKS];
 }  // namespace
 
 void* mem_alloc(uint16_t n) {
+    if (n > MEM_BLOCK) return nullptr;
     for (int i = 0; i < WORK_BLOCKS; ++i) {
         if (!work_taken[i]) {
             work_taken[i] = true;

@@ -344,9 +344,12 @@ bool room(const Place& at, int32_t size) {
 }
 
 // A file is its device and inode.
-bool same_file(const OpenFileView& open, const Place& at) {
-    struct stat st;
-    return stat_place(at, &st) && st.st_dev == open.dev && st.st_ino == open.ino;
+// One host path, or two whose stat (every symbolic link followed) shows
+// one device and inode: a hard or symbolic link.
+bool one_file(const Place& a, const Place& b) {
+    if (strcmp(a.path, b.path) == 0) return true;
+    struct stat st_a, st_b;
+    return stat_place(a, &st_a) && stat_place(b, &st_b) && st_a.st_dev == st_b.st_dev && st_a.st_ino == st_b.st_ino;
 }
 
 const char* own_config(int) { return own_config_of_pc_folder(); }
@@ -373,7 +376,7 @@ bool drive_folder(int drive, char* folder) {
     return letter_of[drive] != 1 && drive_path(pc, letter_of[drive], folder);
 }
 
-const Drive folder_drive = {place, open_read, attributes, open_write, close_write, entry_size, room, same_file,
+const Drive folder_drive = {place, open_read, attributes, open_write, close_write, entry_size, room, one_file,
                             own_config, usable};
 
 }  // namespace host

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "dos_kinds.h"
 #include "drive.h"
 #include "imagelock.h"
 #include "mbr.h"
@@ -416,11 +417,12 @@ bool room(const Place& at, int32_t size) {
 
 // A file of an image is known by the image and its path there, names equal
 // but for case being one name as on FAT.
-bool same_file(const OpenFileView& open, const Place& at) {
-    const ImageFile& f = image_files[open.slot];
-    const DriveImage& image = image_of(at.letter);
-    return image.dev == f.image->dev && image.ino == f.image->ino && image.volume.offset == f.image->volume.offset &&
-           ::strcasecmp(at.path, f.inner) == 0;
+// One image's one path, names equal but for case being one name as on FAT.
+bool one_file(const Place& a, const Place& b) {
+    const DriveImage& image_a = image_of(a.letter);
+    const DriveImage& image_b = image_of(b.letter);
+    return image_a.dev == image_b.dev && image_a.ino == image_b.ino &&
+           image_a.volume.offset == image_b.volume.offset && ::strcasecmp(a.path, b.path) == 0;
 }
 
 // A file (no folder) of that name in the image's root.
@@ -435,9 +437,9 @@ bool in_root(const DriveImage& image, const char* inner) {
 // does, and are taken for it.
 const char* own_config(int letter) {
     const DriveImage& image = image_of(letter);
-    if (in_root(image, "::/KERNEL.SYS")) return "FDCONFIG.SYS";
-    if (in_root(image, "::/DRBIO.SYS")) return "DCONFIG.SYS";
-    return nullptr;
+    if (in_root(image, "::/KERNEL.SYS")) return own_config_of(FREEDOS_KIND);
+    if (in_root(image, "::/DRBIO.SYS")) return own_config_of(DR_DOS_KIND);
+    return own_config_of(MS_DOS_KIND);
 }
 
 // Readable, a FAT volume to mtools, and not held by an emulator.
@@ -489,7 +491,7 @@ const char* image_file(int letter) { return naming(letter).file; }
 
 bool image_opened(int letter) { return open_image(letter).fault == IMAGE_OK; }
 
-const Drive image_drive = {place, open_read, attributes, open_write, close_write, entry_size, room, same_file,
+const Drive image_drive = {place, open_read, attributes, open_write, close_write, entry_size, room, one_file,
                            own_config, usable};
 
 }  // namespace host

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "drive.h"
+#include "line_ends.h"
 #include "platform.h"
 
 namespace zelka {
@@ -54,6 +55,7 @@ void commit_disks() {
 // boots the image.
 void far_call(FarPtr at) {
     if (at.seg != 0xFFFF || at.off != 0) ::abort();
+    host::note_line_ends();
     if (host::pc_is_emulator()) {
         static const char note[] =
             "zelka: no restart: C: is a disk image, which starts with the new pair when an emulator boots it\n";
@@ -63,6 +65,9 @@ void far_call(FarPtr at) {
     ::_exit(0);
 }
 
-void end_process(int status) { ::_exit(status); }
+void end_process(int status) {
+    if (status == 0) host::note_line_ends();
+    ::_exit(status);
+}
 
 }  // namespace zelka

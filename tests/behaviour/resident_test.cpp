@@ -22,56 +22,58 @@ namespace {
 
 using namespace expect;
 
-// The wait's own error is under a BIOS tick (55 ms). On top: the 1194
-// clocks a millisecond make 2 ms on these waits, and the measure is off by
-// at most 1 ms (whole 1/1024 s, and no periodic interrupt is lost: the wait
-// keeps interrupts off for microseconds only, the hooks keep them on).
-const int LATE_MS = 55 + 3;
+// How late the wait may end (platform/dos/README.md, The wait): a BIOS tick
+// where the ticks end it, and the 1194 clocks it counts a millisecond
+// (never short, 0.07 % long); the measure is off by at most 1 ms (whole
+// 1/1024 s, and no periodic interrupt is lost: the wait keeps interrupts
+// off for microseconds only, the hooks keep them on). A hook that holds
+// the processor adds its hold.
+double most_late_ms(int delay_ms, int hold_ms) {
+    const double bios_tick_ms = 65536 * 1000.0 / 1193182;
+    return bios_tick_ms + delay_ms * (1194 / 1193.182 - 1) + 1 + hold_ms;
+}
 
 struct ResidentRow {
     const char* name;     // for the test's name
     const char* options;  // RUNWITH's
     int delay_ms;
-    int late_ms;          // the most it may end after its time
+    int hold_ms;          // how long the resident holds the processor at a time
     bool sets_cmos_time;  // the resident moves the CMOS clock's time
-    // Today's wait ends too early or too late under it (each clock raises
-    // the time passed on its own evidence): not run until the wait takes
-    // the least that its trusted clocks agree on.
-    bool for_the_next_wait;
+    // Where the wait in this tree still ends too early or too late under
+    // it: such a row is not run (nullptr: it is).
+    const char* fails;
 };
 
 const ResidentRow ROWS[] = {
     // Channel 0 at 1 kHz, the BIOS kept at 18.2 ticks a second.
-    {"fast_timer", "/FAST", 5000, LATE_MS, false, false},
-    {"rate_switched_to_1_kHz", "/SWITCH", 3000, LATE_MS, false, false},
-    {"mode_2_switched_to_mode_3", "/MODE", 3000, LATE_MS, false, false},
-    // Every interrupt's BIOS handler may run between a wrap and its read:
-    // the first count read after another wrap makes up the new period.
-    {"bios_clock_at_1_kHz", "/BIOS", 3000, LATE_MS, false, false},
+    {"fast_timer", "/FAST", 5000, 0, false, nullptr},
+    {"rate_switched_to_1_kHz", "/SWITCH", 3000, 0, false, nullptr},
+    {"mode_2_switched_to_mode_3", "/MODE", 3000, 0, false, nullptr},
+    // Every interrupt's BIOS handler may run between a wrap and its read.
+    {"bios_clock_at_1_kHz", "/BIOS", 3000, 0, false, nullptr},
     // Each BIOS tick the hook holds the wait 10 ms, missing ten wraps: the
-    // BIOS ticks make them up; it cannot end in a hold. (Today's wait ends
-    // up to half a second late on Bochs, depending on where in a CMOS
-    // second it starts.)
-    {"hook_holds_past_ten_wraps", "/SLOW", 2500, LATE_MS + 10, false, true},
-    {"hook_holds_past_ten_wraps", "/SLOW", 3000, LATE_MS + 10, false, true},
+    // BIOS ticks make them up; it cannot end in a hold.
+    {"hook_holds_past_ten_wraps", "/SLOW", 2500, 10, false, nullptr},
+    {"hook_holds_past_ten_wraps", "/SLOW", 3000, 10, false, "late on Bochs at 9 million instructions a second"},
     // Channel 0's reload switched between 65536 and 33000 (a count that
     // drops behind an unchanged status), the BIOS kept at 18.2 ticks a
     // second: at every interrupt, once a second, and in mode 3.
-    {"reloads_switched_at_each_interrupt", "/RELOADS=0,2", 5000, LATE_MS, false, true},
-    {"reloads_switched_at_each_interrupt", "/RELOADS=0,2", 10000, LATE_MS, false, true},
-    {"reloads_switched_each_second", "/RELOADS=18,2", 5000, LATE_MS, false, true},
-    {"reloads_switched_each_second", "/RELOADS=18,2", 10000, LATE_MS, false, true},
-    {"reloads_switched_in_mode_3", "/RELOADS=0,3", 5000, LATE_MS, false, true},
-    {"reloads_switched_in_mode_3", "/RELOADS=0,3", 10000, LATE_MS, false, true},
+    {"reloads_switched_at_each_interrupt", "/RELOADS=0,2", 5000, 0, false, "early on QEMU"},
+    {"reloads_switched_at_each_interrupt", "/RELOADS=0,2", 10000, 0, false,
+     "early on QEMU and Bochs, late across midnight on Bochs"},
+    {"reloads_switched_each_second", "/RELOADS=18,2", 5000, 0, false, nullptr},
+    {"reloads_switched_each_second", "/RELOADS=18,2", 10000, 0, false, "late across midnight on Bochs"},
+    {"reloads_switched_in_mode_3", "/RELOADS=0,3", 5000, 0, false, "early on QEMU"},
+    {"reloads_switched_in_mode_3", "/RELOADS=0,3", 10000, 0, false, "early on QEMU"},
     // The CMOS seconds set back or run fast: changes that are no seconds.
-    {"cmos_seconds_back_at_each_tick", "/CMOS=1,-1", 5000, LATE_MS, true, true},
-    {"cmos_seconds_back_at_each_tick", "/CMOS=1,-1", 10000, LATE_MS, true, true},
-    {"cmos_seconds_back_2_each_second", "/CMOS=18,-2", 5000, LATE_MS, true, true},
-    {"cmos_seconds_back_each_10_s", "/CMOS=182,-1", 10000, LATE_MS, true, true},
-    {"cmos_clock_3_times_as_fast", "/CMOS=9,1", 5000, LATE_MS, true, true},
-    {"cmos_clock_3_times_as_fast", "/CMOS=9,1", 10000, LATE_MS, true, true},
+    {"cmos_seconds_back_at_each_tick", "/CMOS=1,-1", 5000, 0, true, nullptr},
+    {"cmos_seconds_back_at_each_tick", "/CMOS=1,-1", 10000, 0, true, nullptr},
+    {"cmos_seconds_back_2_each_second", "/CMOS=18,-2", 5000, 0, true, nullptr},
+    {"cmos_seconds_back_each_10_s", "/CMOS=182,-1", 10000, 0, true, nullptr},
+    {"cmos_clock_3_times_as_fast", "/CMOS=9,1", 5000, 0, true, nullptr},
+    {"cmos_clock_3_times_as_fast", "/CMOS=9,1", 10000, 0, true, nullptr},
     // The CMOS seconds and the BIOS ticks stopped: channel 0 alone ends it.
-    {"cmos_clock_and_bios_ticks_stopped", "/FREEZE", 5000, LATE_MS, true, false},
+    {"cmos_clock_and_bios_ticks_stopped", "/FREEZE", 5000, 0, true, nullptr},
 };
 const size_t ROW_COUNT = sizeof ROWS / sizeof ROWS[0];
 
@@ -93,7 +95,7 @@ RunCase resident_case(const Machine& m, const ResidentRow& row) {
 }
 
 bool runs_row(const Machine& m, const ResidentRow& row) {
-    return !row.for_the_next_wait && m.runs_residents() && (m.sets_cmos_time() || !row.sets_cmos_time);
+    return row.fails == nullptr && m.runs_residents() && (m.sets_cmos_time() || !row.sets_cmos_time);
 }
 
 struct ResidentRun {
@@ -171,7 +173,7 @@ TEST_P(Resident, TheWaitKeepsItsTime) {
     check_outcome(c, o, m.restart());
     ASSERT_GE(o.wait_ms, 0) << "RUNWITH /TIME wrote no count";
     EXPECT_GE(o.wait_ms, row.delay_ms) << "ended early";
-    EXPECT_LE(o.wait_ms, row.delay_ms + row.late_ms) << "ended late";
+    EXPECT_LE(o.wait_ms, row.delay_ms + most_late_ms(row.delay_ms, row.hold_ms)) << "ended late";
     std::printf("%s %s /DELAY=%d: %.1f ms\n", m.name().c_str(), row.options, row.delay_ms, o.wait_ms);
 }
 

@@ -218,6 +218,15 @@ Outcome run_on_host(const Replay& r) {
     out.status = out.reset_flag >= 0 && got.status == 0 ? -1 : got.status;
     out.console = got.output;
     take_tree(pc.folder() + "/C", "", out.tree);
+    // The program's console: without the Linux build's own notice of line
+    // ends at its end, which neither ZELKA.COM nor the reference writes
+    // (Files.ABatchFileWithLineEndsWithoutCrIsNamed holds it).
+    auto autoexec = out.tree.find("AUTOEXEC.BAT");
+    const std::string notice = autoexec != out.tree.end() ? expect::line_ends_notice(autoexec->second) : "";
+    if (!notice.empty() && out.console.size() >= notice.size() &&
+        out.console.compare(out.console.size() - notice.size(), notice.size(), notice) == 0) {
+        out.console.resize(out.console.size() - notice.size());
+    }
     return out;
 }
 
@@ -348,7 +357,8 @@ TEST(Replay, CorpusRunsAlikeOnBothBackends) {
         const Outcome& h = host[i];
         // The reference speaks for the simulated PC the fuzzer runs on.
         EXPECT_TRUE(h.console == r.want.console) << r.name << ": host console differs from the reference\n---- host:\n"
-                                                << escaped(h.console) << "\n---- reference:\n" << escaped(r.want.console);
+                                                << escaped(h.console) << "\n---- reference:\n"
+                                                << escaped(r.want.console);
         EXPECT_EQ(r.want.status, h.status) << r.name << ": host status differs from the reference";
         EXPECT_EQ(r.want.restarts ? (r.want.warm ? 0x1234 : 0) : -1, h.reset_flag) << r.name << ": host reset flag";
     }

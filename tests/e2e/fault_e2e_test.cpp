@@ -159,7 +159,8 @@ TEST(FailingDestination, WritesThatStopMidFileNeverComplete) {
         o.file_size_limit = c.limit;
         RunResult r = run_zelka(pc, o);
         EXPECT_EQ(c.status, r.status) << c.label;
-        EXPECT_EQ(expect::crlf(c.output), r.output) << c.label;
+        EXPECT_EQ(expect::crlf(c.output) + (c.status == 0 ? expect::line_ends_notice(c.autoexec) : ""), r.output)
+            << c.label;
         // Whole contents compared; only their sizes printed.
         EXPECT_TRUE(pc.read("AUTOEXEC.BAT") == c.autoexec) << c.label << ": " << pc.read("AUTOEXEC.BAT").size();
         EXPECT_EQ(c.config_written, pc.exists("CONFIG.SYS")) << c.label;

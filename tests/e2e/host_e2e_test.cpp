@@ -293,6 +293,115 @@ TEST(Files, SourcesThatAreNoFilesFailAtOnce) {
     }
 }
 
+// AUTOEXEC.BAT and CONFIG.SYS that are one file under two names: refused
+// before anything is written, the file as it was.
+TEST(Files, StartupFilesThatAreOneFileAreRefused) {
+    struct {
+        const char* label;
+        void (*prepare)(const TempPc&);
+        const char* file;  // the one file both names lead to
+    } const cases[] = {
+        {"AUTOEXEC.BAT a hard link to CONFIG.SYS",
+         [](const TempPc& pc) { ::link(pc.host_path("CONFIG.SYS").c_str(), pc.host_path("AUTOEXEC.BAT").c_str()); },
+         "CONFIG.SYS"},
+        {"AUTOEXEC.BAT a symbolic link to CONFIG.SYS",
+         [](const TempPc& pc) { ::symlink("CONFIG.SYS", pc.host_path("AUTOEXEC.BAT").c_str()); }, "CONFIG.SYS"},
+        {"CONFIG.SYS a link to a link to AUTOEXEC.BAT",
+         [](const TempPc& pc) {
+             ::rename(pc.host_path("CONFIG.SYS").c_str(), pc.host_path("AUTOEXEC.BAT").c_str());
+             ::symlink("../AUTOEXEC.BAT", pc.host_path("ZELKA/MID").c_str());
+             ::symlink("ZELKA/MID", pc.host_path("CONFIG.SYS").c_str());
+         },
+         "AUTOEXEC.BAT"},
+        {"both relative links to one file in a folder",
+         [](const TempPc& pc) {
+             pc.write("KEEP/BOTH.TXT", "FILES=10\r\n");
+             ::unlink(pc.host_path("CONFIG.SYS").c_str());
+             ::symlink("KEEP/BOTH.TXT", pc.host_path("AUTOEXEC.BAT").c_str());
+             ::symlink("../C/KEEP/BOTH.TXT", pc.host_path("CONFIG.SYS").c_str());
+         },
+         "KEEP/BOTH.TXT"},
+    };
+    for (const auto& c : cases) {
+        TempPc pc;
+        dos_pair(pc);
+        pc.write("CONFIG.SYS", "FILES=10\r\n");
+        c.prepare(pc);
+        RunOptions o;
+        o.args = {"DOS", "/NOBOOT", "/DELAY=0"};
+        RunResult r = run_zelka(pc, o);
+        EXPECT_EQ(99, r.status) << c.label;
+        EXPECT_EQ(expect::crlf(expect::panel("NoBoot", "DOS", "C:\\ZELKA") +
+                               expect::one_file("C:\\AUTOEXEC.BAT", "C:\\CONFIG.SYS")),
+                  r.output)
+            << c.label;
+        EXPECT_EQ("FILES=10\r\n", pc.read(c.file)) << c.label;
+    }
+}
+
+// A source whose reads end before or after the size it had when opened is
+// no whole copy of it: what the kernel's own files show (a size of 4096
+// for a few bytes in sysfs, 0 for many in procfs), as a file cut or grown
+// while it is read would.
+TEST(Files, SourcesThatReadOtherThanTheirSizeFail) {
+    struct {
+        const char* label;
+        const char* target;
+    } const cases[] = {
+        {"DOS.BAT that ends before its size", "/sys/devices/system/cpu/online"},
+        {"DOS.BAT that goes on past its size", "/proc/version"},
+    };
+    for (const auto& c : cases) {
+        TempPc pc;
+        dos_pair(pc);
+        pc.write("AUTOEXEC.BAT", "old\r\n");
+        ::unlink(pc.host_path("ZELKA/DOS.BAT").c_str());
+        ASSERT_EQ(0, ::symlink(c.target, pc.host_path("ZELKA/DOS.BAT").c_str())) << c.label;
+        RunOptions o;
+        o.args = {"DOS", "/NOBOOT", "/DELAY=0"};
+        RunResult r = run_zelka(pc, o);
+        EXPECT_EQ(99, r.status) << c.label;
+        EXPECT_EQ(expect::crlf(expect::panel("NoBoot", "DOS", "C:\\ZELKA") +
+                               expect::copy_fail("C:\\ZELKA\\DOS.BAT", "C:\\AUTOEXEC.BAT", "AUTOEXEC.BAT", -1)),
+                  r.output)
+            << c.label;
+    }
+}
+
+// A .BAT installed with a line end that has no CR gets one line on standard
+// error once the run is over: DOS's shell reads such a file as one line.
+TEST(Files, ABatchFileWithLineEndsWithoutCrIsNamed) {
+    const std::string notice = "zelka: C:\\AUTOEXEC.BAT has LF line ends; DOS needs CR LF: unix2dos, or mcopy -t\n";
+    struct {
+        const char* label;
+        std::string bat, sys;
+        std::string err;
+    } const cases[] = {
+        {"LF alone in the .BAT", "@ECHO OFF\nPATH C:\\DOS\n", "FILES=30\r\n", notice},
+        {"one LF alone after CR LF lines", "@ECHO OFF\r\nPATH C:\\DOS\n", "FILES=30\r\n", notice},
+        {"CR LF throughout", "@ECHO OFF\r\nPATH C:\\DOS\r\n", "FILES=30\r\n", ""},
+        {"LF alone in the .SYS only", "@ECHO OFF\r\n", "FILES=30\n", ""},
+    };
+    for (const auto& c : cases) {
+        TempPc pc;
+        pc.write("ZELKA/DOS.BAT", c.bat);
+        pc.write("ZELKA/DOS.SYS", c.sys);
+        RunOptions o;
+        o.args = {"DOS", "/NOBOOT", "/DELAY=0"};
+        o.merged = false;
+        RunResult r = run_zelka(pc, o);
+        EXPECT_EQ(0, r.status) << c.label;
+        EXPECT_EQ(expect::crlf(expect::panel("NoBoot", "DOS", "C:\\ZELKA") +
+                               expect::copy_ok("C:\\ZELKA\\DOS.BAT", "C:\\AUTOEXEC.BAT", static_cast<long>(c.bat.size())) +
+                               expect::copy_ok("C:\\ZELKA\\DOS.SYS", "C:\\CONFIG.SYS", static_cast<long>(c.sys.size())) +
+                               expect::delay_line(0)),
+                  r.out)
+            << c.label;
+        EXPECT_EQ(c.err, r.err) << c.label;
+        EXPECT_EQ(c.bat, pc.read("AUTOEXEC.BAT")) << c.label;
+    }
+}
+
 // A destination that exists under another case is replaced, whichever of
 // the two it is: the folder is read once per run, at the first name missing
 // as written, and that reading answers the second.

@@ -181,6 +181,49 @@ TEST(Images, FilesThatCannotBeReadOrCut) {
     }
 }
 
+// Crosses the chains of two files of a floppy image's root: the second
+// file's directory entry made to start at the first one's cluster, as a
+// damaged FAT leaves them. False when either entry is not found.
+bool cross_chains(const DiskImage& image, const std::string& first, const std::string& second) {
+    std::fstream f(image.path(), std::ios::in | std::ios::out | std::ios::binary);
+    const long root = 19 * 512, entries = 224;  // a 1.44 MB floppy's root folder
+    std::string dir(static_cast<size_t>(entries * 32), '\0');
+    f.seekg(root);
+    f.read(&dir[0], static_cast<std::streamsize>(dir.size()));
+    size_t a = std::string::npos, b = std::string::npos;
+    for (size_t at = 0; at < dir.size(); at += 32) {
+        if (dir.compare(at, 11, first) == 0) a = at;
+        if (dir.compare(at, 11, second) == 0) b = at;
+    }
+    if (!f || a == std::string::npos || b == std::string::npos) return false;
+    f.seekp(root + static_cast<long>(b) + 26);
+    f.write(&dir[a + 26], 2);
+    return static_cast<bool>(f);
+}
+
+// AUTOEXEC.BAT and CONFIG.SYS whose chains cross: no name shows it, so both
+// copies are made; AUTOEXEC.BAT, read again once CONFIG.SYS is written, no
+// longer holds the .BAT file, and the run ends with its failure block.
+TEST(Images, StartupFilesWhoseChainsCrossEndWithTheFailureBlock) {
+    TempPc pc;
+    const std::string bat(3000, 'B'), sys(3000, 'S');
+    DiskImage image = c_floppy(pc, {{"ZELKA/DOS.BAT", bat}, {"ZELKA/DOS.SYS", sys},
+                                    {"AUTOEXEC.BAT", std::string(3000, 'a')}, {"CONFIG.SYS", std::string(3000, 'c')}});
+    ASSERT_TRUE(cross_chains(image, "AUTOEXECBAT", "CONFIG  SYS"));
+    RunOptions o;
+    o.args = {"DOS", "/NOBOOT", "/DELAY=0"};
+    o.zelka_pc = image.path();
+    RunResult r = run_zelka(pc, o);
+    EXPECT_EQ(99, r.status);
+    EXPECT_EQ(expect::crlf(expect::panel("NoBoot", "DOS", "C:\\ZELKA") +
+                           expect::copy_ok("C:\\ZELKA\\DOS.BAT", "C:\\AUTOEXEC.BAT", 3000) +
+                           expect::copy_ok("C:\\ZELKA\\DOS.SYS", "C:\\CONFIG.SYS", 3000) +
+                           "** ERROR ** \nCopy file C:\\ZELKA\\DOS.BAT to file C:\\AUTOEXEC.BAT FAILED !!\n"
+                           "  AUTOEXEC.BAT MAY BE CORRUPTED\n Copy Count = -1\n** BOOT TERMINATED **\n"),
+              r.output);
+    EXPECT_NE(bat, image.read("AUTOEXEC.BAT"));  // what the failure block says
+}
+
 // Names on FAT match without regard to case, long names included: the
 // existing files are replaced, no second one is made.
 TEST(Images, NamesMatchWithoutRegardToCase) {

@@ -47,7 +47,8 @@ void run_big_pair(TempPc& pc, const std::string& bat, bool fits) {
         EXPECT_EQ(0, r.status);
         EXPECT_EQ(expect::crlf(head + expect::copy_ok("C:\\ZELKA\\BIG.BAT", AUTOEXEC, static_cast<long>(bat.size())) +
                                expect::copy_ok("C:\\ZELKA\\BIG.SYS", CONFIG, static_cast<long>(SYS.size())) +
-                               expect::delay_line(0)),
+                               expect::delay_line(0)) +
+                      expect::line_ends_notice(bat),
                   r.output);
         EXPECT_EQ(SYS, pc.read("CONFIG.SYS"));
     } else {

@@ -375,15 +375,15 @@ void check_files() {
     line();
     // Sized while open, as a copy sizes its source, and again after a part
     // was read: the whole file each time, and the reads begin again at its
-    // start. Known by its name and by others that name it, until closed.
+    // start. Its name names one file with itself and with others that
+    // name it.
     static const char open_name[] = "OLD.TXT";
     h = file_open_read(open_name);
-    report("OLD.TXT open: same as its name", same_file(h, open_name));
-    report("same as c:\\sub\\..\\old.txt", same_file(h, "c:\\sub\\..\\old.txt"));
-    report("same as OLDER.TXT", same_file(h, "OLDER.TXT"));
-    report("same as NEW.TXT", same_file(h, "NEW.TXT"));
-    report("same as SUB", same_file(h, "SUB"));
-    report("handle -1 same as OLD.TXT", same_file(-1, open_name));
+    report("OLD.TXT and its name: one file", names_one_file(open_name, open_name));
+    report("and c:\\sub\\..\\old.txt", names_one_file(open_name, "c:\\sub\\..\\old.txt"));
+    report("and OLDER.TXT", names_one_file(open_name, "OLDER.TXT"));
+    report("and NEW.TXT", names_one_file(open_name, "NEW.TXT"));
+    report("and SUB", names_one_file(open_name, "SUB"));
     put("size ");
     put_number(file_size(h));
     char first[8] = {};
@@ -397,7 +397,6 @@ void check_files() {
     put(first);
     put("]");
     report(", then closed", file_close(h));
-    report("closed: same as its name", same_file(h, open_name));
     put("entry sizes of SUB, MISSING.TXT, NUL: ");
     put_number(entry_size("SUB"));
     put(" ");

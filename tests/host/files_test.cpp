@@ -85,8 +85,8 @@ TEST(HostFiles, AHandleOpenForWritingOrClosedHasNoSize) {
     EXPECT_EQ(-1, zelka::file_size(-1));
 }
 
-// Every name that names the open file, and names of others.
-TEST(HostFiles, AnOpenFileIsKnownByEveryNameOfIt) {
+// Every name of a file names one file with it; names of others do not.
+TEST(HostFiles, AFileIsKnownByEveryNameOfIt) {
     struct {
         const char* open;
         const char* name;
@@ -110,18 +110,10 @@ TEST(HostFiles, AnOpenFileIsKnownByEveryNameOfIt) {
         {"D:\\A.TXT", "D:\\*.TXT", false},
     };
     for (const auto& c : cases) {
-        const std::string label = std::string(c.open) + " as " + c.name;
-        const int h = zelka::file_open_read(c.open);
-        ASSERT_GE(h, 0) << label;
-        EXPECT_EQ(c.same, zelka::same_file(h, c.name)) << label;
-        EXPECT_TRUE(zelka::file_close(h)) << label;
-        EXPECT_FALSE(zelka::same_file(h, c.open)) << label << ", closed";
+        const std::string label = std::string(c.open) + " and " + c.name;
+        EXPECT_EQ(c.same, zelka::names_one_file(c.open, c.name)) << label;
+        EXPECT_EQ(c.same, zelka::names_one_file(c.name, c.open)) << label << ", the other way round";
     }
-    const int w = zelka::file_open_write("C:\\B.TXT");
-    ASSERT_GE(w, 0);
-    EXPECT_FALSE(zelka::same_file(w, "C:\\B.TXT"));  // only a file open for reading
-    EXPECT_TRUE(zelka::file_close(w));
-    EXPECT_FALSE(zelka::same_file(-1, "C:\\A.TXT"));
 }
 
 // The directory entry of a file just written, on both kinds of drive.

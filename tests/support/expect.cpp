@@ -82,6 +82,19 @@ std::string own_startup(const std::string& file) {
            "** BOOT TERMINATED **\n";
 }
 
+std::string line_ends_notice(const std::string& autoexec) {
+    for (size_t i = 0; i < autoexec.size(); ++i) {
+        if (autoexec[i] == '\n' && (i == 0 || autoexec[i - 1] != '\r')) {
+            return "zelka: C:\\AUTOEXEC.BAT has LF line ends; DOS needs CR LF: unix2dos, or mcopy -t\n";
+        }
+    }
+    return "";
+}
+
+std::string one_file(const std::string& autoexec, const std::string& config) {
+    return "** ERROR ** " + autoexec + " and " + config + " are one file\n** BOOT TERMINATED **\n";
+}
+
 std::string dos_reads_no_pair() {
     return "** ERROR ** This DOS does not read the pair at its next start.\n"
            "  /NOBOOT copies without a restart.\n"

@@ -20,6 +20,12 @@ std::string command_error(const std::string& s);
 std::string directory_error(const std::string& s);
 // The refusal where the DOS reads `file` in C:\ ahead of CONFIG.SYS.
 std::string own_startup(const std::string& file);
+// The Linux build's notice, as a successful run ends, when the AUTOEXEC.BAT
+// it installed (autoexec, its bytes) has a LF without a CR before it; "" when
+// it has none.
+std::string line_ends_notice(const std::string& autoexec);
+// The refusal where AUTOEXEC.BAT and CONFIG.SYS are one file.
+std::string one_file(const std::string& autoexec, const std::string& config);
 // The refusal of a restart on DOSBox's own DOS.
 std::string dos_reads_no_pair();
 }  // namespace expect

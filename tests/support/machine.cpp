@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "expect.h"
+
 namespace {
 
 // Files of a few hundred bytes are shown whole when they differ; longer ones by size.
@@ -86,7 +88,15 @@ void check_outcome(const RunCase& given, const Outcome& o, Restart restart) {
     ASSERT_EQ("", o.problem) << o.log;
     const RunCase& c = restart == Restart::RefusedByDos && asks_a_restart(given) ? refused_restart(given) : given;
     const bool refused = restarts(c) && restart == Restart::Refused;
-    EXPECT_EQ(c.output + (refused ? IMAGE_NO_RESTART : ""), o.output);
+    // The Linux build's own notices after a run that installed the pair.
+    std::string notices;
+    const bool linux_build = restart == Restart::Simulated || restart == Restart::Refused;
+    if (linux_build && c.status == 0) {
+        for (const PcFile& f : c.after) {
+            if (f.path == "AUTOEXEC.BAT") notices = expect::line_ends_notice(f.bytes);
+        }
+    }
+    EXPECT_EQ(c.output + notices + (refused ? IMAGE_NO_RESTART : ""), o.output);
     if (restarts(c) && restart == Restart::Real) {
         EXPECT_FALSE(o.ended) << "the program ended by itself with status " << o.status;
     } else {

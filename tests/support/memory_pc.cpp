@@ -119,7 +119,26 @@ void fired(const Fault* f) {
     the_record.fault_copy[i] = source_opens < 2 ? source_opens : 2;
 }
 
-bool lookup(const char* path, std::string& key) { return dospath::resolve(the_pc.paths(), path, key); }
+// A link's name is its file's.
+bool lookup(const char* path, std::string& key) {
+    if (!dospath::resolve(the_pc.paths(), path, key)) return false;
+    auto link = the_pc.links.find(key);
+    if (link != the_pc.links.end()) key = link->second;
+    return true;
+}
+
+// A file written over another's storage.
+void overwrite_crossed(const std::string& key) {
+    for (const auto& pair : the_pc.crossed) {
+        const std::string* other = pair.first == key ? &pair.second : pair.second == key ? &pair.first : nullptr;
+        if (other == nullptr) continue;
+        auto it = the_pc.nodes.find(*other);
+        if (it == the_pc.nodes.end()) continue;
+        const std::string& bytes = the_pc.nodes[key].bytes;
+        std::string& shared = it->second.bytes;
+        shared.replace(0, bytes.size() < shared.size() ? bytes.size() : shared.size(), bytes.substr(0, shared.size()));
+    }
+}
 
 bool is_directory(const std::string& key) {
     if (key.size() == 3) return true;  // a root of an existing drive
@@ -372,9 +391,15 @@ int32_t file_read(int handle, void* buf, uint16_t n) {
     if (h == nullptr) return mempc::failed();
     the_record.read_sizes.push_back(n);
     const std::string& bytes = the_pc.nodes[h->key].bytes;
-    size_t left = h->pos < bytes.size() ? bytes.size() - h->pos : 0;
+    size_t end = bytes.size();
+    const mempc::Fault* f = mempc::fault(mempc::CUT_AT, h->key);
+    if (f != nullptr && f->param < end) {
+        mempc::fired(f);
+        end = f->param;
+    }
+    size_t left = h->pos < end ? end - h->pos : 0;
     size_t take = n < left ? n : left;
-    const mempc::Fault* f = mempc::fault(mempc::READ_FAILS_AT, h->key);
+    f = mempc::fault(mempc::READ_FAILS_AT, h->key);
     if (f != nullptr && f->param >= h->pos && f->param < h->pos + take) {
         mempc::fired(f);
         return mempc::failed();
@@ -457,6 +482,7 @@ bool file_close(int handle) {
     const mempc::Fault* f = mempc::fault(mempc::CLOSE_FAILS, h.key);
     mempc::fired(f);
     bool ok = h.held == 0 && f == nullptr;
+    mempc::overwrite_crossed(h.key);
     if (!ok) mempc::failed();
     if (ok && h.copy >= 0) the_record.copies[static_cast<size_t>(h.copy)].dest_closed_ok = true;
     return ok;
@@ -504,21 +530,19 @@ const char* own_config_name() {
 
 bool dos_reads_startup_files() { return the_pc.dos != mempc::DOSBOX; }
 
-bool same_file(int handle, const char* path) {
-    mempc::tick('s', "same_file");
-    mempc::Handle* h = mempc::find(handle, false);
-    std::string key;
-    if (h == nullptr || !mempc::lookup(path, key)) return false;
-    // The DOS asked for a canonical name it cannot give: the test cannot
-    // tell, and says "different".
-    const mempc::Fault* missed = mempc::fault(mempc::SAME_FILE_MISSED, h->key);
-    if (missed == nullptr) missed = mempc::fault(mempc::SAME_FILE_MISSED, key);
+bool names_one_file(const char* a, const char* b) {
+    std::string key_a, key_b;
+    const bool found = mempc::lookup(a, key_a) && mempc::lookup(b, key_b);
+    mempc::tick('s', "names_one_file " + (found ? key_a + " " + key_b : std::string(a) + " " + b));
+    if (!found) return false;
+    const mempc::Fault* missed = mempc::fault(mempc::SAME_FILE_MISSED, key_a);
+    if (missed == nullptr) missed = mempc::fault(mempc::SAME_FILE_MISSED, key_b);
     if (missed != nullptr) {
         mempc::fired(missed);
         return false;
     }
-    // An open handle is a file: it and the path are one when their keys are.
-    bool same = key == h->key;
+    // One key is one file, the same-file test's answer for the copy in hand.
+    const bool same = key_a == key_b;
     if (same && !the_record.copies.empty()) the_record.copies.back().same_file_said = true;
     return same;
 }
@@ -540,7 +564,7 @@ bool room_for(const char* path, int32_t size) {
 }
 
 // As the DOS backend lends it: one block of at most 1 KiB at a time.
-const uint16_t MEMORY_BLOCK = 1024;
+const uint16_t MEMORY_BLOCK = zelka::MEM_BLOCK;
 
 void* mem_alloc(uint16_t n) {
     mempc::tick('m', "mem_alloc");

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "dos_kinds.h"
 #include "dos_paths.h"
 
 namespace mempc {
@@ -27,9 +28,16 @@ enum NodeKind { FILE_NODE = 0, DIR_NODE = 1, DEVICE_NODE = 2 };
 // The DOS a PC runs, and the startup file it reads in C:\ ahead of
 // CONFIG.SYS ("" for none). DOSBox's own DOS reads none of C:'s startup
 // files when it starts again.
-enum DosKind { MS_DOS = 0, FREEDOS = 1, DR_DOS = 2, DOSBOX = 3, DOS_KINDS = 4 };
+enum DosKind {
+    MS_DOS = zelka::MS_DOS_KIND,
+    FREEDOS = zelka::FREEDOS_KIND,
+    DR_DOS = zelka::DR_DOS_KIND,
+    DOSBOX = 3,
+    DOS_KINDS = 4
+};
 inline const char* own_config_of(int dos) {
-    return dos == FREEDOS ? "FDCONFIG.SYS" : dos == DR_DOS ? "DCONFIG.SYS" : "";
+    const char* name = zelka::own_config_of(static_cast<zelka::DosKind>(dos));
+    return name != nullptr ? name : "";
 }
 
 struct Node {
@@ -60,7 +68,9 @@ enum FaultKind {
     OUT_SHORT_AFTER = 15,  // ... falls short at param bytes (a redirected log on a full disk)
     ERR_FAILS_AFTER = 16,  // the same for standard error
     ERR_SHORT_AFTER = 17,
-    FAULT_KINDS = 18
+    CUT_AT = 18,           // it ends at byte param for its reads, though its size says more
+                           // (a file cut while it is read, a source an image gave short)
+    FAULT_KINDS = 19
 };
 
 // Kinds bound to no path.
@@ -98,6 +108,12 @@ struct Pc {
     // (see Record::events).
     long break_at_call = -1;
     char break_on = 0;
+    // Other names of one file (hard or symbolic links): the key's path finds
+    // the value's file, for every call and for the same-file tests.
+    std::map<std::string, std::string> links;
+    // Files that share storage no name shows (crossed FAT chains): writing
+    // either, once closed, leaves its bytes over the start of the other.
+    std::vector<std::pair<std::string, std::string>> crossed;
     int cut_delay = -1;         // or this delay call (1 = first) is cut ...
     uint32_t cut_after_ms = 0;  // ... after this long, by a break
 
@@ -107,7 +123,8 @@ struct Pc {
         return it == env.end() ? nullptr : &it->second;
     }
     bool used_faults() const {
-        return !faults.empty() || !room.empty() || break_at_call >= 0 || cut_delay >= 0;
+        return !faults.empty() || !room.empty() || break_at_call >= 0 || cut_delay >= 0 || !links.empty() ||
+               !crossed.empty();
     }
     bool console_faults() const {
         for (const Fault& f : faults) {
@@ -154,7 +171,7 @@ struct Record {
     //   "close_read C:\ZELKA\DOS.BAT", "close_write C:\AUTOEXEC.BAT",
     //   "close 9" (an unknown handle), "size C:\ZELKA\DOS.BAT" (of a handle),
     //   "entry_size C:\AUTOEXEC.BAT", "room_for C:\X",
-    //   "same_file", "mem_alloc", "mem_free", "poke 0040:0072=1234", "commit",
+    //   "names_one_file C:\AUTOEXEC.BAT C:\CONFIG.SYS", "mem_alloc", "mem_free", "poke 0040:0072=1234", "commit",
     //   "far_call FFFF:0000", "end 99".
     std::vector<std::string> calls;
     // The same, one letter per call:

@@ -105,6 +105,27 @@ bool has_fault(const mempc::Pc& pc, int kind, const std::string& key, uint32_t* 
     return false;
 }
 
+// A path's file: a link's name is its file's.
+bool resolve_linked(const mempc::Pc& pc, const std::string& path, std::string& key) {
+    if (!dospath::resolve(pc.paths(), path, key)) return false;
+    auto link = pc.links.find(key);
+    if (link != pc.links.end()) key = link->second;
+    return true;
+}
+
+// What a copy that wrote the whole of bytes into key leaves on the PC: the
+// file, and its bytes over the start of any file crossed with it.
+void written(mempc::Pc& pc, const std::string& key, const std::string& bytes) {
+    pc.nodes[key].bytes = bytes;
+    for (const auto& pair : pc.crossed) {
+        const std::string* other = pair.first == key ? &pair.second : pair.second == key ? &pair.first : nullptr;
+        auto it = other != nullptr ? pc.nodes.find(*other) : pc.nodes.end();
+        if (it == pc.nodes.end()) continue;
+        std::string& shared = it->second.bytes;
+        shared.replace(0, bytes.size() < shared.size() ? bytes.size() : shared.size(), bytes.substr(0, shared.size()));
+    }
+}
+
 // A fault bound to a byte position fires only when the file reaches it.
 bool fires_within(const mempc::Pc& pc, int kind, const std::string& key, size_t size) {
     uint32_t at = 0;
@@ -121,7 +142,7 @@ long copy_result(const mempc::Pc& pc, int n, const std::string& source, const st
     untouched = true;
     foretold = true;
     std::string skey, dkey;
-    if (!dospath::resolve(pc.paths(), source, skey) || dospath::is_device_name(skey)) return -1;
+    if (!resolve_linked(pc, source, skey) || dospath::is_device_name(skey)) return -1;
     auto s = pc.nodes.find(skey);
     if (s == pc.nodes.end() || s->second.kind != mempc::FILE_NODE) return -1;
     if (has_fault(pc, mempc::OPEN_READ_FAILS, skey)) return -1;
@@ -132,8 +153,9 @@ long copy_result(const mempc::Pc& pc, int n, const std::string& source, const st
     // The read after the last whole block delivers nothing; only a file of
     // whole blocks has one.
     const bool read_fails = fires_within(pc, mempc::READ_FAILS_AT, skey, size) ||
+                            fires_within(pc, mempc::CUT_AT, skey, size) ||
                             (has_fault(pc, mempc::READ_FAILS_AT_END, skey) && size % READ_SIZE == 0);
-    dospath::resolve(pc.paths(), dest, dkey);
+    resolve_linked(pc, dest, dkey);
     if (has_fault(pc, mempc::SAME_FILE_MISSED, skey) || has_fault(pc, mempc::SAME_FILE_MISSED, dkey)) {
         foretold = false;
         return -1;
@@ -203,6 +225,20 @@ Run whole_run(const mempc::Pc& pc, const mempc::Arrival& arrival) {
         say(true, expect::dos_reads_no_pair());
         return stop(99);
     }
+    // Startup files that are one file (a link), when the test can tell: refused
+    // too, breaks or not.
+    std::string key_a, key_c;
+    resolve_linked(pc, DESTS[0], key_a);
+    resolve_linked(pc, DESTS[1], key_c);
+    if (key_a == key_c) {
+        if (has_fault(pc, mempc::SAME_FILE_MISSED, key_a)) {
+            run.foretold = false;
+            run.dest_untouched[0] = run.dest_untouched[1] = false;
+            return stop(99);
+        }
+        say(true, expect::one_file(DESTS[0], DESTS[1]));
+        return stop(99);
+    }
     // A break before the copies ends the run with nothing touched.
     if (arrival.happened && arrival.console_at <= run.console.size()) return stop(99);
     run.reached_copies = true;
@@ -217,6 +253,9 @@ Run whole_run(const mempc::Pc& pc, const mempc::Arrival& arrival) {
     const char* const extensions[2] = {".BAT", ".SYS"};
     auto room = pc.room.find(2);  // both destinations are on C:
     long free_units = room != pc.room.end() ? static_cast<long>(room->second / pc.room_unit) : -1;
+    mempc::Pc now = pc;  // the files as the copies leave them
+    long counts[2] = {0, 0};
+    std::string first_bytes, first_shown;
     for (int i = 0; i < 2; ++i) {
         const std::string full = dir + s.name + extensions[i];
         const std::string shown = full.substr(0, TEXT_MAX);
@@ -224,9 +263,32 @@ Run whole_run(const mempc::Pc& pc, const mempc::Arrival& arrival) {
         say(false, announce);
         bool untouched = true, foretold = true;
         long count = dir_fits && full.size() <= TEXT_MAX
-                         ? copy_result(pc, i + 1, shown, DESTS[i], untouched, foretold, free_units)
+                         ? copy_result(now, i + 1, shown, DESTS[i], untouched, foretold, free_units)
                          : -1;
-        run.dest_untouched[i] = untouched;
+        counts[i] = count;
+        if (count > 0) {
+            std::string skey;
+            resolve_linked(now, shown, skey);
+            const std::string bytes = now.nodes[skey].bytes;
+            if (i == 0) {
+                first_bytes = bytes;
+                first_shown = shown;
+            }
+            std::string dkey;
+            resolve_linked(now, DESTS[i], dkey);
+            if (!untouched) {
+                written(now, dkey, bytes);
+                // A startup file crossed with it is no longer as it was.
+                for (const auto& pair : now.crossed) {
+                    for (int j = 0; j < 2; ++j) {
+                        if ((pair.first == dkey && pair.second == DESTS[j]) || (pair.second == dkey && pair.first == DESTS[j])) {
+                            run.dest_untouched[j] = false;
+                        }
+                    }
+                }
+            }
+        }
+        run.dest_untouched[i] = run.dest_untouched[i] && untouched;
         if (!foretold) {
             run.foretold = false;
             for (int j = i; j < 2; ++j) run.dest_untouched[j] = false;
@@ -236,6 +298,24 @@ Run whole_run(const mempc::Pc& pc, const mempc::Arrival& arrival) {
             say(false, expect::copy_ok(shown, DESTS[i], count).substr(announce.size()));
         } else {
             say(true, expect::copy_fail(shown, DESTS[i], DEST_NAMES[i], count).substr(announce.size()));
+            return stop(99);
+        }
+    }
+    // AUTOEXEC.BAT read again, after CONFIG.SYS was written: storage shared
+    // with it (crossed chains) shows there.
+    {
+        bool untouched = true, foretold = true;
+        long no_room = -1;
+        const long again = copy_result(now, 3, DESTS[0], DESTS[0], untouched, foretold, no_room);
+        if (!foretold) {
+            run.foretold = false;
+            return stop(99);
+        }
+        std::string akey;
+        resolve_linked(now, DESTS[0], akey);
+        if (again != counts[0] || now.nodes[akey].bytes != first_bytes) {
+            const std::string announce = "\nCopy file " + first_shown + " to file " + DESTS[0] + "\n";
+            say(true, expect::copy_fail(first_shown, DESTS[0], DEST_NAMES[0], -1).substr(announce.size()));
             return stop(99);
         }
     }

@@ -80,6 +80,7 @@ Pc decode(const uint8_t* data, size_t size) {
         std::string path;
     };
     std::vector<Later> later;
+    int shared = -1;
     while (r.more()) {
         char tag = static_cast<char>(r.byte());
         switch (tag) {
@@ -119,6 +120,7 @@ Pc decode(const uint8_t* data, size_t size) {
                 break;
             }
             case 'H': pc.dos = static_cast<int>(r.byte() % DOS_KINDS); break;
+            case 'L': shared = static_cast<int>(r.byte() % 3); break;
             case 'B': pc.break_at_call = static_cast<long>(r.number(2)); break;
             case 'C':
                 pc.cut_delay = static_cast<int>(r.byte());
@@ -149,6 +151,20 @@ Pc decode(const uint8_t* data, size_t size) {
         if (f.kind == SIZE_WRONG) f.param = static_cast<uint32_t>(static_cast<int32_t>(l.number % 7) - 3);
         if (!has_no_path(f.kind) && !resolve(pc, l.path, f.key)) continue;
         pc.faults.push_back(f);
+    }
+    const std::string a = "C:\\AUTOEXEC.BAT", c = "C:\\CONFIG.SYS";
+    auto is_file = [&pc](const std::string& key) {
+        auto it = pc.nodes.find(key);
+        return it != pc.nodes.end() && it->second.kind == FILE_NODE;
+    };
+    if (shared >= 0 && is_file(a) && is_file(c)) {
+        if (shared == 2) {
+            pc.crossed.push_back({a, c});
+        } else {
+            const std::string& link = shared == 0 ? a : c;
+            pc.links[link] = shared == 0 ? c : a;
+            pc.nodes.erase(link);
+        }
     }
     if (pc.console_faults()) {
         pc.break_at_call = -1;

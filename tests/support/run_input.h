@@ -30,6 +30,9 @@ namespace mempc {
 //   'C' n ms2        delay call n is cut after ms2 milliseconds
 //   'R' b n3         drive b % 26 has n3 bytes free, in whole units of ROOM_UNIT
 //   'H' b            the PC runs DOS b % DOS_KINDS (MS-DOS without it)
+//   'L' b            C:\AUTOEXEC.BAT and C:\CONFIG.SYS, both files, share storage:
+//                    b % 3 = 0 AUTOEXEC.BAT is a link to CONFIG.SYS, 1 the
+//                    other way round, 2 their chains cross
 // Any other byte is skipped. A break needs the console whole to tell where
 // it arrived: with a console fault, 'B' and 'C' are ignored. Paths resolve against the current drive and
 // directory; a file's missing directories are made.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cases.h"
+#include "reference.h"
 #include "unit_fixture.h"
 
 int zelka_main(int argc, char** argv);
@@ -167,6 +168,75 @@ TEST_F(Main, ARunWhosePairWouldNotBeReadIsRefusedBeforeAnyFileIsTouched) {
             EXPECT_EQ(0, rec().open_handles) << label;
             EXPECT_EQ(NO_FILE, file("C:\\AUTOEXEC.BAT")) << label;
         }
+    }
+}
+
+// A copy is reported complete only when the startup file holds the pair
+// file's bytes: startup files that are one file are refused before any is
+// opened for writing, a source whose reads stop short of its size fails,
+// and storage that AUTOEXEC.BAT shares with CONFIG.SYS behind their names
+// shows when it is read again. Each run is also held against the reference.
+TEST_F(Main, ACopyIsProvenBeforeTheRunGoesOn) {
+    const std::string bat(3000, 'B'), sys(2500, 'S');
+    const std::string panel = expect::panel("NoBoot", "DOS", "C:\\ZELKA");
+    const std::string bat_ok = expect::copy_ok("C:\\ZELKA\\DOS.BAT", "C:\\AUTOEXEC.BAT", 3000);
+    const std::string sys_ok = expect::copy_ok("C:\\ZELKA\\DOS.SYS", "C:\\CONFIG.SYS", 2500);
+    const std::string bat_failed = expect::copy_fail("C:\\ZELKA\\DOS.BAT", "C:\\AUTOEXEC.BAT", "AUTOEXEC.BAT", -1);
+    const std::string bat_failure_block = bat_failed.substr(bat_failed.find("** ERROR"));
+    const std::string refused = expect::one_file("C:\\AUTOEXEC.BAT", "C:\\CONFIG.SYS");
+    struct {
+        const char* label;
+        void (*prepare)(mempc::Pc&);
+        int status;
+        std::string out, err;
+        bool written;  // a startup file was opened for writing
+    } const cases[] = {
+        {"AUTOEXEC.BAT a link to CONFIG.SYS", [](mempc::Pc& p) { p.links["C:\\AUTOEXEC.BAT"] = "C:\\CONFIG.SYS"; },
+         99, panel, refused, false},
+        {"CONFIG.SYS a link to AUTOEXEC.BAT", [](mempc::Pc& p) { p.links["C:\\CONFIG.SYS"] = "C:\\AUTOEXEC.BAT"; },
+         99, panel, refused, false},
+        {"crossed chains", [](mempc::Pc& p) { p.crossed.push_back({"C:\\AUTOEXEC.BAT", "C:\\CONFIG.SYS"}); }, 99,
+         panel + bat_ok + sys_ok, bat_failure_block, true},
+        {"crossed chains, the .SYS bytes those AUTOEXEC.BAT holds there", [](mempc::Pc& p) {
+             p.crossed.push_back({"C:\\AUTOEXEC.BAT", "C:\\CONFIG.SYS"});
+             p.nodes["C:\\ZELKA\\DOS.SYS"].bytes = std::string(2500, 'B');
+         },
+         0, panel + bat_ok + sys_ok + expect::delay_line(0), "", true},
+        {"DOS.BAT cut at byte 100 while it is read",
+         [](mempc::Pc& p) { p.faults.push_back(mempc::Fault{mempc::CUT_AT, 100, "C:\\ZELKA\\DOS.BAT"}); }, 99,
+         panel + "\nCopy file C:\\ZELKA\\DOS.BAT to file C:\\AUTOEXEC.BAT\n", bat_failure_block, true},
+        {"AUTOEXEC.BAT cut when read again",
+         [](mempc::Pc& p) { p.faults.push_back(mempc::Fault{mempc::CUT_AT, 2999, "C:\\AUTOEXEC.BAT"}); }, 99,
+         panel + bat_ok + sys_ok, bat_failure_block, true},
+        {"AUTOEXEC.BAT and CONFIG.SYS two files", [](mempc::Pc&) {}, 0,
+         panel + bat_ok + sys_ok + expect::delay_line(0), "", true},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        pc().put("C:\\AUTOEXEC.BAT", "old\r\n");
+        pc().put("C:\\CONFIG.SYS", "FILES=10\r\n");
+        pc().put("C:\\ZELKA\\DOS.BAT", bat);
+        pc().put("C:\\ZELKA\\DOS.SYS", sys);
+        c.prepare(pc());
+        if (!pc().links.empty()) pc().nodes.erase(pc().links.begin()->first);
+        pc().args = {"DOS", "/NOBOOT", "/DELAY=0"};
+        const mempc::Pc before = pc();
+        std::vector<std::string> args = {"ZELKA", "DOS", "/NOBOOT", "/DELAY=0"};
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(&a[0]);
+        argv.push_back(nullptr);
+        EXPECT_TRUE(ends_in([&] { zelka_main(4, argv.data()); })) << c.label;
+        EXPECT_EQ(c.status, rec().status) << c.label;
+        EXPECT_EQ(expect::crlf(c.out), rec().out) << c.label;
+        EXPECT_EQ(expect::crlf(c.err), rec().err) << c.label;
+        EXPECT_EQ(c.written, !rec().opened_for_writing.empty()) << c.label;
+        if (!c.written) {
+            for (const auto& n : before.nodes) EXPECT_EQ(n.second.bytes, file(n.first)) << c.label << " " << n.first;
+        }
+        EXPECT_EQ(0, rec().open_handles) << c.label;
+        const ref::Run want = ref::whole_run(before, rec().arrival);
+        EXPECT_EQ(rec().console, want.console) << c.label;
+        EXPECT_EQ(rec().status, want.status) << c.label;
     }
 }
 

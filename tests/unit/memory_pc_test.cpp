@@ -37,7 +37,7 @@ TEST_F(MemoryPc, ARunStartsWithNothingOfTheRunBefore) {
 }
 
 // An open file is sized whole, whatever has been read of it, and read again
-// from its start; a name names it when it resolves to its file.
+// from its start; two names are one file when they resolve to one.
 TEST_F(MemoryPc, AnOpenFileIsSizedWholeAndKnownByItsNames) {
     for (size_t read_first : {0u, 2u, 5u}) {
         SetUp();
@@ -63,23 +63,20 @@ TEST_F(MemoryPc, AnOpenFileIsSizedWholeAndKnownByItsNames) {
         pc().put("C:\\A.TXT", "abcde");
         pc().put("C:\\B.TXT", "abcde");
         pc().put("C:\\SUB", "", mempc::DIR_NODE);
-        const int h = zelka::file_open_read("C:\\A.TXT");
-        EXPECT_EQ(n.same, zelka::same_file(h, n.name)) << n.name;
-        EXPECT_TRUE(zelka::file_close(h));
+        EXPECT_EQ(n.same, zelka::names_one_file("C:\\A.TXT", n.name)) << n.name;
         EXPECT_EQ(std::vector<std::string>{}, rec().misuse) << n.name;
     }
 }
 
-// Only a handle open for reading has a size and names: any other is misuse.
-TEST_F(MemoryPc, AHandleNotOpenForReadingHasNoSizeNorName) {
+// Only a handle open for reading has a size: any other is misuse.
+TEST_F(MemoryPc, AHandleNotOpenForReadingHasNoSize) {
     pc().put("C:\\A.TXT", "abcde");
     const int w = zelka::file_open_write("C:\\W.TXT");
     EXPECT_EQ(-1, zelka::file_size(w));
-    EXPECT_FALSE(zelka::same_file(w, "C:\\W.TXT"));
     EXPECT_TRUE(zelka::file_close(w));
     EXPECT_EQ(-1, zelka::file_size(99));
     EXPECT_EQ((std::vector<std::string>{"destination opened outside a copy: C:\\W.TXT", "unknown handle 5",
-                                        "unknown handle 5", "unknown handle 99"}),
+                                        "unknown handle 99"}),
               rec().misuse);
 }
 

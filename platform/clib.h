@@ -1,5 +1,6 @@
-// The only C library functions the program calls. Every backend provides
-// exactly these (the compiler may also emit calls to the first four itself).
+// The only C library functions the program calls, part of the contract
+// beside platform.h. Every backend provides exactly these (the compiler may
+// also emit calls to the first four itself).
 #ifndef ZELKA_CLIB_H
 #define ZELKA_CLIB_H
 

@@ -3,8 +3,8 @@
 // ahead of CONFIG.SYS), "DR-DOS" (the DR-DOS family, DCONFIG.SYS) or
 // "DOSBox" (the DOS built into DOSBox, which reads no startup file of C:
 // when it starts again). A PC folder without the file, or with any other
-// first word in it, runs MS-DOS: the sample PC has none. (A C: image's DOS is told by its kernel file,
-// image.cpp.)
+// first word in it, runs MS-DOS: the sample PC has none. (A C: image's DOS
+// is told by its kernel file, image.cpp.)
 #include <fcntl.h>
 #include <stdio.h>
 #include <unistd.h>
@@ -18,6 +18,24 @@ namespace host {
 
 namespace {
 
+// DOS.TXT's word as people write it: after a UTF-8 byte order mark and any
+// blanks, tabs or line ends, the letters and hyphens up to whatever comes
+// first after them (a blank, a comma, a version, the line's end); into
+// word, which has room for `room` bytes with its end (a longer word is cut,
+// and then names no DOS).
+void dos_word_of(const char* text, size_t len, char* word, size_t room) {
+    size_t at = 0;
+    if (len >= 3 && text[0] == '\xEF' && text[1] == '\xBB' && text[2] == '\xBF') at = 3;
+    while (at < len && (text[at] == ' ' || text[at] == '\t' || text[at] == '\r' || text[at] == '\n')) ++at;
+    size_t n = 0;
+    for (; at < len && n + 1 < room; ++at, ++n) {
+        const char c = text[at];
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-')) break;
+        word[n] = c;
+    }
+    word[n] = 0;
+}
+
 // The same letters, without regard to the case of A to Z.
 bool same_word(const char* a, const char* b) {
     for (;; ++a, ++b) {
@@ -28,20 +46,18 @@ bool same_word(const char* a, const char* b) {
     }
 }
 
-// The first word of DOS.TXT, up to a blank, a tab or the end of the line;
-// false without the file.
+// The first word of DOS.TXT (dos_word_of); false without the file.
 bool dos_txt_word(char (&word)[16]) {
     char path[HOST_PATH];
     int n = snprintf(path, sizeof path, "%s/DOS.TXT", pc_folder());
     if (n < 0 || static_cast<size_t>(n) >= sizeof path) return false;
     int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
-    ssize_t got = ::read(fd, word, sizeof word - 1);
+    char text[256];
+    ssize_t got = ::read(fd, text, sizeof text);
     ::close(fd);
     if (got < 0) return false;
-    ssize_t len = 0;
-    while (len < got && word[len] != ' ' && word[len] != '\t' && word[len] != '\r' && word[len] != '\n') ++len;
-    word[len] = 0;
+    dos_word_of(text, static_cast<size_t>(got), word, sizeof word);
     return true;
 }
 

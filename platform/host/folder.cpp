@@ -343,7 +343,6 @@ bool room(const Place& at, int32_t size) {
     return room_in_folder(hostpath, at.found, size);
 }
 
-// A file is its device and inode.
 // One host path, or two whose stat (every symbolic link followed) shows
 // one device and inode: a hard or symbolic link.
 bool one_file(const Place& a, const Place& b) {

@@ -10,9 +10,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <exception>
 
 #include "boot_harness.h"
 #include "boot_tools.h"
+#include "child.h"
+#include "disk_image.h"
 #include "dos_source.h"
 #include "test_files.h"
 
@@ -23,7 +26,7 @@ using namespace expect;
 const int DOSBOX_SECONDS = 120;
 
 std::string dosbox_missing() {
-    return std::system("command -v dosbox >/dev/null 2>&1") == 0 ? "" : "dosbox is not installed (bash scripts/deps.sh)";
+    return child::shell("command -v dosbox").status == 0 ? "" : "dosbox is not installed (bash scripts/deps.sh)";
 }
 
 // The boot suite's disk (mkdisk.sh): 32 cylinders, 16 heads, 63 sectors.
@@ -44,23 +47,26 @@ TEST(DosBoxBoot, ADosThatDosBoxBootsFromADiskRestartsWithThePair) {
     const std::string floppy = disk.folder() + "/a.img";
     const std::string fd = freedos;
     testfiles::spit(disk.folder() + "/A.BAT", "@C:\\BOOT\\RUN.BAT\r\n");
-    const std::string make_floppy = "MTOOLS_SKIP_CHECK=1 mformat -C -f 1440 -B '" + fd + "/FAT12BOOT.BIN' -i '" + floppy +
-                                    "' :: && MTOOLS_SKIP_CHECK=1 mcopy -i '" + floppy + "' '" + fd + "/KERNEL.SYS' '" + fd +
-                                    "/COMMAND.COM' :: && MTOOLS_SKIP_CHECK=1 mcopy -i '" + floppy + "' '" + disk.folder() +
-                                    "/A.BAT' ::/AUTOEXEC.BAT";
-    ASSERT_EQ(0, std::system(make_floppy.c_str())) << make_floppy;
+    try {
+        const DiskImage a = DiskImage::floppy(floppy, "", fd + "/FAT12BOOT.BIN");
+        ASSERT_TRUE(a.put_file(fd + "/KERNEL.SYS", "KERNEL.SYS") && a.put_file(fd + "/COMMAND.COM", "COMMAND.COM") &&
+                    a.put_file(disk.folder() + "/A.BAT", "AUTOEXEC.BAT"))
+            << "cannot put FreeDOS on " << floppy;
+    } catch (const std::exception& e) {
+        FAIL() << "cannot make the floppy " << floppy << ": " << e.what();
+    }
     const std::string conf = disk.folder() + "/dosbox.conf";
     testfiles::spit(conf, "[sdl]\noutput=surface\n[cpu]\ncycles=max\n[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n"
                           "[autoexec]\nimgmount 2 \"" + disk.image() + "\" -size " + DISK_GEOMETRY +
                           " -t hdd -fs none\nboot \"" + floppy + "\"\n");
     const std::string log = disk.folder() + "/dosbox.log";
-    const std::string command = "cd '" + disk.folder() + "' && HOME='" + disk.folder() +
-                                "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout " + std::to_string(DOSBOX_SECONDS) +
-                                " dosbox -conf '" + conf + "' -noconsole > '" + log + "' 2>&1";
-    const int status = std::system(command.c_str());
+    const pid_t dosbox = testfiles::spawn({"dosbox", "-conf", conf, "-noconsole"}, log, disk.folder(),
+                                          {{"HOME", disk.folder()}});
+    ASSERT_GT(dosbox, 0) << "cannot start dosbox";
+    const bool quit = child::wait_for(dosbox, DOSBOX_SECONDS);
+    if (!quit) child::stop(dosbox);
     const std::string dosbox_log = testfiles::slurp(log);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 124) << "DOSBox did not quit within " << DOSBOX_SECONDS
-                                                                 << " s: no restart\n" << dosbox_log;
+    ASSERT_TRUE(quit) << "DOSBox did not quit within " << DOSBOX_SECONDS << " s: no restart\n" << dosbox_log;
     EXPECT_NE(std::string::npos, dosbox_log.find("Reboot requested")) << dosbox_log;
 
     ASSERT_EQ("", disk.extract());

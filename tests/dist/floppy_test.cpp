@@ -50,8 +50,7 @@ TEST(Floppy, InstallsASamplePairFromDriveA) {
     }
     EXPECT_EQ(expect::crlf(slurp(ZELKA_MANUAL_PATH)), batch.read(0, "DOC/README.TXT"));
     EXPECT_EQ(expect::crlf(slurp(ZELKA_LICENSE_PATH)), batch.read(0, "DOC/LICENSE.TXT"));
-    std::string cleanup = std::string("rm -rf '") + tmpl + "'";
-    EXPECT_EQ(0, ::system(cleanup.c_str()));
+    testfiles::remove_tree(tmpl);
 }
 
 }  // namespace

@@ -256,8 +256,7 @@ TEST(Manual, SettingUpKeepsTheUsersFilesAndZelkaInReachOfEveryPair) {
         SCOPED_TRACE(USER_PCS[n / 2].label + (n % 2 == 0 ? ", C: a host folder" : ", C: a FAT hard-disk image"));
         check_pc(*batches[n], USER_PCS[n / 2], typed[n / 2], saved, zelka_com, samples);
     }
-    std::string cleanup = std::string("rm -rf '") + tmpl + "'";
-    EXPECT_EQ(0, ::system(cleanup.c_str()));
+    testfiles::remove_tree(tmpl);
 }
 
 }  // namespace

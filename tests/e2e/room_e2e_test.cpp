@@ -1,8 +1,9 @@
 // Whole runs of the Linux build on a drive C: that is a small file system of
 // its own (a tmpfs mounted for the test, which needs root), where only the
-// host can show it: a second name of the old file (a hard link), and the
-// room of the file system the file's data is on, through a symbolic link
-// another one than C:'s. The rows of every machine (too big, fits only in
+// host can show it: a second name of the old file (a hard link), the room
+// of the file system the file's data is on, through symbolic links (one,
+// two in a row, a relative one) another one than C:'s, and files of two
+// file systems that share an inode number. The rows of every machine (too big, fits only in
 // the old file's blocks, ...) are tests/behaviour/room_test.cpp's.
 #include <errno.h>
 #include <gtest/gtest.h>
@@ -94,11 +95,16 @@ TEST(SmallDrive, ACopyThatDoesNotFitLeavesTheOldFileWhole) {
     }
 }
 
+// How C:\AUTOEXEC.BAT leads to the file: a symbolic link to its absolute
+// path; a link to a second link in C:\ (NEXT.LNK), which leads there; a
+// link whose target is relative to the folder the link is in.
+enum class Link { ABSOLUTE, CHAIN_OF_TWO, RELATIVE };
+
 // C:\AUTOEXEC.BAT a symbolic link to a file on a file system of its own: the
 // room is that one's, not C:'s. A 64 KiB one with the old file of 5 blocks
 // has no room for 25 new ones where C: has plenty, nor where the link leads
-// to no file yet (the copy would create it there); one of 1 MiB has room for
-// 10 where C: is full.
+// to no file yet (the copy would create it there), however the links lead
+// there; one of 1 MiB has room for 10 where C: is full.
 TEST(SmallDrive, TheRoomIsTheOneWhereTheLinkLeads) {
     struct {
         const char* label;
@@ -107,10 +113,14 @@ TEST(SmallDrive, TheRoomIsTheOneWhereTheLinkLeads) {
         long old_blocks;  // -1: the link leads to no file yet
         long new_blocks;
         bool fits;
+        Link link;
     } const cases[] = {
-        {"too big for the link's file system, C: roomy", false, "64k", 5, 25, false},
-        {"room on the link's file system, C: full", true, "1m", 1, 10, true},
-        {"a link to no file yet, too big for its file system", false, "64k", -1, 25, false},
+        {"too big for the link's file system, C: roomy", false, "64k", 5, 25, false, Link::ABSOLUTE},
+        {"room on the link's file system, C: full", true, "1m", 1, 10, true, Link::ABSOLUTE},
+        {"a link to no file yet, too big for its file system", false, "64k", -1, 25, false, Link::ABSOLUTE},
+        {"two links to no file yet, too big for its file system", false, "64k", -1, 25, false, Link::CHAIN_OF_TWO},
+        {"a relative link to no file yet, too big for its file system", false, "64k", -1, 25, false, Link::RELATIVE},
+        {"a relative link, room on its file system, C: full", true, "1m", -1, 10, true, Link::RELATIVE},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -131,7 +141,19 @@ TEST(SmallDrive, TheRoomIsTheOneWhereTheLinkLeads) {
             ASSERT_EQ(old.size(), fwrite(old.data(), 1, old.size(), f));
             ASSERT_EQ(0, fclose(f));
         }
-        ASSERT_EQ(0, ::symlink(target.c_str(), pc.host_path("AUTOEXEC.BAT").c_str()));
+        const std::string autoexec = pc.host_path("AUTOEXEC.BAT");
+        switch (c.link) {
+        case Link::ABSOLUTE:
+            ASSERT_EQ(0, ::symlink(target.c_str(), autoexec.c_str()));
+            break;
+        case Link::CHAIN_OF_TWO:
+            ASSERT_EQ(0, ::symlink(target.c_str(), pc.host_path("NEXT.LNK").c_str()));
+            ASSERT_EQ(0, ::symlink(pc.host_path("NEXT.LNK").c_str(), autoexec.c_str()));
+            break;
+        case Link::RELATIVE:
+            ASSERT_EQ(0, ::symlink("../elsewhere/OLD.BAT", autoexec.c_str()));
+            break;
+        }
         pc.write("CONFIG.SYS", OLD_SYS);
         pc.write("ZELKA/BIG.BAT", bat);
         pc.write("ZELKA/BIG.SYS", SYS);
@@ -149,6 +171,31 @@ TEST(SmallDrive, TheRoomIsTheOneWhereTheLinkLeads) {
         EXPECT_TRUE(::lstat(pc.host_path("AUTOEXEC.BAT").c_str(), &st) == 0 && S_ISLNK(st.st_mode))
             << "AUTOEXEC.BAT is no longer the link";
     }
+}
+
+// Two files are one file only on one device: ZELKA\DOS.BAT on a tmpfs of
+// its own (C:\ZELKA) and C:\AUTOEXEC.BAT on C:'s, each the first file of
+// its file system, have the same inode number, and the copy is made all the
+// same (taken for one file, it would be read through and left alone).
+TEST(SmallDrive, FilesOfTwoFileSystemsWithOneInodeNumberAreTwoFiles) {
+    TempPc pc;
+    SmallDrive drive(pc);
+    if (!drive.mounted()) GTEST_SKIP() << drive.why();
+    const std::string old_bat = "@ECHO OFF\r\nREM before\r\n";
+    const std::string bat = "@ECHO OFF\r\nPATH C:\\DOS\r\n";
+    pc.write("AUTOEXEC.BAT", old_bat);  // C:'s first file
+    SmallDrive pairs(pc, "C/ZELKA");
+    if (!pairs.mounted()) GTEST_SKIP() << pairs.why();
+    pc.write("ZELKA/BIG.BAT", bat);  // the first of C:\ZELKA's
+    pc.write("ZELKA/BIG.SYS", SYS);
+    pc.write("CONFIG.SYS", OLD_SYS);
+    struct stat a, b;
+    ASSERT_EQ(0, ::stat(pc.host_path("AUTOEXEC.BAT").c_str(), &a));
+    ASSERT_EQ(0, ::stat(pc.host_path("ZELKA/BIG.BAT").c_str(), &b));
+    ASSERT_NE(a.st_dev, b.st_dev);
+    ASSERT_EQ(a.st_ino, b.st_ino) << "the tmpfs mounts numbered their first files apart: no such pair to show";
+    run_big_pair(pc, bat, true);
+    EXPECT_EQ(bat, pc.read("AUTOEXEC.BAT"));
 }
 
 }  // namespace

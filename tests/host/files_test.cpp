@@ -1,6 +1,7 @@
-// The host backend's answers about open files, called directly: the size of
-// an open file, whatever has been read of it, and whether a name names it,
-// on the PC folder (C:) and on a floppy image (D:, and E: the same image).
+// The host backend's answers, called directly: about open files (the size
+// of an open file, whatever has been read of it, and whether a name names
+// it, on the PC folder (C:) and on a floppy image (D:, and E: the same
+// image)), and the DOS the PC folder's DOS.TXT names.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -128,6 +129,46 @@ TEST(HostFiles, AClosedFileIsSizedByItsEntry) {
     for (const char* path : {"C:\\SUB", "C:\\MISSING.TXT", "D:\\SUB", "D:\\MISSING.TXT", "D:\\*.TXT", "Q:\\A.TXT"}) {
         EXPECT_EQ(-1, zelka::entry_size(path)) << path;
     }
+}
+
+// DOS.TXT as people write it: a byte order mark, blanks, tabs or empty lines
+// before the word, CR LF, any case, punctuation or a version after it.
+TEST(HostDosTxt, NamesTheDosByItsFirstWord) {
+    const char* const FD = "FDCONFIG.SYS";
+    const char* const D = "DCONFIG.SYS";
+    struct {
+        const char* label;
+        std::string text;
+        const char* own_config;  // nullptr: no startup file of its own (MS-DOS, DOSBox's)
+        bool reads_startup_files;  // false: DOSBox's own DOS
+    } const cases[] = {
+        {"the word alone", "FreeDOS", FD, true},
+        {"a comma and a version", "FreeDOS,1.3", FD, true},
+        {"blanks before, lower case, a version, CR LF", "  freedos 1.3\r\n", FD, true},
+        {"a tab before", "\tFREEDOS\r\n", FD, true},
+        {"empty lines before", "\r\n\r\nFreeDOS\r\n", FD, true},
+        {"a version straight after", "FreeDOS1.3", FD, true},
+        {"a byte order mark and a version", "\xEF\xBB\xBF" "DR-DOS 7.03", D, true},
+        {"a byte order mark, a tab, lower case", "\xEF\xBB\xBF\tdr-dos\r\n", D, true},
+        {"a full stop after", "DR-DOS.", D, true},
+        {"DOSBox with a byte order mark and a version", "\xEF\xBB\xBF  dosbox 0.74\r\n", nullptr, false},
+        {"MS-DOS", "MS-DOS 6.22\r\n", nullptr, true},
+        {"a longer word that begins with FreeDOS", "FreeDOSish", nullptr, true},
+        {"a word before it", "my FreeDOS", nullptr, true},
+        {"a byte order mark alone", "\xEF\xBB\xBF", nullptr, true},
+        {"an empty file", "", nullptr, true},
+        {"blanks alone", "  \t\r\n", nullptr, true},
+    };
+    const std::string path = pc_folder + "/DOS.TXT";
+    for (const auto& c : cases) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.text;
+        const char* got = zelka::own_config_name();
+        EXPECT_EQ(std::string(c.own_config ? c.own_config : "(none)"), std::string(got ? got : "(none)")) << c.label;
+        EXPECT_EQ(c.reads_startup_files, zelka::dos_reads_startup_files()) << c.label;
+    }
+    ::unlink(path.c_str());
+    EXPECT_EQ(nullptr, zelka::own_config_name()) << "no DOS.TXT";
+    EXPECT_TRUE(zelka::dos_reads_startup_files()) << "no DOS.TXT";
 }
 
 // The PC is set up before the backend's first call, which reads the

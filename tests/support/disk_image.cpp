@@ -42,13 +42,14 @@ void write_mbr(const std::string& path, const std::string& mbr) {
 
 }  // namespace
 
-DiskImage DiskImage::floppy(const std::string& path, const std::string& label) {
+DiskImage DiskImage::floppy(const std::string& path, const std::string& label, const std::string& boot_sector) {
     DiskImage d;
     d.path_ = path;
     ::unlink(path.c_str());
     must({"truncate", "-s", "1474560", path});
     std::vector<std::string> format = {"mformat", "-i", path, "-f", "1440"};
     if (!label.empty()) format.insert(format.end(), {"-v", label});
+    if (!boot_sector.empty()) format.insert(format.end(), {"-B", boot_sector});
     format.push_back("::");
     must(format);
     return d;

@@ -17,9 +17,11 @@ child::Ran mtools(const std::vector<std::string>& argv, bool dos_names = false);
 
 class DiskImage {
 public:
-    // A 1.44 MB floppy image: a FAT12 boot sector at its start, 512-byte
-    // clusters; with a volume label where one is given.
-    static DiskImage floppy(const std::string& path, const std::string& label = "");
+    // A 1.44 MB floppy image: a FAT12 boot sector at its start (its code
+    // from the file boot_sector where one is named), 512-byte clusters;
+    // with a volume label where one is given.
+    static DiskImage floppy(const std::string& path, const std::string& label = "",
+                            const std::string& boot_sector = "");
     // A hard-disk image: an MBR whose first slot is a Linux partition (of
     // one sector, active when the FAT one is not) and whose second is a FAT
     // one of that type (06 FAT16, 0C FAT32) from LBA first (2048 in use

@@ -144,10 +144,12 @@ const Outcome& Batches::of(const Machine& m, const RunCase& c,
                            const std::function<std::vector<const RunCase*>()>& with) {
     auto found = done_.find({&m, &c});
     if (found != done_.end()) return found->second;
-    std::vector<const RunCase*> batch = {&c};
+    // In the order `with` gives them, c where it stands there (else first).
+    std::vector<const RunCase*> batch;
     for (const RunCase* other : with()) {
-        if (other != &c && !done_.count({&m, other})) batch.push_back(other);
+        if (other == &c || !done_.count({&m, other})) batch.push_back(other);
     }
+    if (std::find(batch.begin(), batch.end(), &c) == batch.end()) batch.insert(batch.begin(), &c);
     const std::vector<Outcome> outcomes = run_(m, batch);
     for (size_t i = 0; i < batch.size(); ++i) {
         done_[{&m, batch[i]}] = i < outcomes.size() ? outcomes[i] : Outcome{"the machine gave no outcome"};

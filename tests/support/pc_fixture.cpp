@@ -1,6 +1,7 @@
 #include "pc_fixture.h"
 
 #include "child.h"
+#include "test_files.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -24,11 +25,7 @@ TempPc::TempPc() {
     ::mkdir((folder_ + "/C").c_str(), 0777);
 }
 
-TempPc::~TempPc() {
-    std::string cmd = "rm -rf '" + folder_ + "'";
-    if (::system(cmd.c_str()) != 0) {
-    }
-}
+TempPc::~TempPc() { testfiles::remove_tree(folder_); }
 
 std::string TempPc::host_path(const std::string& c_path) const { return folder_ + "/C/" + c_path; }
 

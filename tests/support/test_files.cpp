@@ -41,7 +41,10 @@ void make_dirs(const std::string& path) {
 }
 
 void remove_tree(const std::string& path) {
-    DIR* d = ::opendir(path.c_str());
+    // A symbolic link goes, never what it leads to.
+    struct stat st;
+    const bool folder = ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    DIR* d = folder ? ::opendir(path.c_str()) : nullptr;
     if (d != nullptr) {
         while (dirent* e = ::readdir(d)) {
             std::string name = e->d_name;

@@ -18,7 +18,8 @@ std::string slurp(const std::string& path, bool* found = nullptr);
 void spit(const std::string& path, const std::string& bytes);
 // Every folder along path, the last one included.
 void make_dirs(const std::string& path);
-// The file or the folder with all it holds.
+// The file or the folder with all it holds (a symbolic link, not what it
+// leads to).
 void remove_tree(const std::string& path);
 // The host path of a '/'-separated path below folder, each part matched
 // without regard to case, as DOS names are; "" when a part is missing.

@@ -13,7 +13,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -223,11 +222,6 @@ std::vector<uint8_t> wait_image() {
 uint32_t on_in(uc_engine* uc, uint32_t port, int, void* user) {
     Pc& pc = *static_cast<Pc*>(user);
     uint8_t value = pc.in(static_cast<uint16_t>(port));
-    if (port == 0xE0 && getenv("WAIT_TRACE") && pc.rounds % 2000 == 0) {
-        uint32_t esi = 0;
-        uc_reg_read(uc, UC_X86_REG_ESI, &esi);
-        std::printf("t %10.0f esi %10u diff %8.0f ticks %u\n", pc.now, esi, esi - pc.now, pc.ticks);
-    }
     if (port == 0xE0) {
         // break_pending() keeps no ECX or EDX.
         uint32_t junk = 0xDEADBEEF;
@@ -271,12 +265,6 @@ WaitRun run_wait(Pc& pc, uint16_t ms) {
     run.result = (eax & 0xFF) != 0;
     run.passed_ms = pc.now * 1000 / CLOCK_HZ;
     run.rounds = pc.rounds;
-    if (getenv("WAIT_DEBUG")) {
-        uint8_t v[32];
-        uc_mem_read(uc, SEGMENT * 16 + strtoul(getenv("WAIT_DEBUG"), nullptr, 16), v, 32);
-        for (int i = 0; i < 32; ++i) std::printf("%02x ", v[i]);
-        std::printf("\n");
-    }
     uc_close(uc);
     return run;
 }
@@ -354,12 +342,26 @@ const std::vector<Row>& rows() {
         // RUNWITH's residents.
         {"/FAST: 1 kHz square wave, the BIOS at 18.2 Hz", &QEMU, 5000, ticks_late(5000),
          [](Pc& pc) { fast_rate(pc, 3, 1193); }},
-        {"/SWITCH: the BIOS rate, 1 kHz in mode 2 after a second", &QEMU, 3000, ticks_late(3000),
+        {"/SWITCH: the BIOS rate, 1 kHz in mode 2 after a second", &QEMU, 3000, channel_late(3000),
          [](Pc& pc) { pc.on_interrupt = switching(3, 0, 2, 1193, 18, 1); }},
-        {"/MODE: 1 kHz in mode 2, mode 3 after a second", &QEMU, 3000, ticks_late(3000),
+        {"/MODE: 1 kHz in mode 2, mode 3 after a second", &QEMU, 3000, channel_late(3000),
          [](Pc& pc) {
              pc.program(2, 1193);
              pc.on_interrupt = switching(2, 1193, 3, 1193, 1000, 1);
+         }},
+        // The same switch with every interrupt on to the BIOS: no ticks to
+        // trust, the channel alone, its highest count forgotten at the
+        // switch.
+        {"the BIOS rate, then 1 kHz in mode 2, every interrupt to the BIOS", &QEMU, 3000, channel_late(3000),
+         [](Pc& pc) {
+             auto switched = std::make_shared<bool>(false);
+             pc.on_interrupt = [switched](Pc& pc) {
+                 pc.bios_tick();
+                 if (!*switched && pc.bios_ticks == 18) {
+                     *switched = true;
+                     pc.program(2, 1193);
+                 }
+             };
          }},
         {"/BIOS: 1 kHz, every interrupt to the BIOS", &QEMU, 3000, ticks_late(3000),
          [](Pc& pc) { pc.program(3, 1193); }},

@@ -17,12 +17,12 @@
 // counted from it, and nobody moves port 70h between the CMOS reads.
 #include "layout.h"
 
-// A whole CMOS second holds 18.2 BIOS ticks; give or take the round each
-// end of it is seen in, and a resident's uneven ticks (one that keeps the
-// BIOS at 18.2 a second with a fast channel passes an interrupt on when
-// their sum reaches 65536), 17 to 20.
-#define FEWEST_TICKS 17
-#define MOST_TICKS 20
+// A whole CMOS second holds 18.2 BIOS ticks: 18 or 19 are seen between
+// two changes. A second of other counts (a BIOS clock run fast or slow, a
+// CMOS clock set or run fast, a resident passing its interrupts on very
+// unevenly) leaves the ticks untrusted until the next.
+#define FEWEST_TICKS 18
+#define MOST_TICKS 19
 // With no clock it trusts moving, the wait ends after this many rounds.
 #define STALL_ROUNDS 0x100000
 
@@ -37,7 +37,7 @@
 #define TOP 8           // the highest count read since the status changed
 #define STATUS 6        // channel 0's status at the last round (low byte)
 #define SECOND 4        // the CMOS seconds at the last read (low byte)
-#define TICKS_TRUSTED 2 // 1: the last whole CMOS second held 17 to 20 ticks
+#define TICKS_TRUSTED 2 // 1: the last whole CMOS second held 18 or 19 ticks
 #define CHANNEL_IN 0    // FFh: the ticks have not shown the channel wrong
 #define VARIABLES 28
 
@@ -161,7 +161,7 @@ zelka_delay:
     incb    %al
     jz      .Lweigh                 // the first read
     // A change ends a second: the BIOS ticks are trusted while the last
-    // one held 17 to 20.
+    // one held 18 or 19.
     movw    %dx, %ax
     subw    MARK_TICKS(%bp), %ax    // the ticks in that second
     movw    %dx, MARK_TICKS(%bp)

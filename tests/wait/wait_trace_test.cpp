@@ -438,6 +438,11 @@ const std::vector<Row>& rows() {
              pc.control_word(2);
              pc.other_period = 32768;
          }},
+        {"the BIOS clock run 10 % fast (20 ticks a second)", &QEMU, 5000, channel_late(5000),
+         [](Pc& pc) {
+             pc.on_interrupt = [](Pc&) {};
+             pc.other_period = 65536 / 1.1;
+         }},
         {"the BIOS tick count set back by an hour", &QEMU, 3000, channel_late(3000),
          [](Pc& pc) { pc.on_bios_tick = [](Pc& pc) { if (pc.bios_ticks == 20) pc.ticks -= 65543; }; }},
         {"midnight: the tick count and the CMOS minute roll over", &QEMU, 5000, channel_late(5000),

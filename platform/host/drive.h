@@ -85,9 +85,10 @@ struct Drive {
     // Creates or cuts the file at the place, whose entry is `old` (no
     // folder, not read-only): a descriptor to write its new bytes to, or -1.
     int (*open_write)(const Place& at, int slot, const Attributes& old);
-    // Finishes the file written on slot, its descriptor closed; ok says
-    // every byte reached the descriptor. False when the file is not complete.
-    bool (*close_write)(int slot, bool ok);
+    // Closes the descriptor fd of the file written on slot and finishes the
+    // file; ok says every byte reached the descriptor. False when the file
+    // is not complete.
+    bool (*close_write)(int slot, int fd, bool ok);
     // The size the place's entry gives; -1 for none, a folder, past 2 GiB.
     int32_t (*entry_size)(const Place& at);
     // room_for of the platform, for a place on this drive.

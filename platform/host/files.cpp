@@ -4,7 +4,6 @@
 // of an open file is answered from that descriptor or by its drive, whether
 // two names are one file by their drive.
 #include <errno.h>
-#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -186,9 +185,7 @@ int32_t file_write(int handle, const void* buf, uint16_t n) {
 bool file_close(int handle) {
     OpenFile* f = find_file(handle);
     if (f == nullptr) return false;
-    bool ok = !f->writing || flush(*f, handle);
-    if (::close(f->fd) != 0) ok = false;
-    if (f->writing) ok = f->drive->close_write(handle, ok);
+    const bool ok = f->writing ? f->drive->close_write(handle, f->fd, flush(*f, handle)) : ::close(f->fd) == 0;
     if (f->writing && ok) host::line_ends_closed(f->ends, f->dos);
     f->used = false;
     return ok;
@@ -230,49 +227,5 @@ bool names_one_file(const char* a, const char* b) {
     if (!host::place(a, &at_a) || !host::place(b, &at_b) || at_a.drive != at_b.drive) return false;
     return at_a.drive->one_file(at_a, at_b);
 }
-
-// Work memory from a few static blocks of MEM_BLOCK bytes:
-// musl's malloc maps and unmaps a page for every copy buffer. Under the
-// sanitizers, malloc, so that they see each block's bounds.
-#if defined(__SANITIZE_ADDRESS__)
-#define ZELKA_HOST_MALLOC 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZELKA_HOST_MALLOC 1
-#endif
-#endif
-
-#ifdef ZELKA_HOST_MALLOC
-void* mem_alloc(uint16_t n) { return n <= MEM_BLOCK ? ::malloc(n) : nullptr; }
-
-void mem_free(void* p) { ::free(p); }
-#else
-namespace {
-const int WORK_BLOCKS = 4;
-alignas(16) char work[WORK_BLOCKS][MEM_BLOCK];
-bool work_taken[WORK_BLOCKS];
-}  // namespace
-
-void* mem_alloc(uint16_t n) {
-    if (n > MEM_BLOCK) return nullptr;
-    for (int i = 0; i < WORK_BLOCKS; ++i) {
-        if (!work_taken[i]) {
-            work_taken[i] = true;
-            return work[i];
-        }
-    }
-    return ::malloc(n);
-}
-
-void mem_free(void* p) {
-    for (int i = 0; i < WORK_BLOCKS; ++i) {
-        if (p == work[i]) {
-            work_taken[i] = false;
-            return;
-        }
-    }
-    ::free(p);
-}
-#endif
 
 }  // namespace zelka

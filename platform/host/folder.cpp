@@ -330,7 +330,7 @@ int open_write(const Place& at, int, const Attributes& old) {
     return fd;
 }
 
-bool close_write(int, bool ok) { return ok; }
+bool close_write(int, int fd, bool ok) { return ::close(fd) == 0 && ok; }
 
 int32_t entry_size(const Place& at) {
     struct stat st;

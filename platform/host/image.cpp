@@ -1,11 +1,13 @@
 #include "image.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "dos_kinds.h"
@@ -58,19 +60,25 @@ const Named& naming(int drive) {
 // ---- The image files -----------------------------------------------------
 
 // Why an image drive cannot be used.
-enum ImageFault { IMAGE_OK, IMAGE_UNREADABLE, IMAGE_NO_FAT };
+enum ImageFault { IMAGE_OK, IMAGE_UNREADABLE, IMAGE_NOT_A_DISK, IMAGE_NO_FAT };
+
+// mtools is given the image by the descriptor the run holds, as
+// /proc/self/fd/N, never by its name: a name holding "@@" (mtools' mark of
+// the offset), or any other bytes, cannot change what mtools opens.
+const size_t FD_PATH = 32;
 
 struct DriveImage {
-    char volume_arg[HOST_PATH + 24];  // mtools' -i argument: "PATH@@OFFSET"
+    char volume_arg[FD_PATH + 24];  // mtools' -i argument: "/proc/self/fd/N@@OFFSET"
     Volume volume;
     dev_t dev;                  // the file: two letters on one image are one disk
     ino_t ino;
+    bool writable;              // someone may write it: no write permission is a write-protected disk
+    int fd;                     // open for the run: mtools' way in, and the lock's
 };
 
 struct Opened {
     bool known;
     ImageFault fault;
-    int fd;  // kept open for the run: the lock lives as long as it
     DriveImage image;
 };
 Opened opened[DRIVES];
@@ -79,18 +87,15 @@ Opened& open_image(int drive) {
     Opened& o = opened[drive];
     if (o.known) return o;
     o.known = true;
-    o.fd = -1;
-    const char* file = naming(drive).file;
-    if (strlen(file) >= HOST_PATH) {
-        o.fault = IMAGE_UNREADABLE;
-        return o;
-    }
-    // mtools would take an "@@" in the name for the offset it is given after it.
-    int fd = strstr(file, "@@") == nullptr ? ::open(file, O_RDONLY | O_CLOEXEC | O_NOCTTY) : -1;
+    o.image.fd = -1;
+    // Without waiting (a FIFO would wait for a writer), and kept only when
+    // it is a disk: a regular file or a block device. Inherited by the
+    // mtools commands, which open it by its descriptor.
+    int fd = ::open(naming(drive).file, O_RDONLY | O_NONBLOCK | O_NOCTTY);
     struct stat st;
-    if (fd < 0 || ::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISBLK(st.st_mode))) {
+        o.fault = fd < 0 ? IMAGE_UNREADABLE : IMAGE_NOT_A_DISK;
         if (fd >= 0) ::close(fd);
-        o.fault = IMAGE_UNREADABLE;
         return o;
     }
     if (!find_volume(fd, &o.image.volume)) {
@@ -100,8 +105,9 @@ Opened& open_image(int drive) {
     }
     o.image.dev = st.st_dev;
     o.image.ino = st.st_ino;
-    snprintf(o.image.volume_arg, sizeof o.image.volume_arg, "%s@@%lld", file, o.image.volume.offset);
-    o.fd = fd;
+    o.image.writable = (st.st_mode & 0222) != 0;
+    o.image.fd = fd;  // kept open for the run: the lock lives as long as it
+    snprintf(o.image.volume_arg, sizeof o.image.volume_arg, "/proc/self/fd/%d@@%lld", fd, o.image.volume.offset);
     o.fault = IMAGE_OK;
     return o;
 }
@@ -243,22 +249,70 @@ bool read_attributes(const DriveImage& image, const char* inner, Attributes* a) 
     return true;
 }
 
-// Copies the file inner out of the image into hostpath (an existing file, replaced).
-bool extract(const DriveImage& image, const char* inner, const char* hostpath) {
-    const char* argv[] = {"mcopy", "-n", "-i", image.volume_arg, inner, hostpath, nullptr};
+// The descriptor as a path for mtools ("/proc/self/fd/N", FD_PATH bytes):
+// the child inherits it, so the path names the same file there.
+void fd_path(int fd, char* path) { snprintf(path, FD_PATH, "/proc/self/fd/%d", fd); }
+
+// Copies the file inner out of the image into the host file open on fd.
+bool extract(const DriveImage& image, const char* inner, int fd) {
+    char to[FD_PATH];
+    fd_path(fd, to);
+    const char* argv[] = {"mcopy", "-n", "-i", image.volume_arg, inner, to, nullptr};
     return run_mtools(argv, nullptr) == 0;
 }
 
-// Copies the complete host file into the image as inner, replacing a file
-// there, and gives it back the hidden and system attributes it had.
-bool store(const DriveImage& image, const char* hostpath, const char* inner, bool hidden, bool system) {
-    last_lookup.valid = false;
-    const char* copy[] = {"mcopy", "-o", "-i", image.volume_arg, hostpath, inner, nullptr};
-    if (run_mtools(copy, nullptr) != 0) return false;
-    if (!hidden && !system) return true;
-    // mcopy makes a new entry: the attributes the file had, as a DOS cut keeps them.
+// A hidden or system file cut and written anew loses those attributes for
+// the moment between the mcopy that makes its new entry and the mattrib that
+// sets them: two commands, which mtools cannot make one. So the attributes
+// due are first written down on the image file itself, as an extended
+// attribute (no file to leave behind), and struck out once set; a run
+// stopped in between leaves them there, and the next run sets them.
+const char PENDING[] = "user.zelka.attributes";
+
+bool set_attributes(const DriveImage& image, const char* inner, bool hidden, bool system) {
     const char* attrib[] = {"mattrib", "-i", image.volume_arg, hidden ? "+h" : "-h", system ? "+s" : "-s", inner, nullptr};
     return run_mtools(attrib, nullptr) == 0;
+}
+
+// "OFFSET HS::/PATH": the volume, the attributes due (H, S or -), the file.
+void note_pending(const DriveImage& image, const char* inner, bool hidden, bool system) {
+    char value[HOST_PATH + 32];
+    int n = snprintf(value, sizeof value, "%lld %c%c%s", image.volume.offset, hidden ? 'H' : '-', system ? 'S' : '-',
+                     inner);
+    // Where the file system keeps no such attribute (or a block device),
+    // nothing is written down: the manual says so.
+    if (n > 0 && static_cast<size_t>(n) < sizeof value) ::fsetxattr(image.fd, PENDING, value, static_cast<size_t>(n), 0);
+}
+
+// Sets the attributes a stopped run left due on this volume.
+void settle_pending(const DriveImage& image) {
+    if (!image.writable) return;  // a write-protected disk is not written, not even to mend it
+    char value[HOST_PATH + 32];
+    ssize_t n = ::fgetxattr(image.fd, PENDING, value, sizeof value - 1);
+    if (n <= 0) return;
+    value[n] = 0;
+    char* p;
+    const long long offset = strtoll(value, &p, 10);
+    if (offset != image.volume.offset || p[0] != ' ' || p[1] == 0 || p[2] == 0 || strncmp(p + 3, "::/", 3) != 0) return;
+    if (set_attributes(image, p + 3, p[1] == 'H', p[2] == 'S')) ::fremovexattr(image.fd, PENDING);
+}
+
+// Copies the complete host file open on fd into the image as inner,
+// replacing a file there, and gives it back the hidden and system
+// attributes it had.
+bool store(const DriveImage& image, int fd, const char* inner, bool hidden, bool system) {
+    last_lookup.valid = false;
+    char from[FD_PATH];
+    fd_path(fd, from);
+    const bool attributes_due = hidden || system;
+    if (attributes_due) note_pending(image, inner, hidden, system);
+    const char* copy[] = {"mcopy", "-o", "-i", image.volume_arg, from, inner, nullptr};
+    if (run_mtools(copy, nullptr) != 0) return false;
+    if (!attributes_due) return true;
+    // mcopy makes a new entry: the attributes the file had, as a DOS cut keeps them.
+    if (!set_attributes(image, inner, hidden, system)) return false;
+    ::fremovexattr(image.fd, PENDING);
+    return true;
 }
 
 // ---- The drive -----------------------------------------------------------
@@ -271,7 +325,6 @@ bool store(const DriveImage& image, const char* hostpath, const char* inner, boo
 struct ImageFile {
     const DriveImage* image;
     char inner[HOST_PATH];  // "::/ZELKA/DOS.BAT"
-    char temp[HOST_PATH];   // writing: the new file, complete at the close
     bool hidden, system;    // writing: the attributes the old file had
 };
 ImageFile image_files[MAX_FILES];
@@ -291,20 +344,26 @@ bool device_name(const char* inner) {
     return false;
 }
 
-// A new temporary host file, its name in temp; -1 when none can be made.
-int make_temp(char* temp) {
+// A new temporary host file, with no name: nothing is left of it when the
+// run ends, however it ends. Where the file system makes no unnamed file,
+// one whose name is unlinked at once. -1 when none can be made.
+int make_temp() {
     const char* dir = ::getenv("TMPDIR");
     if (dir == nullptr || *dir == 0) dir = "/tmp";
-    int n = snprintf(temp, HOST_PATH, "%s/zelka-XXXXXX", dir);
-    if (n < 0 || static_cast<size_t>(n) >= HOST_PATH) return -1;
-    return ::mkstemp(temp);
+    int fd = ::open(dir, O_TMPFILE | O_RDWR | O_NOCTTY, 0600);
+    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
+    char temp[HOST_PATH];
+    int n = snprintf(temp, sizeof temp, "%s/zelka-XXXXXX", dir);
+    if (n < 0 || static_cast<size_t>(n) >= sizeof temp) return -1;
+    fd = ::mkstemp(temp);
+    if (fd >= 0) ::unlink(temp);
+    return fd;
 }
 
 void set_image_file(int slot, const DriveImage* image, const char* inner) {
     ImageFile& f = image_files[slot];
     f.image = image;
     memcpy(f.inner, inner, strlen(inner) + 1);
-    f.temp[0] = 0;
     f.hidden = f.system = false;
 }
 
@@ -328,6 +387,9 @@ bool place(const char*, int, const char* rest, Place* at) {
     return count != 0 || append(inner, len, "/", 1);
 }
 
+// The bytes mcopy delivered are the file only when they are as many as its
+// entry lists: a file that ends inside a cut image, or a copy cut short,
+// is no file to read.
 OpenedForReading open_read(const Place& at, int slot) {
     OpenedForReading r;
     r.fd = -1;
@@ -337,15 +399,10 @@ OpenedForReading open_read(const Place& at, int slot) {
     if (device_name(at.path) || !lookup(image, at.path, &entry, nullptr) || !entry.exists || entry.directory) {
         return r;
     }
-    char temp[HOST_PATH];
-    int fd = make_temp(temp);
+    const int fd = make_temp();
     if (fd < 0) return r;
-    ::close(fd);
-    // mcopy may put a new file in the name's place: opened after it.
-    fd = extract(image, at.path, temp) ? ::open(temp, O_RDONLY | O_NOCTTY) : -1;
-    ::unlink(temp);
-    if (fd < 0) return r;
-    if (::fstat(fd, &r.st) != 0 || !S_ISREG(r.st.st_mode)) {
+    if (!extract(image, at.path, fd) || ::fstat(fd, &r.st) != 0 || !S_ISREG(r.st.st_mode) ||
+        (entry.size >= 0 && r.st.st_size != entry.size)) {
         ::close(fd);
         return r;
     }
@@ -354,6 +411,8 @@ OpenedForReading open_read(const Place& at, int slot) {
     return r;
 }
 
+// An image no one may write is a write-protected disk: every file on it
+// is read-only, even for root, whom mtools would let write it.
 bool attributes(const Place& at, Attributes* a) {
     const DriveImage& image = image_of(at.letter);
     ImageEntry entry;
@@ -361,29 +420,28 @@ bool attributes(const Place& at, Attributes* a) {
     a->exists = entry.exists;
     a->directory = entry.directory;
     a->read_only = a->hidden = a->system = false;
-    return !entry.exists || entry.directory || read_attributes(image, at.path, a);
+    if (entry.exists && !entry.directory && !read_attributes(image, at.path, a)) return false;
+    if (!image.writable) a->read_only = true;
+    return true;
 }
 
 // The checks a DOS cut makes were made on the entry in the image; a hidden
 // or system file stays so.
 int open_write(const Place& at, int slot, const Attributes& old) {
-    char temp[HOST_PATH];
-    int fd = make_temp(temp);
+    const int fd = make_temp();
     if (fd < 0) return -1;
     set_image_file(slot, &image_of(at.letter), at.path);
-    ImageFile& f = image_files[slot];
-    memcpy(f.temp, temp, strlen(temp) + 1);
-    f.hidden = old.hidden;
-    f.system = old.system;
+    image_files[slot].hidden = old.hidden;
+    image_files[slot].system = old.system;
     return fd;
 }
 
-// The new file, complete, into the image.
-bool close_write(int slot, bool ok) {
-    ImageFile& f = image_files[slot];
-    ok = ok && store(*f.image, f.temp, f.inner, f.hidden, f.system);
-    ::unlink(f.temp);
-    return ok;
+// The new file, complete, into the image; nothing of a file whose writing
+// failed.
+bool close_write(int slot, int fd, bool ok) {
+    const ImageFile& f = image_files[slot];
+    ok = ok && store(*f.image, fd, f.inner, f.hidden, f.system);
+    return ::close(fd) == 0 && ok;
 }
 
 int32_t entry_size(const Place& at) {
@@ -454,6 +512,10 @@ bool usable(int letter, Refusal* why) {
         case IMAGE_UNREADABLE:
             why->text = "zelka: cannot read the disk image ";
             return false;
+        case IMAGE_NOT_A_DISK:
+            why->text = "zelka: the disk image ";
+            why->tail = " is no regular file or block device\n";
+            return false;
         case IMAGE_NO_FAT:
             why->text = "zelka: no FAT file system in the disk image ";
             return false;
@@ -476,12 +538,13 @@ bool usable(int letter, Refusal* why) {
         const Opened& e = opened[earlier];
         if (e.known && e.fault == IMAGE_OK && e.image.dev == o.image.dev && e.image.ino == o.image.ino) return true;
     }
-    if (locked_by_other(o.fd)) {
+    if (locked_by_other(o.image.fd)) {
         why->text = "zelka: the disk image ";
         why->tail = " is in use: another program holds a lock on it, as a running emulator does; "
                     "end that program, then run zelka again\n";
         return false;
     }
+    settle_pending(o.image);
     return true;
 }
 

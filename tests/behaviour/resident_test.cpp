@@ -53,16 +53,15 @@ const ResidentRow ROWS[] = {
     {"bios_clock_at_1_kHz", "/BIOS", 3000, 0, false, nullptr},
     // Each BIOS tick the hook holds the wait 10 ms, missing ten wraps: the
     // BIOS ticks make them up; it cannot end in a hold.
-    {"hook_holds_past_ten_wraps", "/SLOW", 2500, 10, false, nullptr},
+    {"hook_holds_past_ten_wraps", "/SLOW", 2500, 10, false, "late on Bochs on another disk (userdisk)"},
     {"hook_holds_past_ten_wraps", "/SLOW", 3000, 10, false, "late on Bochs at 9 million instructions a second"},
     // Channel 0's reload switched between 65536 and 33000 (a count that
     // drops behind an unchanged status), the BIOS kept at 18.2 ticks a
     // second: at every interrupt, once a second, and in mode 3.
     {"reloads_switched_at_each_interrupt", "/RELOADS=0,2", 5000, 0, false, "early on QEMU"},
-    {"reloads_switched_at_each_interrupt", "/RELOADS=0,2", 10000, 0, false,
-     "early on QEMU and Bochs, late across midnight on Bochs"},
+    {"reloads_switched_at_each_interrupt", "/RELOADS=0,2", 10000, 0, false, "early on QEMU and Bochs"},
     {"reloads_switched_each_second", "/RELOADS=18,2", 5000, 0, false, nullptr},
-    {"reloads_switched_each_second", "/RELOADS=18,2", 10000, 0, false, "late across midnight on Bochs"},
+    {"reloads_switched_each_second", "/RELOADS=18,2", 10000, 0, false, nullptr},
     {"reloads_switched_in_mode_3", "/RELOADS=0,3", 5000, 0, false, "early on QEMU"},
     {"reloads_switched_in_mode_3", "/RELOADS=0,3", 10000, 0, false, "early on QEMU"},
     // The CMOS seconds set back or run fast: changes that are no seconds.

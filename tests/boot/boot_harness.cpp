@@ -294,14 +294,14 @@ BootOutcome boot_bochs(const BootDisk& disk, const BootOptions& o) {
         "megs: 16\n"
         "romimage: file=/usr/share/bochs/BIOS-bochs-latest\n"
         "vgaromimage: file=/usr/share/vgabios/vgabios.bin\n"
-        "cpu: model=pentium, count=1, ips=" + std::to_string(o.bochs_ips) + "\n"
+        "cpu: model=pentium, count=1, ips=10000000\n"
         "ata0-master: type=disk, path=" + disk.image() + ", mode=flat, " + bochs_geometry(layout) + "\n"
         "boot: disk\n"
         "display_library: sdl2\n"
         "log: -\n"
         "panic: action=fatal\nerror: action=report\ninfo: action=ignore\ndebug: action=ignore\n"
         "port_e9_hack: enabled=1\n"
-        "clock: sync=none, time0=" + o.bochs_time0 + "\n"
+        "clock: sync=none, time0=local\n"
         "sound: waveoutdrv=dummy, waveindrv=dummy, midioutdrv=dummy\n"
         "speaker: enabled=0\nmouse: enabled=0\n";
     conf += o.empty_floppy ? "floppya: type=1_44, status=ejected\n" : "floppya: type=none\n";

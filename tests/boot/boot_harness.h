@@ -86,11 +86,6 @@ struct BootOptions {
     // Bochs's does, so that a busy host cannot make it lose timer
     // interrupts; for counts of timer ticks. The CMOS clock follows it too.
     bool instruction_clock = false;
-    // Bochs only: the instructions it runs in a second of its time, and the
-    // CMOS clock's time at the start ("local": the host's; else seconds
-    // since 1970, as Bochs's time0 takes them).
-    long bochs_ips = 10000000;
-    std::string bochs_time0 = "local";
 };
 
 struct BootOutcome {

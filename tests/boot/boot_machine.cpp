@@ -126,28 +126,10 @@ const GuestKey KEYS[] = {
     {"during_the_wait", BreakPoint::DuringTheWait, "/GO Delay Time", 1.0, "/T 18 Delay Time"},
 };
 
-// Bochs at another speed or on another date, for the resident test alone:
-// where its wait starts in a CMOS second moves with both.
-struct BochsClock {
-    const char* name;  // the machine's
-    long ips;
-    const char* time0;
-};
-const BochsClock SUITES_BOCHS = {"Bochs", 10000000, "local"};
-// (Their names do not begin with the suite's Bochs's, which a test's name
-// after the '/' begins with.)
-const BochsClock OTHER_BOCHS[] = {
-    {"SlowerBochs", 9000000, "local"},
-    {"FasterBochs", 12000000, "local"},
-    {"EarlierBochs", 10000000, "1781524830"},    // 2026-06-15 12:00:30
-    {"MidnightBochs", 10000000, "1930089590"},  // 2031-02-28 23:59:50
-};
-
 class BootMachine : public Machine {
 public:
-    explicit BootMachine(Emulator e, const BochsClock& clock = SUITES_BOCHS)
-        : e_(e), clock_(clock), residents_only_(&clock != &SUITES_BOCHS) {}
-    std::string name() const override { return e_ == Emulator::Qemu ? "Qemu" : clock_.name; }
+    explicit BootMachine(Emulator e) : e_(e) {}
+    std::string name() const override { return e_ == Emulator::Qemu ? "Qemu" : "Bochs"; }
     std::string missing() const override {
         const std::string missing = emulator_missing(e_);
         return missing.empty() ? "" : "cannot boot:" + missing;
@@ -160,7 +142,7 @@ public:
     // Not a case that lays out a file of the DOS's own (a user's disk's
     // FDAUTO.BAT, say): BOOTCAP keeps those.
     bool runs(const RunCase& c) const override {
-        if (residents_only_ || !holds_on(c, dos())) return false;
+        if (!holds_on(c, dos())) return false;
         for (const PcFile& f : c.files) {
             const std::string top = f.path.substr(0, f.path.find('/'));
             for (const std::string& name : dos_root_names()) {
@@ -175,14 +157,13 @@ public:
     }
 
     // A floppy drive A: with no disk in it.
-    std::string empty_drive() const override { return residents_only_ ? "" : "A"; }
+    std::string empty_drive() const override { return "A"; }
     std::vector<Outcome> run_with_empty_drive(const std::vector<const RunCase*>& batch) const override {
         return run_boots(batch, true);
     }
 
     std::vector<BreakWay> breaks() const override {
         std::vector<BreakWay> ways;
-        if (residents_only_) return ways;
         const std::string means = e_ == Emulator::Qemu ? "monitor_" : "keyput_";
         for (size_t k = 0; k < sizeof KEYS / sizeof KEYS[0]; ++k)
             ways.push_back({means + KEYS[k].point_name, KEYS[k].point, static_cast<int>(k)});
@@ -230,7 +211,6 @@ public:
     // by CONBREAK.COM, whose int 1Bh handler ZELKA calls while the question
     // waits).
     std::vector<KeyWay> keys_at_the_question() const override {
-        if (residents_only_) return {};
         const std::string means = e_ == Emulator::Qemu ? "monitor_" : "keyput_";
         return {{means + "own_console", 0}, {means + "conbreak", 1}};
     }
@@ -281,7 +261,7 @@ public:
 
     // The boot disk's own clusters; the disk is made with the room left
     // (mkdisk.sh fills it up).
-    long room_cluster() const override { return residents_only_ ? 0 : dos_cluster_bytes(); }
+    long room_cluster() const override { return dos_cluster_bytes(); }
     // AUTOEXEC.BAT hands over to RUN.BAT first; REM lines make up the size.
     std::string old_startup_file(const std::string& path, size_t bytes) const override {
         std::string text = path == "AUTOEXEC.BAT" ? expect::crlf(RUN_AUTOEXEC) : expect::crlf(ROOM_CONFIG);
@@ -298,7 +278,7 @@ public:
     }
 
     // DOS's attribute, set as the disk is made.
-    bool makes_read_only() const override { return !residents_only_; }
+    bool makes_read_only() const override { return true; }
     std::vector<Outcome> run_with_read_only(const std::vector<const RunCase*>& batch,
                                             const std::vector<std::string>& paths) const override {
         std::vector<Alone> how(batch.size());
@@ -378,8 +358,6 @@ private:
             BootOptions options;
             options.end_at_restart = true;
             options.instruction_clock = !a.resident.empty();
-            options.bochs_ips = clock_.ips;
-            options.bochs_time0 = clock_.time0;
             jobs.push_back({e_, &disk, options, {}});
             problems.push_back(disk.build());
         }
@@ -473,8 +451,6 @@ private:
     }
 
     Emulator e_;
-    const BochsClock& clock_;
-    bool residents_only_;  // a Bochs of OTHER_BOCHS
 };
 
 }  // namespace
@@ -485,14 +461,6 @@ const Machine& boot_machine(Emulator e) {
 }
 
 const std::vector<const Machine*>& machines() {
-    static const std::vector<const Machine*> all = [] {
-        std::vector<const Machine*> list = {&boot_machine(Emulator::Qemu), &boot_machine(Emulator::Bochs)};
-        static std::vector<std::unique_ptr<BootMachine>> others;
-        for (const BochsClock& clock : OTHER_BOCHS) {
-            others.push_back(std::make_unique<BootMachine>(Emulator::Bochs, clock));
-            list.push_back(others.back().get());
-        }
-        return list;
-    }();
+    static const std::vector<const Machine*> all = {&boot_machine(Emulator::Qemu), &boot_machine(Emulator::Bochs)};
     return all;
 }

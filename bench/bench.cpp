@@ -374,6 +374,57 @@ bool bench_waits(const Pc& pc, const Options& o, std::vector<double>& median_err
 
 const double TICK_MS = 1000.0 / 18.2065;
 
+// A run on a hard-disk image, raw and as a qcow2 (through qemu-storage-
+// daemon's FUSE export), side by side: the pair switched in a 16 MiB FAT16
+// partition from LBA 2048, the runs alternated. Skipped without mtools,
+// qemu-img, qemu-storage-daemon or /dev/fuse.
+void bench_images(const Pc& pc, const Options& o) {
+    if (system("(command -v mformat && command -v qemu-img && command -v qemu-storage-daemon) >/dev/null") != 0 ||
+        access("/dev/fuse", R_OK | W_OK) != 0) {
+        printf("disk images        skipped (needs mtools, qemu-img, qemu-storage-daemon and /dev/fuse)\n");
+        return;
+    }
+    const std::string raw = pc.folder + "/hd.img", qcow2 = pc.folder + "/hd.qcow2";
+    const long long offset = 2048LL * 512, sectors = 16LL * 2048;
+    std::string mbr(512, '\0');
+    const unsigned char entry[16] = {0x80, 0, 0, 0, 0x06, 0, 0, 0, 0x00, 0x08, 0, 0,
+                                     static_cast<unsigned char>(sectors), static_cast<unsigned char>(sectors >> 8), 0, 0};
+    memcpy(&mbr[446], entry, sizeof entry);
+    mbr[510] = 0x55;
+    mbr[511] = static_cast<char>(0xAA);
+    write_file(raw, mbr);
+    if (truncate(raw.c_str(), offset + sectors * 512) != 0) exit(2);
+    const std::string volume = raw + "@@" + std::to_string(offset);
+    write_file(pc.folder + "/DOS.BAT", "@ECHO OFF\r\nPATH C:\\DOS\r\n");
+    write_file(pc.folder + "/DOS.SYS", "FILES=30\r\n");
+    setenv("MTOOLS_SKIP_CHECK", "1", 1);
+    timed({{"mformat", "-i", volume, "-T", std::to_string(sectors), "-h", "16", "-s", "63", "::"},
+           {"mmd", "-i", volume, "::/ZELKA"},
+           {"mcopy", "-i", volume, pc.folder + "/DOS.BAT", pc.folder + "/DOS.SYS", "::/ZELKA/"},
+           {"qemu-img", "convert", "-O", "qcow2", raw, qcow2}});
+    const int rounds = o.short_run ? 21 : 41;
+    std::vector<double> on_raw, on_qcow2, more;
+    const std::vector<std::string> run = {o.zelka, "DOS", "/NOBOOT", "/DELAY=0"};
+    const std::string folder_pc = getenv("ZELKA_PC");
+    for (int i = 0; i <= rounds; ++i) {
+        double t[2];
+        for (int k = 0; k < 2; ++k) {
+            const bool qcow = (k == 0) == (i % 2 == 0);
+            setenv("ZELKA_PC", (qcow ? qcow2 : raw).c_str(), 1);
+            t[qcow] = timed({run});
+        }
+        if (i == 0) continue;  // the first pair warms the caches
+        on_raw.push_back(t[0]);
+        on_qcow2.push_back(t[1]);
+        more.push_back(t[1] - t[0]);
+    }
+    setenv("ZELKA_PC", folder_pc.c_str(), 1);
+    printf("\ndisk images: the small pair switched in a hard-disk image, %d runs each, alternated:\n", rounds);
+    print_spread("raw", on_raw);
+    print_spread("qcow2 (FUSE export)", on_qcow2);
+    print_spread("qcow2 - raw, per pair", more);
+}
+
 struct DosLine {
     double ticks;
     int runs;
@@ -540,6 +591,7 @@ int main(int argc, char** argv) {
     pc.remove_copies();
     std::vector<double> wait_errors;
     met = bench_waits(pc, o, wait_errors) && met;
+    bench_images(pc, o);
 
     struct stat st;
     long com_size = -1;

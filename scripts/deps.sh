@@ -24,6 +24,12 @@ have_cmd dosbox || need+=(dosbox)
 have_cmd mformat || need+=(mtools)
 # The Linux build on disk images: fsck.fat checks what its runs leave.
 have_cmd fsck.fat || [ -x /usr/sbin/fsck.fat ] || [ -x /sbin/fsck.fat ] || need+=(dosfstools)
+# Disk images of other formats than raw: qemu-storage-daemon exports them
+# as a raw file on FUSE (fusermount3 mounts it for a user other than root);
+# qemu-img makes and converts them.
+have_cmd qemu-storage-daemon || need+=(qemu-system-common)
+have_cmd qemu-img || need+=(qemu-utils)
+have_cmd fusermount3 || need+=(fuse3)
 have_cmd Xvfb || need+=(xvfb)
 have_cmd xdotool || need+=(xdotool)
 # DOSBox-X (the dosboxx tests) runs under Node; its npm package is below.

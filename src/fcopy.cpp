@@ -19,7 +19,10 @@ static int32_t pass_through(int in, int out, char* buffer) {
         incount = file_read(in, buffer, COPY_BUFFER);
         if (incount < 0 || totcount > INT32_MAX - incount) return -1;
         totcount += incount;
-        for (int32_t i = 0; i < incount; ++i) copy_checksum = (copy_checksum ^ static_cast<uint8_t>(buffer[i])) * 16777619u;
+        // Each block from its end: one instruction a byte fewer, and every
+        // read of one file's bytes takes the same blocks (1,024 bytes but
+        // the last) the same way.
+        for (int32_t i = incount; --i >= 0;) copy_checksum = (copy_checksum ^ static_cast<uint8_t>(buffer[i])) * 16777619u;
         if (out >= 0 && incount > 0 && file_write(out, buffer, static_cast<uint16_t>(incount)) != incount) return -1;
     } while (incount == COPY_BUFFER);
     return totcount;
@@ -44,15 +47,13 @@ int32_t fcopy(const char* dest, const char* source) {
     // open source is first asked to be the file its own name names: a
     // backend that cannot tell that (its canonical name cannot be had)
     // cannot tell it from the destination either. Then it is asked about
-    // the destination. One call in a loop rather than two calls: ZELKA.COM
-    // is 8 bytes smaller and a run of two copies 40 instructions shorter.
+    // the destination. One call in a loop rather than two calls (the smaller
+    // code). A file copied onto its own text (the read again) is one file,
+    // whether the backend could tell or not, and nothing is written to it.
     const char* name = source;
-    bool itself = false;
-    while (names_one_file(source, name)) {
-        if (name == dest) {
-            itself = true;  // read through, left alone
-            break;
-        }
+    bool itself = source == dest;
+    while (!itself && names_one_file(source, name)) {
+        itself = name == dest;  // read through, left alone
         name = dest;
     }
     const bool told = name == dest;  // it knew the source by its own name

@@ -11,8 +11,9 @@ namespace zelka {
 const uint16_t COPY_BUFFER = 1024;
 static_assert(COPY_BUFFER <= MEM_BLOCK, "the copy's buffer is one block of work memory");
 
-// A checksum (FNV-1a, 32 bits) of the bytes the last fcopy read, so that a
-// file can be read again later and shown to hold them still.
+// A checksum (FNV-1a, 32 bits, over each block of 1,024 bytes from its
+// last byte to its first) of the bytes the last fcopy read, so that a file
+// can be read again later and shown to hold them still.
 extern uint32_t copy_checksum;
 
 // Copies source over dest. Returns the number of bytes copied (0 for an
@@ -23,7 +24,8 @@ extern uint32_t copy_checksum;
 // afterwards is not the count. dest is not touched unless both files
 // opened, the buffer was had, the same-file test found the source to be
 // itself and dest's drive has room for the source. When both name one
-// file, the file is read through, left as it is, and its size is returned.
+// file (one path passed twice does, unasked), the file is read through,
+// left as it is, and its size is returned.
 int32_t fcopy(const char* dest, const char* source);
 
 }  // namespace zelka

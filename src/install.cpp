@@ -11,6 +11,9 @@ namespace zelka {
 // The startup files: DestDir is always C:\.
 static const char AutoexecDest[] = "C:\\AUTOEXEC.BAT";
 static const char ConfigDest[] = "C:\\CONFIG.SYS";
+// Where their names begin after the "C:\" before them (the failure block
+// names the file alone).
+static const int DEST_DIR_LEN = 3;
 
 // The pair files and the DOS's own startup file, each path written before
 // it is read (size_rules.h).
@@ -45,7 +48,7 @@ static void copy_step(const char* dest, const char* from) {
     if (check && copy_checksum != firstSum) cpycnt = -1;
     if (cpycnt <= 0) {
         copy_names(error_report(), source, dest) << CopyFailed
-             << (autoexec ? AutoexecCorrupted : ConfigCorrupted) << CopyCount << cpycnt << BootTerminated << endl;
+             << CorruptedLead << dest + DEST_DIR_LEN << Corrupted << CopyCount << cpycnt << BootTerminated << endl;
         exit(99);
     }
     if (!check) cout << CopyCompleted << cpycnt << CopyBytes << endl;
@@ -67,7 +70,7 @@ void refuse_startup_files(const BootClass& Boot) {
     }
     // Two names of one file (a link) would leave the .SYS file in both.
     if (names_one_file(AutoexecDest, ConfigDest)) {
-        error_report() << StartupFilesOneFile << endl;
+        error_report() << StartupFilesOneFile << BootTerminated << endl;
         exit(99);
     }
 }

@@ -3,8 +3,10 @@
 namespace zelka {
 
 // 0xFE shows as a small filled square in code page 437.
-const char PanelHeading[] = "\n \xFE\xFE\xFE Zelka Info \xFE\xFE\xFE";
-const char Version[] = "Version 1.0a  Copyright (c) 2026 The ZELKA developers";
+// The heading and the version line: one text, one item.
+const char PanelHeading[] =
+    "\n \xFE\xFE\xFE Zelka Info \xFE\xFE\xFE"
+    "\nVersion 1.0a  Copyright (c) 2026 The ZELKA developers";
 const char PanelBootType[] = "\n\nBoot Type = ";
 const char PanelBootName[] = "\nBoot Name = ";
 const char PanelBootDir[] = "\nBoot Dir  = ";
@@ -15,15 +17,16 @@ const char ErrorNameEnd[] = "' exceeds maximum name length (8 chars)";
 const char ErrorQuote[] = "'";
 const char ErrorCommandEnd[] = "' is an invalid command";
 const char ErrorDirectoryEnd[] = "' is an invalid directory";
-const char ProgramHalted[] = "** PROGRAM HALTED **";
+const char ProgramHalted[] = "\n** PROGRAM HALTED **";
 
 const char CopyFile[] = "\nCopy file ";
 const char CopyToFile[] = " to file ";
 const char CopyCompleted[] = "Copy Completed.  Copied ";
 const char CopyBytes[] = " bytes.";
 const char CopyFailed[] = " FAILED !!";
-const char AutoexecCorrupted[] = "\n  AUTOEXEC.BAT MAY BE CORRUPTED";
-const char ConfigCorrupted[] = "\n  CONFIG.SYS MAY BE CORRUPTED";
+// Around the startup file's name: "\n  AUTOEXEC.BAT MAY BE CORRUPTED".
+const char CorruptedLead[] = "\n  ";
+const char Corrupted[] = " MAY BE CORRUPTED";
 const char CopyCount[] = "\n Copy Count = ";
 const char* const BootTerminated = "\n** BOOT TERMINATED **";
 
@@ -36,9 +39,7 @@ const char NoPairAtNextStart[] =
     "This DOS does not read the pair at its next start."
     "\n  /NOBOOT copies without a restart.";
 
-const char* const StartupFilesOneFile =
-    "C:\\AUTOEXEC.BAT and C:\\CONFIG.SYS are one file"
-    "\n** BOOT TERMINATED **";
+const char StartupFilesOneFile[] = "C:\\AUTOEXEC.BAT and C:\\CONFIG.SYS are one file";
 
 const char ConfirmRequest[] = "\nHit [ESC] to ABORT BOOT, any other key to continue";
 const char DelayStart[] = "Boot Delay Time : ";

@@ -6,7 +6,6 @@ namespace zelka {
 
 // Settings panel.
 extern const char PanelHeading[];
-extern const char Version[];
 extern const char PanelBootType[];
 extern const char PanelBootName[];
 extern const char PanelBootDir[];
@@ -26,8 +25,8 @@ extern const char CopyToFile[];
 extern const char CopyCompleted[];
 extern const char CopyBytes[];
 extern const char CopyFailed[];
-extern const char AutoexecCorrupted[];
-extern const char ConfigCorrupted[];
+extern const char CorruptedLead[];
+extern const char Corrupted[];
 extern const char CopyCount[];
 // Pointers to literals (size_rules.h): BootTerminated is the end of
 // OwnFileNotTaken.
@@ -41,7 +40,7 @@ extern const char* const OwnFileNotTaken;  // ends in BootTerminated's text
 extern const char NoPairAtNextStart[];
 
 // AUTOEXEC.BAT and CONFIG.SYS that are one file.
-extern const char* const StartupFilesOneFile;  // ends in BootTerminated's text
+extern const char StartupFilesOneFile[];
 
 // Confirmation, delay and restart.
 extern const char ConfirmRequest[];

@@ -38,14 +38,13 @@ void checkenv(BootClass& Boot) {
 }
 
 [[noreturn]] static void reject(const char* start, const char* s, const char* end) {
-    error_report() << start << s << end << endl << ProgramHalted << endl;
+    error_report() << start << s << end << ProgramHalted << endl;
     exit(99);
 }
 
 int checkargs(int argc, char** argv, BootClass& Boot) {
     // Work texts, static: size_rules.h.
     static Text s;
-    static Text tmp;
     static Text fullpath;
     for (int i = 1; i < argc; ++i) {
         bool whole = text_copy(s, argv[i]);
@@ -71,8 +70,7 @@ int checkargs(int argc, char** argv, BootClass& Boot) {
             }
             text_copy(Boot.BootDir, fullpath);
         } else if (text_prefix_nocase(s, DELAY_SWITCH)) {
-            text_copy(tmp, s + DELAY_SWITCH_LEN);
-            Boot.DelayTime = delayvalue(tmp);
+            Boot.DelayTime = delayvalue(s + DELAY_SWITCH_LEN);
         } else if (text_equal(s, "/PROMPT")) {
             Boot.Prompt = TRUE;
         } else {

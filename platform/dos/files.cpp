@@ -104,14 +104,57 @@ bool same_text(const char* a, const char* b) {
     }
 }
 
+// The first byte of the last part of a path, 1 to 26 for a letter of
+// either case, else 0. CS = DS = ES and every path lies below 64 KiB: a
+// string instruction and 16-bit registers do it in a few bytes (the upper
+// halves of ESI and EBX are left as they were).
+uint8_t initial(const char* path) {
+    uint32_t at = reinterpret_cast<uintptr_t>(path);
+    __asm__(
+        "push %%si\n\t"
+        "push %%bx\n\t"
+        "mov %%ax, %%si\n"
+        "0:\n\t"
+        "mov %%si, %%bx\n"  // the part begins after each separator
+        "1:\n\t"
+        "lodsb\n\t"
+        "cmp $0x5c, %%al\n\t"  // backslash
+        "je 0b\n\t"
+        "cmp $0x2f, %%al\n\t"  // slash
+        "je 0b\n\t"
+        "cmp $0x3a, %%al\n\t"  // colon
+        "je 0b\n\t"
+        "test %%al, %%al\n\t"
+        "jnz 1b\n\t"
+        "mov (%%bx), %%al\n\t"
+        "or $0x20, %%al\n\t"  // lower case
+        "sub $0x60, %%al\n\t"
+        "cmp $27, %%al\n\t"
+        "jb 2f\n\t"
+        "mov $0, %%al\n"
+        "2:\n\t"
+        "pop %%bx\n\t"
+        "pop %%si"
+        : "+a"(at)
+        :
+        : "cc", "memory");
+    return static_cast<uint8_t>(at);
+}
+
 }  // namespace
 
 // One file when their canonical names (each a walk of the directories) are
-// one text: FAT has no links.
+// one text: FAT has no links. Last parts that begin with two different
+// letters are two directory entries without asking (DOS cuts a long name at
+// its end, never at its start).
 bool names_one_file(const char* a, const char* b) {
     // Static, not on the stack (size_rules.h).
     static char name_a[CANONICAL_BUFFER];
     static char name_b[CANONICAL_BUFFER];
+    if (const uint8_t first = initial(a)) {
+        const uint8_t other = initial(b);
+        if (other != 0 && other != first) return false;
+    }
     if (dos::canonical_name(a, name_a).failed) return false;
     // One text, or an equal one: its canonical name is asked once, but
     // asked, which shows whether the DOS can tell at all.

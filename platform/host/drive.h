@@ -61,6 +61,9 @@ struct Refusal {
     const char* variable;
     char detail[32];
     const char* tail;
+    // The tail is the start of a command that the image file and the name
+    // of a raw copy of it end, as shell words, with the newline.
+    bool ends_in_command;
 };
 
 // A file opened for reading: its descriptor (-1: none), the descriptor's

@@ -10,8 +10,10 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include "diskformat.h"
 #include "dos_kinds.h"
 #include "drive.h"
+#include "exports.h"
 #include "imagelock.h"
 #include "mbr.h"
 #include "mtools.h"
@@ -59,8 +61,10 @@ const Named& naming(int drive) {
 
 // ---- The image files -----------------------------------------------------
 
-// Why an image drive cannot be used.
-enum ImageFault { IMAGE_OK, IMAGE_UNREADABLE, IMAGE_NOT_A_DISK, IMAGE_NO_FAT };
+// Why an image drive cannot be used. IMAGE_IN_USE: another program holds an
+// image of a format QEMU reads; IMAGE_NOT_EXPORTED: such an image could not
+// be exported for the run.
+enum ImageFault { IMAGE_OK, IMAGE_UNREADABLE, IMAGE_NOT_A_DISK, IMAGE_NO_FAT, IMAGE_IN_USE, IMAGE_NOT_EXPORTED };
 
 // mtools is given the image by the descriptor the run holds, as
 // /proc/self/fd/N, never by its name: a name holding "@@" (mtools' mark of
@@ -68,21 +72,48 @@ enum ImageFault { IMAGE_OK, IMAGE_UNREADABLE, IMAGE_NOT_A_DISK, IMAGE_NO_FAT };
 const size_t FD_PATH = 32;
 
 struct DriveImage {
-    char volume_arg[FD_PATH + 24];  // mtools' -i argument: "/proc/self/fd/N@@OFFSET"
+    char volume_arg[FD_PATH + 24];  // mtools' -i argument: "/proc/self/fd/N@@OFFSET" (N: the raw export of another format)
     Volume volume;
     dev_t dev;                  // the file: two letters on one image are one disk
     ino_t ino;
     bool writable;              // someone may write it: no write permission is a write-protected disk
     int fd;                     // open for the run: mtools' way in, and the lock's
+    int file_fd;                // the image file itself, for what a run leaves due: fd, unless exported
 };
 
 struct Opened {
     bool known;
     ImageFault fault;
     DriveImage image;
+    DiskFormat format;
+    ExportFault export_fault;
 };
 Opened opened[DRIVES];
 
+// An image of another format than raw, read through QEMU's block layer:
+// mtools works on its raw export, which replaces fd, and the daemon holds
+// the image locked as QEMU would. Another letter on this file exported it
+// already: that lock is this run's. False, with the fault, when the export
+// cannot be used.
+bool export_for_run(Opened& o, int& fd, const struct stat& st, const char* file) {
+    bool held = true;
+    for (const Opened& earlier : opened) {
+        if (&earlier != &o && earlier.known && earlier.fault == IMAGE_OK && earlier.image.dev == st.st_dev &&
+            earlier.image.ino == st.st_ino) {
+            held = false;
+        }
+    }
+    held = held && locked_by_other(fd);
+    ::close(fd);  // and with it any lock of ours, which would keep the daemon out
+    const char* raw = nullptr;
+    o.export_fault = held ? EXPORT_IN_USE : export_image(file, st.st_dev, st.st_ino, o.format.driver, &raw);
+    fd = o.export_fault == EXPORT_OK ? ::open(raw, O_RDONLY | O_NOCTTY) : -1;
+    o.image.file_fd = fd >= 0 ? ::open(file, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC) : -1;
+    if (fd >= 0 && o.image.file_fd >= 0) return true;
+    if (fd >= 0) ::close(fd);
+    o.fault = o.export_fault == EXPORT_IN_USE ? IMAGE_IN_USE : IMAGE_NOT_EXPORTED;
+    return false;
+}
 Opened& open_image(int drive) {
     Opened& o = opened[drive];
     if (o.known) return o;
@@ -98,7 +129,11 @@ Opened& open_image(int drive) {
         if (fd >= 0) ::close(fd);
         return o;
     }
+    o.image.file_fd = fd;
+    o.format = disk_format(fd, st.st_size);
+    if (o.format.driver != nullptr && !export_for_run(o, fd, st, naming(drive).file)) return o;
     if (!find_volume(fd, &o.image.volume)) {
+        if (o.image.file_fd != fd) ::close(o.image.file_fd);
         ::close(fd);
         o.fault = IMAGE_NO_FAT;
         return o;
@@ -281,20 +316,20 @@ void note_pending(const DriveImage& image, const char* inner, bool hidden, bool 
                      inner);
     // Where the file system keeps no such attribute (or a block device),
     // nothing is written down: the manual says so.
-    if (n > 0 && static_cast<size_t>(n) < sizeof value) ::fsetxattr(image.fd, PENDING, value, static_cast<size_t>(n), 0);
+    if (n > 0 && static_cast<size_t>(n) < sizeof value) ::fsetxattr(image.file_fd, PENDING, value, static_cast<size_t>(n), 0);
 }
 
 // Sets the attributes a stopped run left due on this volume.
 void settle_pending(const DriveImage& image) {
     if (!image.writable) return;  // a write-protected disk is not written, not even to mend it
     char value[HOST_PATH + 32];
-    ssize_t n = ::fgetxattr(image.fd, PENDING, value, sizeof value - 1);
+    ssize_t n = ::fgetxattr(image.file_fd, PENDING, value, sizeof value - 1);
     if (n <= 0) return;
     value[n] = 0;
     char* p;
     const long long offset = strtoll(value, &p, 10);
     if (offset != image.volume.offset || p[0] != ' ' || p[1] == 0 || p[2] == 0 || strncmp(p + 3, "::/", 3) != 0) return;
-    if (set_attributes(image, p + 3, p[1] == 'H', p[2] == 'S')) ::fremovexattr(image.fd, PENDING);
+    if (set_attributes(image, p + 3, p[1] == 'H', p[2] == 'S')) ::fremovexattr(image.file_fd, PENDING);
 }
 
 // Copies the complete host file open on fd into the image as inner,
@@ -311,7 +346,7 @@ bool store(const DriveImage& image, int fd, const char* inner, bool hidden, bool
     if (!attributes_due) return true;
     // mcopy makes a new entry: the attributes the file had, as a DOS cut keeps them.
     if (!set_attributes(image, inner, hidden, system)) return false;
-    ::fremovexattr(image.fd, PENDING);
+    ::fremovexattr(image.file_fd, PENDING);
     return true;
 }
 
@@ -501,12 +536,40 @@ const char* own_config(int letter) {
 }
 
 // Readable, a FAT volume to mtools, and not held by an emulator.
+const char IN_USE[] = "zelka: the disk image ";
+const char IN_USE_TAIL[] =
+    " is in use: another program holds a lock on it, as a running emulator does; end that program, then run zelka again\n";
+
+// An image of another format that could not be exported: what is missing
+// and the command that makes a raw image of it, or the daemon's reason.
+void not_exported(const Opened& o, Refusal* why) {
+    static char text[96], tail[512];
+    if (o.export_fault == EXPORT_FAILED) {
+        snprintf(text, sizeof text, "zelka: qemu-storage-daemon cannot open the %s disk image ", o.format.name);
+        snprintf(tail, sizeof tail, ": %s\n", export_error());
+        why->text = text;
+        why->tail = tail;
+        return;
+    }
+    const char* missing = o.export_fault == EXPORT_NO_DAEMON ? "qemu-storage-daemon is not installed (Debian: qemu-system-common)"
+                          : o.export_fault == EXPORT_NO_FUSE ? "FUSE is not available (no /dev/fuse that this user can open)"
+                                                             : "fusermount3 is not installed (Debian: fuse3)";
+    snprintf(tail, sizeof tail,
+             " is a %s image, which zelka opens through QEMU's qemu-storage-daemon as a FUSE file, and %s; or make a "
+             "raw image of it and give that to the emulator and to zelka: qemu-img convert -f %s -O raw",
+             o.format.name, missing, o.format.driver);
+    why->text = "zelka: the disk image ";
+    why->tail = tail;
+    why->ends_in_command = true;
+}
+
 bool usable(int letter, Refusal* why) {
     why->text = nullptr;
     why->file = naming(letter).file;
     why->variable = naming(letter).variable;
     why->detail[0] = 0;
     why->tail = "\n";
+    why->ends_in_command = false;
     const Opened& o = open_image(letter);
     switch (o.fault) {
         case IMAGE_UNREADABLE:
@@ -518,6 +581,13 @@ bool usable(int letter, Refusal* why) {
             return false;
         case IMAGE_NO_FAT:
             why->text = "zelka: no FAT file system in the disk image ";
+            return false;
+        case IMAGE_IN_USE:
+            why->text = IN_USE;
+            why->tail = IN_USE_TAIL;
+            return false;
+        case IMAGE_NOT_EXPORTED:
+            not_exported(o, why);
             return false;
         case IMAGE_OK:
             break;
@@ -538,10 +608,10 @@ bool usable(int letter, Refusal* why) {
         const Opened& e = opened[earlier];
         if (e.known && e.fault == IMAGE_OK && e.image.dev == o.image.dev && e.image.ino == o.image.ino) return true;
     }
-    if (locked_by_other(o.image.fd)) {
-        why->text = "zelka: the disk image ";
-        why->tail = " is in use: another program holds a lock on it, as a running emulator does; "
-                    "end that program, then run zelka again\n";
+    // An exported image: the daemon holds its locks, as QEMU does.
+    if (o.format.driver == nullptr && locked_by_other(o.image.fd)) {
+        why->text = IN_USE;
+        why->tail = IN_USE_TAIL;
         return false;
     }
     settle_pending(o.image);

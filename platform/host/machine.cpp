@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "drive.h"
+#include "exports.h"
 #include "line_ends.h"
 #include "platform.h"
 
@@ -56,6 +57,7 @@ void commit_disks() {
 void far_call(FarPtr at) {
     if (at.seg != 0xFFFF || at.off != 0) ::abort();
     host::note_line_ends();
+    host::end_exports();
     if (host::pc_is_emulator()) {
         static const char note[] =
             "zelka: no restart: C: is a disk image, which starts with the new pair when an emulator boots it\n";
@@ -65,8 +67,11 @@ void far_call(FarPtr at) {
     ::_exit(0);
 }
 
+// An image exported for the run is written back and closed first: an
+// emulator started next finds it whole and free.
 void end_process(int status) {
     if (status == 0) host::note_line_ends();
+    host::end_exports();
     ::_exit(status);
 }
 

@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "exports.h"
+
 namespace zelka {
 namespace host {
 
@@ -70,6 +72,7 @@ int run_mtools(const char* const* argv, MtoolsOutput* out) {
         ::signal(SIGINT, SIG_DFL);
         ::signal(SIGTERM, SIG_DFL);
         ::signal(SIGHUP, SIG_DFL);
+        hold_exports_in_child();
         ::execvp(argv[0], const_cast<char* const*>(argv));
         ::_exit(127);
     }

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "drive.h"
+#include "exports.h"
 
 namespace zelka {
 namespace host {
@@ -75,9 +76,22 @@ bool no_argument() {
 }
 
 [[noreturn]] void refuse(const char* line, size_t len) {
+    end_exports();
     ssize_t ignored = ::write(2, line, len);
     (void)ignored;
     ::_exit(FAILURE_STATUS);
+}
+
+// The image's name with ".img" for its extension (another ending when it has that one already).
+void add_raw_name(char* line, size_t& len, size_t room, const char* image) {
+    char raw[HOST_PATH + 8];
+    const char* base = strrchr(image, '/');
+    base = base != nullptr ? base + 1 : image;
+    const char* dot = strrchr(base, '.');
+    const size_t stem = dot != nullptr && dot != base ? static_cast<size_t>(dot - image) : strlen(image);
+    snprintf(raw, sizeof raw, "%.*s%s", static_cast<int>(stem), image,
+             strcmp(image + stem, ".img") == 0 ? "-raw.img" : ".img");
+    add_shell_word(line, len, room, raw);
 }
 
 // The first drive that cannot be used refuses the run.
@@ -92,11 +106,19 @@ void check_drives(char* line, size_t room) {
     add(line, len, room, ")");
     add(line, len, room, why.detail);
     add(line, len, room, why.tail);
+    if (why.ends_in_command) {
+        add(line, len, room, " ");
+        add_shell_word(line, len, room, why.file);
+        add(line, len, room, " ");
+        add_raw_name(line, len, room, why.file);
+        add(line, len, room, "\n");
+    }
     refuse(line, len);
 }
 
 __attribute__((constructor)) void require_pc() {
     static char line[6 * HOST_PATH];
+    clear_leftovers();
     check_drives(line, sizeof line);
     if (pc_is_emulator()) return;  // the other drives are the PC folder's, where it has them
     if (pc_kind() == PC_FOLDER) return;

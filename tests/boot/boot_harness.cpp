@@ -145,7 +145,7 @@ BootOutcome boot_qemu(const BootDisk& disk, const BootOptions& o) {
     ::unlink(sock.c_str());
     std::vector<std::string> argv = {
         "qemu-system-i386", "-display", "none", "-m", "16", "-nodefaults", "-vga", "std",
-        "-drive", "file=" + disk.image() + ",format=raw,if=ide,index=0",
+        "-drive", "file=" + (o.c_file.empty() ? disk.image() : o.c_file) + ",format=" + o.c_format + ",if=ide,index=0",
         "-boot", "c", "-device", "isa-debug-exit,iobase=0x501,iosize=1",
         "-chardev", "file,id=dbg,path=" + debug, "-device", "isa-debugcon,chardev=dbg,iobase=0xe9",
         // A restart pauses the machine, so that the monitor sees its memory as it was.

@@ -72,6 +72,10 @@ struct BootOptions {
     bool empty_floppy = false;    // a floppy drive A: with no disk in it
     std::string floppy;           // QEMU only: a 1.44 MB image in drive A: (host path)
     std::vector<KeyAt> keys;      // QEMU only
+    // QEMU only: drive C: from this file, of QEMU's format c_format (the
+    // disk converted to another one), instead of the disk's raw image.
+    std::string c_file;
+    std::string c_format = "raw";
     bool end_at_restart = false;  // end the emulator at the first restart
     // QEMU only: end the emulator, without a fault, once the shell waits at
     // its prompt (a last line ending in '>') on a text screen that has stayed

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -101,6 +102,82 @@ TEST_F(ImageOnQemu, TheLinuxZelkaSwitchesTheDiskAndItBootsWithTheNewPair) {
     ASSERT_EQ("", disk.extract());
     EXPECT_EQ(expect::crlf("booted with pair NEW\n"), disk.read("LOG.TXT"));
     EXPECT_TRUE(b.reset_flags.empty());
+}
+
+// The same switch on the disk in each format the emulators keep it in:
+// zelka on a qcow2, a dynamic and a fixed VHD, a VDI and a VMDK, each then
+// booted by QEMU's own driver for it (vpc for both VHDs), and each boot
+// shows NEW's marker driver. The files are read back through a raw copy.
+TEST_F(ImageOnQemu, EachFormatSwitchedByTheLinuxZelkaBootsWithTheNewPair) {
+    for (const char* tool : {"qemu-img", "qemu-storage-daemon"}) {
+        if (testfiles::command_output(std::string("command -v ") + tool).empty()) {
+            GTEST_SKIP() << tool << " is not installed (bash scripts/deps.sh boot)";
+        }
+    }
+    if (::access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "no /dev/fuse to open";
+    struct Format {
+        const char* label;
+        const char* driver;  // QEMU's, for the boot
+        std::vector<std::string> convert;
+        const char* file;
+    } const formats[] = {
+        {"qcow2", "qcow2", {"-O", "qcow2"}, "c.qcow2"},
+        {"dynamic VHD", "vpc", {"-O", "vpc"}, "c.vhd"},
+        {"fixed VHD", "vpc", {"-O", "vpc", "-o", "subformat=fixed"}, "fixed.vhd"},
+        {"VDI", "vdi", {"-O", "vdi"}, "c.vdi"},
+        {"VMDK", "vmdk", {"-O", "vmdk"}, "c.vmdk"},
+    };
+    const std::string bat = expect::crlf("@ECHO OFF\nC:\\CFGSHOW booted with pair>> C:\\LOG.TXT\nC:\\POWEROFF\n");
+    const std::string sys = expect::crlf("DEVICE=C:\\CFGMARK.SYS NEW\nFILES=20\n");
+    std::vector<std::unique_ptr<BootDisk>> disks;
+    std::vector<BootJob> jobs;
+    TempPc pc;
+    for (const Format& f : formats) {
+        disks.push_back(std::make_unique<BootDisk>());
+        BootDisk& disk = *disks.back();
+        put_boot_tools(disk);
+        disk.put_text("CONFIG.SYS", "DEVICE=C:\\CFGMARK.SYS OLD\nFILES=20\n");
+        disk.put_text("AUTOEXEC.BAT", "@ECHO OFF\nC:\\CFGSHOW old pair>> C:\\LOG.TXT\nC:\\POWEROFF\n");
+        disk.put_bytes("ZELKA/NEW.BAT", bat);
+        disk.put_bytes("ZELKA/NEW.SYS", sys);
+        ASSERT_EQ("", disk.build()) << f.label;
+        const std::string image = disk.folder() + "/" + f.file;
+        std::vector<std::string> convert = {"qemu-img", "convert", "-f", "raw"};
+        convert.insert(convert.end(), f.convert.begin(), f.convert.end());
+        convert.push_back(disk.image());
+        convert.push_back(image);
+        ASSERT_EQ(0, mtools(convert).status) << f.label;
+
+        RunOptions o;
+        o.args = {"NEW", "/DELAY=0"};
+        o.zelka_pc = image;
+        o.env = {{"TMPDIR", pc.folder()}};
+        RunResult r = run_zelka(pc, o);
+        EXPECT_EQ(0, r.status) << f.label;
+        EXPECT_EQ(expect::crlf(expect::panel("Warm", "NEW", "C:\\ZELKA") +
+                               expect::copy_ok("C:\\ZELKA\\NEW.BAT", "C:\\AUTOEXEC.BAT", static_cast<long>(bat.size())) +
+                               expect::copy_ok("C:\\ZELKA\\NEW.SYS", "C:\\CONFIG.SYS", static_cast<long>(sys.size())) +
+                               expect::delay_line(0) + "WARM Booting\n") +
+                      IMAGE_NO_RESTART,
+                  r.output)
+            << f.label;
+        BootOptions b;
+        b.c_file = image;
+        b.c_format = f.driver;
+        jobs.push_back({Emulator::Qemu, &disk, b, {}});
+    }
+    boot_together(jobs);
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        const Format& f = formats[i];
+        BootDisk& disk = *disks[i];
+        ASSERT_EQ("", jobs[i].outcome.problem) << f.label << "\n" << jobs[i].outcome.log;
+        // The disk's raw image, again, from what the boot left in the other format.
+        ASSERT_EQ(0, mtools({"qemu-img", "convert", "-f", f.driver, "-O", "raw", jobs[i].options.c_file, disk.image()}).status)
+            << f.label;
+        ASSERT_EQ("", disk.extract()) << f.label;
+        EXPECT_EQ(expect::crlf("booted with pair NEW\n"), disk.read("LOG.TXT")) << f.label;
+        EXPECT_TRUE(jobs[i].outcome.reset_flags.empty()) << f.label;
+    }
 }
 
 // QEMU locks the drive files of a running machine; zelka refuses such an

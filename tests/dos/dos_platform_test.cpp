@@ -156,6 +156,7 @@ std::vector<DosCase> make_cases() {
                  crlf_lines({"open OLD.TXT for writing: yes", "write 3 bytes: yes", "close: yes",
                              "OLD.TXT size 3, directory entry 3", "create NEW.TXT: yes", "NEW.TXT size 0",
                              "OLD.TXT and its name: one file: yes", "and c:\\sub\\..\\old.txt: yes",
+                             "and C:OLD.TXT: yes", "and sub/../OLD.TXT: yes",
                              "and OLDER.TXT: no", "and NEW.TXT: no", "and SUB: no",
                              "size 3, read 2, size 3, then read 3 [abc], then closed: yes",
                              "entry sizes of SUB, MISSING.TXT, NUL: -1 -1 -1", "write into a missing directory: no",

@@ -1,5 +1,6 @@
-// The Linux build's machines: a PC folder, and a floppy image as C:. Both
-// break into a run with SIGINT, SIGTERM and SIGHUP, which stand for Ctrl-C
+// The Linux build's machines: a PC folder, a floppy image as C:, and that
+// image as a qcow2 (exported for each run by qemu-storage-daemon). Each
+// breaks into a run with SIGINT, SIGTERM and SIGHUP, which stand for Ctrl-C
 // and Ctrl-Break there.
 #include "pc_machines.h"
 
@@ -20,6 +21,7 @@
 
 #include "disk_image.h"
 #include "pc_fixture.h"
+#include "test_files.h"
 #include "tmpfs.h"
 
 namespace {
@@ -96,11 +98,14 @@ size_t room_before_copy(const std::string& output, int n) {
 const long TMPFS_BLOCK = 4096;
 const long FLOPPY_CLUSTER = 512;
 
+enum class Kind { Folder, Raw, Qcow2 };
+
 // C: of one run: a PC folder (with small_c, a 128 KiB tmpfs of its own), or
-// a floppy image in one.
+// a floppy image in one, raw or made a qcow2 for the run.
 class Drive {
 public:
-    Drive(const RunCase& c, const std::vector<PcFile>& files, bool on_image, bool small_c = false) {
+    Drive(const RunCase& c, const std::vector<PcFile>& files, Kind kind, bool small_c = false) : qcow2_(kind == Kind::Qcow2) {
+        const bool on_image = kind != Kind::Folder;
         if (small_c && !on_image) {
             small_ = std::make_unique<Tmpfs>(pc_.folder() + "/C", "128k");
             if (!small_->problem().empty()) return;
@@ -147,6 +152,12 @@ public:
         o.cwd = c.cwd;
         o.input = c.input;
         if (image_) o.zelka_pc = image_->path();
+        if (qcow2_) {
+            // The raw image as staged, in QEMU's format; its export's record beside it.
+            EXPECT_EQ(0, mtools({"qemu-img", "convert", "-f", "raw", "-O", "qcow2", image_->path(), qcow2_path()}).status);
+            o.zelka_pc = qcow2_path();
+            o.env.push_back({"TMPDIR", pc_.folder()});
+        }
         return o;
     }
     // The outcome of a run: the drive's paths the check reads, and the
@@ -156,6 +167,16 @@ public:
         o.ended = true;
         o.status = status;
         o.output = output;
+        if (qcow2_) {
+            // Read back through the raw image; nothing of the export is left.
+            EXPECT_EQ(0, mtools({"qemu-img", "convert", "-f", "qcow2", "-O", "raw", qcow2_path(), image_->path()}).status);
+            EXPECT_EQ("", testfiles::command_output("ls -A " + pc_.folder() + "/zelka-" + std::to_string(::getuid()) +
+                                                    " 2>/dev/null"));
+            std::ifstream mounts("/proc/mounts");
+            for (std::string line; std::getline(mounts, line);) {
+                EXPECT_EQ(std::string::npos, line.find(pc_.folder() + "/")) << "left mounted: " << line;
+            }
+        }
         if (image_) {
             read_drive(c, *image_, o);
         } else {
@@ -172,6 +193,9 @@ private:
         return ::statvfs(dir.c_str(), &v) == 0 ? static_cast<long long>(v.f_bavail * v.f_frsize) : -1;
     }
 
+    std::string qcow2_path() const { return pc_.folder() + "/c.qcow2"; }
+
+    bool qcow2_;
     TempPc pc_;
     std::unique_ptr<Tmpfs> small_;  // unmounted before pc_ goes
     std::unique_ptr<DiskImage> image_;
@@ -179,9 +203,15 @@ private:
 
 class LinuxMachine : public Machine {
 public:
-    explicit LinuxMachine(bool on_image) : on_image_(on_image) {}
-    std::string name() const override { return on_image_ ? "Image" : "Host"; }
-    std::string missing() const override { return ""; }
+    explicit LinuxMachine(Kind kind) : kind_(kind), on_image_(kind != Kind::Folder) {}
+    std::string name() const override { return kind_ == Kind::Folder ? "Host" : kind_ == Kind::Raw ? "Image" : "Qcow2"; }
+    std::string missing() const override {
+        if (kind_ != Kind::Qcow2) return "";
+        if (testfiles::command_output("(command -v qemu-img && command -v qemu-storage-daemon) | wc -l") != "2\n") {
+            return "qemu-img or qemu-storage-daemon is not installed (bash scripts/deps.sh)";
+        }
+        return ::access("/dev/fuse", R_OK | W_OK) == 0 ? "" : "no /dev/fuse to open";
+    }
     Restart restart() const override { return on_image_ ? Restart::Refused : Restart::Simulated; }
     // No working directory lies inside an image, nor DOSBox's own DOS.
     bool runs(const RunCase& c) const override { return !on_image_ || (c.cwd.empty() && c.dos != "DOSBox"); }
@@ -189,7 +219,7 @@ public:
     std::vector<Outcome> run(const std::vector<const RunCase*>& batch) const override {
         std::vector<Outcome> outcomes;
         for (const RunCase* c : batch) {
-            Drive drive(*c, c->files, on_image_);
+            Drive drive(*c, c->files, kind_);
             RunResult r = run_zelka(drive.pc(), drive.options(*c));
             outcomes.push_back(drive.outcome(*c, r.status, r.output));
         }
@@ -205,7 +235,7 @@ public:
     std::vector<Outcome> run_in_room(const std::vector<const RunCase*>& batch, long free_clusters) const override {
         std::vector<Outcome> outcomes;
         for (const RunCase* c : batch) {
-            Drive drive(*c, c->files, on_image_, true);
+            Drive drive(*c, c->files, kind_, true);
             const std::string problem = drive.leave_free(free_clusters * room_cluster());
             if (!problem.empty()) {
                 Outcome o;
@@ -266,7 +296,7 @@ public:
     Outcome run_break(const BreakWay& way, const RunCase& scene) const override {
         const int sig = way.tag / 16;
         const Hold hold = static_cast<Hold>(way.tag % 16);
-        Drive drive(scene, scene.files, on_image_);
+        Drive drive(scene, scene.files, kind_);
         RunOptions o = drive.options(scene);
         if (hold == IN_THE_WAIT) {
             // From the moment the process sleeps in its wait, not from its start.
@@ -302,22 +332,24 @@ public:
     }
 
 private:
+    Kind kind_;
     bool on_image_;
 };
 
 }  // namespace
 
 const Machine& host_machine() {
-    static const LinuxMachine m(false);
+    static const LinuxMachine m(Kind::Folder);
     return m;
 }
 
 const Machine& image_machine() {
-    static const LinuxMachine m(true);
+    static const LinuxMachine m(Kind::Raw);
     return m;
 }
 
 const std::vector<const Machine*>& machines() {
-    static const std::vector<const Machine*> all = {&host_machine(), &image_machine()};
+    static const LinuxMachine qcow2(Kind::Qcow2);
+    static const std::vector<const Machine*> all = {&host_machine(), &image_machine(), &qcow2};
     return all;
 }

@@ -381,6 +381,9 @@ void check_files() {
     h = file_open_read(open_name);
     report("OLD.TXT and its name: one file", names_one_file(open_name, open_name));
     report("and c:\\sub\\..\\old.txt", names_one_file(open_name, "c:\\sub\\..\\old.txt"));
+    // Its last part after a colon or a slash: the same first letter.
+    report("and C:OLD.TXT", names_one_file(open_name, "C:OLD.TXT"));
+    report("and sub/../OLD.TXT", names_one_file("sub/../OLD.TXT", open_name));
     report("and OLDER.TXT", names_one_file(open_name, "OLDER.TXT"));
     report("and NEW.TXT", names_one_file(open_name, "NEW.TXT"));
     report("and SUB", names_one_file(open_name, "SUB"));

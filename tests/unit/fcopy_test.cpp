@@ -121,6 +121,17 @@ TEST_F(Fcopy, SameFileIsLeftAsItIs) {
     EXPECT_EQ(0, rec().open_handles);
 }
 
+// One path passed twice (the read again after a copy) is one file without
+// asking: read through, never opened for writing, its canonical name or none.
+TEST_F(Fcopy, OnePathTwiceIsReadThroughUnasked) {
+    pc().put(DST, bytes(3000));
+    fault(mempc::SAME_FILE_MISSED, DST);
+    EXPECT_EQ(3000, zelka::fcopy(DST, DST));
+    EXPECT_EQ(bytes(3000), file(DST));
+    EXPECT_EQ(std::vector<std::string>{}, rec().opened_for_writing);
+    EXPECT_EQ(0, rec().open_handles);
+}
+
 // A source whose canonical name cannot be had cannot be told from the
 // destination either: the copy stops before the destination is opened, which
 // for one file named twice would empty it.

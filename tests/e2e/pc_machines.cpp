@@ -255,7 +255,7 @@ public:
         std::vector<Outcome> outcomes;
         for (size_t i = 0; i < batch.size(); ++i) {
             const RunCase* c = batch[i];
-            Drive drive(*c, c->files, on_image_);
+            Drive drive(*c, c->files, kind_);
             Outcome o;
             o.problem = drive.make_read_only(paths.at(i));
             if (o.problem.empty()) {

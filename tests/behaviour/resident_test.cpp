@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -39,40 +40,54 @@ struct ResidentRow {
     int delay_ms;
     int hold_ms;          // how long the resident holds the processor at a time
     bool sets_cmos_time;  // the resident moves the CMOS clock's time
-    // Where the wait in this tree still ends too early or too late under
-    // it: such a row is not run (nullptr: it is).
-    const char* fails;
+    // The machines where the wait in this tree still ends too early or too
+    // late under it: the row runs on every other.
+    bool (*fails_on)(const Machine&);
 };
+
+bool nowhere(const Machine&) { return false; }
+bool under_dosbox_x(const Machine& m) {
+    // tests/dosboxx/run.sh runs the dos suite's DOSBox machines under it.
+    return m.name().compare(0, 6, "DOSBox") == 0 && std::getenv("ZELKA_DOSBOXX_MODULES") != nullptr;
+}
+// Early by the phase of the resident's share of the BIOS ticks at the start.
+bool except_on_dosbox(const Machine& m) { return m.name() == "Qemu" || m.name() == "Bochs" || under_dosbox_x(m); }
+// DOSBox-X crashes in the hook's hold; Bochs booting a user's disk
+// (ZELKA_BOOT_DISK) ends the wait late.
+bool where_a_hold_fails(const Machine& m) {
+    const char* disk = std::getenv("ZELKA_BOOT_DISK");
+    return under_dosbox_x(m) || (m.name() == "Bochs" && disk != nullptr && *disk != 0);
+}
 
 const ResidentRow ROWS[] = {
     // Channel 0 at 1 kHz, the BIOS kept at 18.2 ticks a second.
-    {"fast_timer", "/FAST", 5000, 0, false, nullptr},
-    {"rate_switched_to_1_kHz", "/SWITCH", 3000, 0, false, nullptr},
-    {"mode_2_switched_to_mode_3", "/MODE", 3000, 0, false, nullptr},
+    {"fast_timer", "/FAST", 5000, 0, false, nowhere},
+    {"rate_switched_to_1_kHz", "/SWITCH", 3000, 0, false, nowhere},
+    {"mode_2_switched_to_mode_3", "/MODE", 3000, 0, false, nowhere},
     // Every interrupt's BIOS handler may run between a wrap and its read.
-    {"bios_clock_at_1_kHz", "/BIOS", 3000, 0, false, nullptr},
+    {"bios_clock_at_1_kHz", "/BIOS", 3000, 0, false, nowhere},
     // Each BIOS tick the hook holds the wait 10 ms, missing ten wraps: the
     // BIOS ticks make them up; it cannot end in a hold.
-    {"hook_holds_past_ten_wraps", "/SLOW", 2500, 10, false, "late on Bochs on another disk (userdisk)"},
-    {"hook_holds_past_ten_wraps", "/SLOW", 3000, 10, false, "late on Bochs at 9 million instructions a second"},
+    {"hook_holds_past_ten_wraps", "/SLOW", 2500, 10, false, where_a_hold_fails},
+    {"hook_holds_past_ten_wraps", "/SLOW", 3000, 10, false, where_a_hold_fails},
     // Channel 0's reload switched between 65536 and 33000 (a count that
     // drops behind an unchanged status), the BIOS kept at 18.2 ticks a
     // second: at every interrupt, once a second, and in mode 3.
-    {"reloads_switched_at_each_interrupt", "/RELOADS=0,2", 5000, 0, false, "early on QEMU"},
-    {"reloads_switched_at_each_interrupt", "/RELOADS=0,2", 10000, 0, false, "early on QEMU and Bochs"},
-    {"reloads_switched_each_second", "/RELOADS=18,2", 5000, 0, false, nullptr},
-    {"reloads_switched_each_second", "/RELOADS=18,2", 10000, 0, false, nullptr},
-    {"reloads_switched_in_mode_3", "/RELOADS=0,3", 5000, 0, false, "early on QEMU"},
-    {"reloads_switched_in_mode_3", "/RELOADS=0,3", 10000, 0, false, "early on QEMU"},
+    {"reloads_switched_at_each_interrupt", "/RELOADS=0,2", 5000, 0, false, except_on_dosbox},
+    {"reloads_switched_at_each_interrupt", "/RELOADS=0,2", 10000, 0, false, except_on_dosbox},
+    {"reloads_switched_each_second", "/RELOADS=18,2", 5000, 0, false, nowhere},
+    {"reloads_switched_each_second", "/RELOADS=18,2", 10000, 0, false, nowhere},
+    {"reloads_switched_in_mode_3", "/RELOADS=0,3", 5000, 0, false, except_on_dosbox},
+    {"reloads_switched_in_mode_3", "/RELOADS=0,3", 10000, 0, false, except_on_dosbox},
     // The CMOS seconds set back or run fast: changes that are no seconds.
-    {"cmos_seconds_back_at_each_tick", "/CMOS=1,-1", 5000, 0, true, nullptr},
-    {"cmos_seconds_back_at_each_tick", "/CMOS=1,-1", 10000, 0, true, nullptr},
-    {"cmos_seconds_back_2_each_second", "/CMOS=18,-2", 5000, 0, true, nullptr},
-    {"cmos_seconds_back_each_10_s", "/CMOS=182,-1", 10000, 0, true, nullptr},
-    {"cmos_clock_3_times_as_fast", "/CMOS=9,1", 5000, 0, true, nullptr},
-    {"cmos_clock_3_times_as_fast", "/CMOS=9,1", 10000, 0, true, nullptr},
+    {"cmos_seconds_back_at_each_tick", "/CMOS=1,-1", 5000, 0, true, nowhere},
+    {"cmos_seconds_back_at_each_tick", "/CMOS=1,-1", 10000, 0, true, nowhere},
+    {"cmos_seconds_back_2_each_second", "/CMOS=18,-2", 5000, 0, true, nowhere},
+    {"cmos_seconds_back_each_10_s", "/CMOS=182,-1", 10000, 0, true, nowhere},
+    {"cmos_clock_3_times_as_fast", "/CMOS=9,1", 5000, 0, true, nowhere},
+    {"cmos_clock_3_times_as_fast", "/CMOS=9,1", 10000, 0, true, nowhere},
     // The CMOS seconds and the BIOS ticks stopped: channel 0 alone ends it.
-    {"cmos_clock_and_bios_ticks_stopped", "/FREEZE", 5000, 0, true, nullptr},
+    {"cmos_clock_and_bios_ticks_stopped", "/FREEZE", 5000, 0, true, nowhere},
 };
 const size_t ROW_COUNT = sizeof ROWS / sizeof ROWS[0];
 
@@ -94,7 +109,7 @@ RunCase resident_case(const Machine& m, const ResidentRow& row) {
 }
 
 bool runs_row(const Machine& m, const ResidentRow& row) {
-    return row.fails == nullptr && m.runs_residents() && (m.sets_cmos_time() || !row.sets_cmos_time);
+    return !row.fails_on(m) && m.runs_residents() && (m.sets_cmos_time() || !row.sets_cmos_time);
 }
 
 struct ResidentRun {

@@ -28,6 +28,8 @@
 
 // The variables, each pushed with its first value, at these offsets from
 // BP (the first pushed is the highest).
+#define LONGEST 28      // the highest count read while it moved, in the
+                        // whole wait: its longest period, so far as seen
 #define STALLED 24      // dword: rounds left while ESI stays where it is
 #define ANCHOR 20       // dword: ESI at the last round before the first tick
 #define LAST 16         // dword: ESI at the last round
@@ -39,7 +41,7 @@
 #define SECOND 4        // the CMOS seconds at the last read (low byte)
 #define TICKS_TRUSTED 2 // 1: the last whole CMOS second held 18 or 19 ticks
 #define CHANNEL_IN 0    // FFh: the ticks have not shown the channel wrong
-#define VARIABLES 28
+#define VARIABLES 30
 
     .code16
     .text
@@ -57,6 +59,7 @@ zelka_delay:
     popl    %edi
     xorl    %esi, %esi
     leaw    -1(%si), %cx            // CX: FFFFh
+    pushw   %si                     // LONGEST: none yet
     pushw   $STALL_ROUNDS >> 16     // STALLED: its high word (the low one
     pushw   %ax                     // any)
     pushl   %esi                    // ANCHOR: 0, should the first round see
@@ -125,6 +128,12 @@ zelka_delay:
     jbe     .Lcredit
     xorw    %ax, %ax
 .Lcredit:
+    testw   %ax, %ax
+    jz      .Llongest               // a stopped count shows no period
+    cmpw    %bx, LONGEST(%bp)
+    jae     .Llongest
+    movw    %bx, LONGEST(%bp)
+.Llongest:
     shrl    %cl, %eax
     addl    %eax, %esi              // (made up or replaced by the ticks below)
     calll   zelka_break_pending
@@ -184,10 +193,19 @@ zelka_delay:
     // out, the ticks are the time.
     movl    %esi, %ecx
     subl    %eax, %ecx
-    jb      .Lby_ticks
+    jb      .Lbehind
     shrl    $17, %ecx
     jz      .Lpassed
     incb    CHANNEL_IN(%bp)
+    jmp     .Lby_ticks
+.Lbehind:
+    // Made up to the bound less the longest period seen: a resident that
+    // passes its interrupts on to the BIOS by a share of its periods may
+    // give the first tick a period late and a later one on time.
+    movzwl  LONGEST(%bp), %ecx
+    subl    %ecx, %eax
+    cmpl    %esi, %eax
+    jbe     .Lpassed
 .Lby_ticks:
     movl    %eax, %esi
 .Lpassed:

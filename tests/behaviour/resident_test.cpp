@@ -50,8 +50,6 @@ bool under_dosbox_x(const Machine& m) {
     // tests/dosboxx/run.sh runs the dos suite's DOSBox machines under it.
     return m.name().compare(0, 6, "DOSBox") == 0 && std::getenv("ZELKA_DOSBOXX_MODULES") != nullptr;
 }
-// Early by the phase of the resident's share of the BIOS ticks at the start.
-bool except_on_dosbox(const Machine& m) { return m.name() == "Qemu" || m.name() == "Bochs" || under_dosbox_x(m); }
 // DOSBox-X crashes in the hook's hold; Bochs booting a user's disk
 // (ZELKA_BOOT_DISK) ends the wait late.
 bool where_a_hold_fails(const Machine& m) {
@@ -73,12 +71,12 @@ const ResidentRow ROWS[] = {
     // Channel 0's reload switched between 65536 and 33000 (a count that
     // drops behind an unchanged status), the BIOS kept at 18.2 ticks a
     // second: at every interrupt, once a second, and in mode 3.
-    {"reloads_switched_at_each_interrupt", "/RELOADS=0,2", 5000, 0, false, except_on_dosbox},
-    {"reloads_switched_at_each_interrupt", "/RELOADS=0,2", 10000, 0, false, except_on_dosbox},
+    {"reloads_switched_at_each_interrupt", "/RELOADS=0,2", 5000, 0, false, nowhere},
+    {"reloads_switched_at_each_interrupt", "/RELOADS=0,2", 10000, 0, false, nowhere},
     {"reloads_switched_each_second", "/RELOADS=18,2", 5000, 0, false, nowhere},
     {"reloads_switched_each_second", "/RELOADS=18,2", 10000, 0, false, nowhere},
-    {"reloads_switched_in_mode_3", "/RELOADS=0,3", 5000, 0, false, except_on_dosbox},
-    {"reloads_switched_in_mode_3", "/RELOADS=0,3", 10000, 0, false, except_on_dosbox},
+    {"reloads_switched_in_mode_3", "/RELOADS=0,3", 5000, 0, false, nowhere},
+    {"reloads_switched_in_mode_3", "/RELOADS=0,3", 10000, 0, false, nowhere},
     // The CMOS seconds set back or run fast: changes that are no seconds.
     {"cmos_seconds_back_at_each_tick", "/CMOS=1,-1", 5000, 0, true, nowhere},
     {"cmos_seconds_back_at_each_tick", "/CMOS=1,-1", 10000, 0, true, nowhere},

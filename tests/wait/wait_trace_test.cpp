@@ -286,8 +286,10 @@ struct Share {
 };
 
 // Channel 0 switched between two reloads (and modes) at every `every`-th
-// interrupt, the BIOS kept at 18.2 ticks a second.
-std::function<void(Pc&)> switching(int mode_a, uint32_t a, int mode_b, uint32_t b, int every, int times = -1) {
+// interrupt, the BIOS kept at 18.2 ticks a second, its share starting at
+// `share_at` clocks.
+std::function<void(Pc&)> switching(int mode_a, uint32_t a, int mode_b, uint32_t b, int every, int times = -1,
+                                   uint32_t share_at = 0) {
     struct State {
         Share share;
         long n = 0;
@@ -296,6 +298,7 @@ std::function<void(Pc&)> switching(int mode_a, uint32_t a, int mode_b, uint32_t 
     };
     auto state = std::make_shared<State>();
     state->left = times;
+    state->share.sum = share_at;
     return [=](Pc& pc) {
         state->share(pc);
         if (state->left != 0 && ++state->n % every == 0) {
@@ -402,6 +405,21 @@ const std::vector<Row>& rows() {
          [](Pc& pc) { pc.on_interrupt = switching(3, 0, 3, 33000, 1); }},
         {"65536 and 33000 in mode 3, switched once a second", &QEMU, 10000, ticks_late(10000),
          [](Pc& pc) { pc.on_interrupt = switching(3, 0, 3, 33000, 18); }},
+        // The same with the resident's share of the BIOS ticks near a whole
+        // tick at the start: the first tick comes a period late, a later
+        // one on time, so n ticks hold less than n - 1 ticks' time.
+        {"65536 and 33000 in mode 2, every interrupt, the share at 61440", &QEMU, 5000, ticks_late(5000),
+         [](Pc& pc) { pc.on_interrupt = switching(2, 0, 2, 33000, 1, -1, 61440); }},
+        {"65536 and 33000 in mode 2, every interrupt, the share at 61440", &QEMU, 10000, ticks_late(10000),
+         [](Pc& pc) { pc.on_interrupt = switching(2, 0, 2, 33000, 1, -1, 61440); }},
+        {"65536 and 33000 in mode 2, every interrupt, the share at 61440", &BOCHS, 10000, ticks_late(10000),
+         [](Pc& pc) { pc.on_interrupt = switching(2, 0, 2, 33000, 1, -1, 61440); }},
+        {"65536 and 33000 in mode 3, every interrupt, the share at 61440", &QEMU, 5000, ticks_late(5000),
+         [](Pc& pc) { pc.on_interrupt = switching(3, 0, 3, 33000, 1, -1, 61440); }},
+        {"65536 and 33000 in mode 3, every interrupt, the share at 61440", &QEMU, 10000, ticks_late(10000),
+         [](Pc& pc) { pc.on_interrupt = switching(3, 0, 3, 33000, 1, -1, 61440); }},
+        {"65536 and 33000 in mode 3, every interrupt, the share at 30000", &DOSBOX, 5000, ticks_late(5000),
+         [](Pc& pc) { pc.on_interrupt = switching(3, 0, 3, 33000, 1, -1, 30000); }},
         {"mode 2 and 3 at reload 0, switched at every 5th interrupt", &QEMU, 1500, channel_late(1500) + 1,
          [](Pc& pc) { pc.on_interrupt = switching(3, 0, 2, 0, 5); }},
         {"mode 2 and 3 at reload 0, switched at every 5th interrupt", &BOCHS, 1500, channel_late(1500) + 1,

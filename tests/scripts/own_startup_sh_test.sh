@@ -88,6 +88,41 @@ check classic hard_disk "$CLASSIC_SYS" "$CLASSIC_BAT" "" \
 check neither floppy 'FILES=30\r\n' 'PATH C:\\DOS\r\n' "" "IO.SYS=io"
 check 'a@@b' floppy "$CLASSIC_SYS" "$CLASSIC_BAT" "" "CONFIG.SYS=$CLASSIC_SYS" "AUTOEXEC.BAT=$CLASSIC_BAT"
 
+# A qcow2 under a name that tells nothing: save and back through the export,
+# read back through a raw copy; nothing left running or mounted after.
+if command -v qemu-img >/dev/null && command -v qemu-storage-daemon >/dev/null && [ -r /dev/fuse ] && [ -w /dev/fuse ]; then
+  export TMPDIR=$work/tmp && mkdir -p "$TMPDIR"
+  floppy "$work/q.raw" >/dev/null
+  for f in "KERNEL.SYS=kernel" "FDCONFIG.SYS=$FDCONFIG" "MYAUTO.BAT=$MYAUTO"; do put "$work/q.raw" "${f%%=*}" "${f#*=}"; done
+  qemu-img convert -f raw -O qcow2 "$work/q.raw" "$work/q.img"
+  mkdir -p "$work/qcow2"
+  run save "$work/q.img" "$work/qcow2" || bad "qcow2: save failed: $(cat "$work/out")"
+  cmp -s "$work/qcow2/MINE.SYS" <(printf "$FDCONFIG") && cmp -s "$work/qcow2/MINE.BAT" <(printf "$MYAUTO") ||
+    bad "qcow2: the pair saved is not the image's files"
+  [ "$(head -c 4 "$work/q.img")" = $'QFI\xfb' ] || bad "qcow2: save changed the image's format"
+  qemu-img convert -f qcow2 -O raw "$work/q.img" "$work/q.raw"
+  ! has "$work/q.raw" FDCONFIG.SYS && has "$work/q.raw" FDCONFIG.OFF || bad "qcow2: save did not move FDCONFIG.SYS aside"
+  run back "$work/q.img" || bad "qcow2: back failed: $(cat "$work/out")"
+  qemu-img convert -f qcow2 -O raw "$work/q.img" "$work/q.raw"
+  same "$work/q.raw" FDCONFIG.SYS "$FDCONFIG" && ! has "$work/q.raw" FDCONFIG.OFF || bad "qcow2: back did not put FDCONFIG.SYS back"
+  [ -z "$(ls -A "$TMPDIR")" ] || bad "qcow2: left in TMPDIR: $(ls -A "$TMPDIR")"
+  ! grep -q "$TMPDIR" /proc/self/mounts || bad "qcow2: an export stays mounted"
+  ! pgrep -f "filename=$work/q.img" >/dev/null || bad "qcow2: qemu-storage-daemon still runs"
+  # Held by another QEMU process: the daemon's reason, nothing written.
+  cp "$work/q.img" "$work/before.img"
+  : >"$work/held"
+  qemu-storage-daemon --blockdev "driver=file,node-name=f,filename=$work/q.img" --blockdev driver=qcow2,node-name=d,file=f \
+    --export "type=fuse,id=x,node-name=d,mountpoint=$work/held" --daemonize --pidfile "$work/held.pid"
+  run save "$work/q.img" "$work/qcow2" HELD && bad "qcow2: save took an image another process holds"
+  grep -qF "own-startup.sh: qemu-storage-daemon cannot open the qcow2 image $work/q.img: Failed to get \"write\" lock" "$work/out" ||
+    bad "qcow2 held: $(cat "$work/out")"
+  kill "$(cat "$work/held.pid")"
+  [ ! -e "$work/qcow2/HELD.SYS" ] || bad "qcow2 held: a pair was saved"
+  unset TMPDIR
+else
+  echo "SKIP qcow2 row: qemu-img, qemu-storage-daemon or /dev/fuse is missing (bash scripts/deps.sh boot)"
+fi
+
 # No FAT drive: said so, nothing written.
 head -c 65536 /dev/zero >"$work/zero.img"
 run save "$work/zero.img" "$work" && bad "save took an image without a FAT drive"

@@ -108,15 +108,25 @@ disk_format() {
   if [ -z "$driver" ] && [ "$(hex "$1" 64 4)" = 7f10dabe ]; then format=VDI driver=vdi; fi
 }
 
+# Whether process $1 still runs: the daemon, no child of this shell, may stay
+# a zombie until whoever adopted it reaps it.
+running() {
+  local state
+  state=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -c1) || return 1
+  [ -n "$state" ] && [ "$state" != Z ]
+}
+
 # Ends the export: mtools' descriptor closed, the daemon stopped (it writes
 # the image's tables out as it ends), its mount and folder gone.
 end_export() {
   local pid i
+  # A signal now would end the shell in the midst of this, the daemon left.
+  trap '' INT TERM HUP
   exec 3>&-
   pid=$(cat "$private/daemon" 2>/dev/null) || pid=
   if [ -n "$pid" ] && kill "$pid" 2>/dev/null; then
-    for i in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
-    kill -9 "$pid" 2>/dev/null || true
+    for i in $(seq 100); do running "$pid" || break; sleep 0.05; done
+    ! running "$pid" || kill -9 "$pid" 2>/dev/null || true
   fi
   if grep -qF " $private/disk " /proc/self/mounts; then
     fusermount3 -u -z "$private/disk" 2>/dev/null || umount -l "$private/disk" 2>/dev/null || true

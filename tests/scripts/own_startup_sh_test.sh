@@ -108,6 +108,19 @@ if command -v qemu-img >/dev/null && command -v qemu-storage-daemon >/dev/null &
   [ -z "$(ls -A "$TMPDIR")" ] || bad "qcow2: left in TMPDIR: $(ls -A "$TMPDIR")"
   ! grep -q "$TMPDIR" /proc/self/mounts || bad "qcow2: an export stays mounted"
   ! pgrep -f "filename=$work/q.img" >/dev/null || bad "qcow2: qemu-storage-daemon still runs"
+  # Ended by a signal at any point of a run: nothing left running or mounted.
+  for sig in TERM HUP; do
+    for delay in 0.02 0.05 0.1 0.2; do
+      bash "$script" save "$work/q.img" "$work/qcow2" SIGNAL >/dev/null 2>&1 &
+      sleep $delay
+      kill -$sig $! 2>/dev/null || true
+      wait $! || true
+      [ -z "$(ls -A "$TMPDIR")" ] && ! grep -q "$TMPDIR" /proc/self/mounts && ! pgrep -f "filename=$work/q.img" >/dev/null ||
+        bad "qcow2: SIG$sig after ${delay}s left the export"
+      rm -f "$work/qcow2"/SIGNAL.*
+      bash "$script" back "$work/q.img" >/dev/null 2>&1 || true
+    done
+  done
   # Held by another QEMU process: the daemon's reason, nothing written.
   cp "$work/q.img" "$work/before.img"
   : >"$work/held"

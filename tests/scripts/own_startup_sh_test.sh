@@ -2,7 +2,8 @@
 # scripts/own-startup.sh on the images a user has: FreeDOS as installed
 # (its own file, a SHELL line naming another batch file), DR-DOS, a classic
 # pair, neither file; a floppy, and a hard disk whose second partition is
-# the active one. Each case: what save leaves in the folder and the image,
+# the active one, and a qcow2 (through the export, which no exit or signal
+# leaves running). Each case: what save leaves in the folder and the image,
 # what back puts back, and a second round after the way back; a pair that
 # holds other bytes is never overwritten and the image is then untouched.
 # Usage: own_startup_sh_test.sh SOURCE_DIR

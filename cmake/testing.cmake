@@ -62,6 +62,8 @@ zelka_behaviour(AtABreak "AtABreak/Break.*" BOOT_PARTS before_the_copies during_
 zelka_behaviour(Room "OnASmallDrive/Room.*")
 zelka_behaviour(Console "AtTheQuestion/Console.*" BOOT_PARTS ctrl_c escape a_letter)
 zelka_behaviour(CriticalError "OnAnEmptyDrive/CriticalError.*" SUITES boot)
+zelka_behaviour(ReadOnly "ReadOnly/ReadOnlyFile.*")
+zelka_behaviour(Residents "UnderAResident/Resident.*")
 
 # zelka_behaviours(<suite> <var>): the behaviour groups the suite runs.
 function(zelka_behaviours suite var)

@@ -70,7 +70,9 @@ TEST_P(Break, EndsTheRunWith99AtItsPoint) {
     const RunCase c = scene(m, way.point);
     const Outcome o = m.run_break(way, c);
     check_outcome(c, o, m.restart());
-    // The break ends the wait at once, not after its five seconds.
+    // The break ends the wait at once, not after its five seconds: on the
+    // host's clock (the machines that measure it run on it), with a second
+    // for a host busy with other work to end the process.
     if (way.point == BreakPoint::DuringTheWait && o.break_to_end_s >= 0) EXPECT_LT(o.break_to_end_s, 1.0);
 }
 

@@ -7,6 +7,7 @@
 
 #include <strings.h>
 
+#include <cstdlib>
 #include <memory>
 #include <sstream>
 
@@ -24,6 +25,14 @@ const std::string RUN_AUTOEXEC = "@C:\\BOOT\\RUN.BAT\n";
 const std::string BREAK_CONFIG = "BREAK=ON\nFILES=20\nBUFFERS=20\n";
 // The CONFIG.SYS of a boot whose case has none (RUN.BAT deletes it).
 const std::string ROOM_CONFIG = "FILES=20\nBUFFERS=20\n";
+
+// A line of RUNWITH /TIME's counts in C:\BOOT\WAIT.OUT (1/1024 s and CR
+// LF) in milliseconds; -1 when it holds no such number.
+double resident_wait_ms(const std::string& said) {
+    const long counted = std::atol(said.c_str());
+    if (said != std::to_string(counted) + "\r\n") return -1;
+    return counted * 1000.0 / 1024;
+}
 
 std::string dos_path(std::string path) {
     for (char& c : path) c = c == '/' ? '\\' : static_cast<char>(toupper(static_cast<unsigned char>(c)));
@@ -263,11 +272,59 @@ public:
     // One boot for each case, all at once: RUN.BAT deletes a startup file
     // the case has none of, then runs ZELKA through RUNCAP.
     std::vector<Outcome> run_in_room(const std::vector<const RunCase*>& batch, long free_clusters) const override {
+        std::vector<Alone> how(batch.size());
+        for (Alone& a : how) a.free_clusters = free_clusters;
+        return run_alone(batch, how);
+    }
+
+    // DOS's attribute, set as the disk is made.
+    bool makes_read_only() const override { return true; }
+    std::vector<Outcome> run_with_read_only(const std::vector<const RunCase*>& batch,
+                                            const std::vector<std::string>& paths) const override {
+        std::vector<Alone> how(batch.size());
+        for (size_t i = 0; i < how.size(); ++i) how[i].read_only = paths.at(i);
+        return run_alone(batch, how);
+    }
+
+    // RUNWITH ahead of RUNCAP; QEMU's clock follows the instructions run
+    // (-icount), as Bochs's always does, so that a busy host cannot stretch
+    // a round of the wait or take interrupts from the clock that times it.
+    // Cases next to each other under the same resident share a boot, one
+    // run after the other, as a user's runs would.
+    bool runs_residents() const override { return true; }
+    std::vector<Outcome> run_with_resident(const std::vector<const RunCase*>& batch,
+                                           const std::vector<std::string>& options) const override {
+        std::vector<Alone> how(batch.size());
+        for (size_t i = 0; i < how.size(); ++i) how[i].resident = options.at(i);
+        return run_alone(batch, how);
+    }
+
+private:
+    // How a case that boots without the shared cases is staged.
+    struct Alone {
+        long free_clusters = -1;  // C:'s free room as ZELKA starts, -1 for the disk's own
+        std::string read_only;    // a file of C: made read-only, "" for none
+        std::string resident;     // RUNWITH's options ("" for none), its /TIME measure in WAIT.OUT
+    };
+
+    // A boot for each case (or for cases next to each other under the same
+    // resident), all at once: RUN.BAT deletes a startup file the first case
+    // has none of, then runs ZELKA through RUNCAP, under RUNWITH where the
+    // case has a resident; its drive C: is the first case's.
+    std::vector<Outcome> run_alone(const std::vector<const RunCase*>& batch, const std::vector<Alone>& how) const {
         const long cluster = room_cluster();
+        std::vector<std::vector<size_t>> boots;  // the cases of each boot, in order
+        for (size_t i = 0; i < batch.size(); ++i) {
+            const bool shares = i > 0 && !how[i].resident.empty() && how[i].resident == how[i - 1].resident;
+            if (!shares) boots.emplace_back();
+            boots.back().push_back(i);
+        }
         std::vector<std::unique_ptr<BootDisk>> disks;
         std::vector<BootJob> jobs;
-        std::vector<Outcome> outcomes(batch.size());
-        for (const RunCase* c : batch) {
+        std::vector<std::string> problems;
+        for (const std::vector<size_t>& cases : boots) {
+            const RunCase* c = batch[cases[0]];
+            const Alone& a = how[cases[0]];
             disks.push_back(std::make_unique<BootDisk>());
             BootDisk& disk = *disks.back();
             bool autoexec = false, config = false;
@@ -275,42 +332,63 @@ public:
                 autoexec = autoexec || f.path == "AUTOEXEC.BAT";
                 config = config || f.path == "CONFIG.SYS";
             }
-            const std::string before =
+            std::string run =
                 std::string(autoexec ? "" : "DEL C:\\AUTOEXEC.BAT\n") + (config ? "" : "DEL C:\\CONFIG.SYS\n");
-            lay_out_runs(disk, {command_tail(c->args)}, before + runcap_line(0), ROOM_CONFIG);
+            std::vector<std::string> tails;
+            for (size_t n = 0; n < cases.size(); ++n) {
+                tails.push_back(command_tail(batch[cases[n]]->args));
+                // RUNWITH runs a program by its whole name.
+                run += a.resident.empty() ? runcap_line(n)
+                                          : "C:\\BOOT\\RUNWITH " + a.resident +
+                                                " /TIME C:\\BOOT\\RUNCAP.COM C:\\BOOT\\ZELKA.COM C:\\BOOT\\R" +
+                                                std::to_string(n) + "\n";
+            }
+            lay_out_runs(disk, tails, run, ROOM_CONFIG);
             for (const PcFile& f : c->files) disk.put_bytes(f.path, f.bytes);
-            // RUNCAP's files take a cluster each before ZELKA runs: made that
-            // big beforehand, cutting them gives their clusters back.
-            for (const char* f : {"BOOT/R0.OUT", "BOOT/R0.RST", "BOOT/R0.RC"})
-                disk.put_bytes(f, std::string(static_cast<size_t>(cluster), 'x'));
-            // The hand-over and the boot's CONFIG.SYS come free as RUN.BAT
-            // deletes them: a cluster each.
-            disk.leave_free((free_clusters - (autoexec ? 0 : 1) - (config ? 0 : 1)) * cluster);
+            if (!a.read_only.empty()) disk.make_read_only(a.read_only);
+            if (a.free_clusters >= 0) {
+                // RUNCAP's files take a cluster each before ZELKA runs: made
+                // that big beforehand, cutting them gives their clusters back.
+                for (const char* f : {"BOOT/R0.OUT", "BOOT/R0.RST", "BOOT/R0.RC"})
+                    disk.put_bytes(f, std::string(static_cast<size_t>(cluster), 'x'));
+                // The hand-over and the boot's CONFIG.SYS come free as
+                // RUN.BAT deletes them: a cluster each.
+                disk.leave_free((a.free_clusters - (autoexec ? 0 : 1) - (config ? 0 : 1)) * cluster);
+            }
             BootOptions options;
             options.end_at_restart = true;
+            options.instruction_clock = !a.resident.empty();
             jobs.push_back({e_, &disk, options, {}});
-            outcomes[jobs.size() - 1].problem = disk.build();
+            problems.push_back(disk.build());
         }
         boot_together(jobs);
-        for (size_t i = 0; i < batch.size(); ++i) {
-            Outcome& o = outcomes[i];
-            const BootOutcome& booted = jobs[i].outcome;
-            BootDisk& disk = *disks[i];
-            if (o.problem.empty()) o.problem = booted.problem;
-            o.log = booted.log;
-            if (o.problem.empty()) o.problem = disk.extract();
-            if (!o.problem.empty()) continue;
-            const RuncapRun r = runcap_run(disk);
-            o.ended = r.finished;
-            o.status = r.status;
-            o.output = r.output;
-            o.restarts = booted.reset_flags;
-            read_drive(*batch[i], disk, o);
+        std::vector<Outcome> outcomes(batch.size());
+        for (size_t k = 0; k < boots.size(); ++k) {
+            const BootOutcome& booted = jobs[k].outcome;
+            BootDisk& disk = *disks[k];
+            std::string problem = problems[k];
+            if (problem.empty()) problem = booted.problem;
+            if (problem.empty()) problem = disk.extract();
+            std::istringstream waits(problem.empty() ? disk.read("BOOT/WAIT.OUT") : "");
+            for (size_t n = 0; n < boots[k].size(); ++n) {
+                const size_t i = boots[k][n];
+                Outcome& o = outcomes[i];
+                o.problem = problem;
+                o.log = booted.log;
+                if (!o.problem.empty()) continue;
+                const RuncapRun r = runcap_run(disk, n);
+                o.ended = r.finished;
+                o.status = r.status;
+                o.output = r.output;
+                o.restarts = booted.reset_flags;
+                read_drive(*batch[i], disk, o);
+                std::string said;
+                if (!how[i].resident.empty() && std::getline(waits, said)) o.wait_ms = resident_wait_ms(said + "\n");
+            }
         }
         return outcomes;
     }
 
-private:
     // Puts the scene's files beside the run's own startup files, builds the
     // disk and boots it up to its first restart (a fault here), QEMU typing
     // qemu_key delay_s after KEYWAIT's mark; then reads the disk back. False,

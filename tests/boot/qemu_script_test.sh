@@ -11,7 +11,9 @@ bad() { echo "FAIL: $*"; fail=1; }
 source "$src/tests/boot/needs.sh"
 needs_tools qemu-system-i386 mformat mtype iconv
 needs_freedos
-has_line() { printf '%s\n' "$1" | grep -qxF -- "$2" || bad "no line '$2' in:"$'\n'"$1"; }
+# A here-string, not a pipe: grep -q ends at the match, and under pipefail
+# the writer's SIGPIPE would then count as no match.
+has_line() { grep -qxF -- "$2" <<< "$1" || bad "no line '$2' in:"$'\n'"$1"; }
 
 out=$(HEADLESS=1 NO_BUILD=1 BUILD_DIR="$build" bash "$src/scripts/qemu.sh" DOS /DELAY=0 2>&1)
 status=$?

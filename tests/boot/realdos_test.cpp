@@ -1,5 +1,5 @@
-// What only a real DOS kernel shows: read-only files, a disk that fills up,
-// on DOS booted in QEMU and Bochs.
+// What only a real DOS kernel shows: a disk that fills up, on DOS booted in
+// QEMU and Bochs.
 //
 // Each test boots a disk whose C:\AUTOEXEC.BAT hands over to C:\BOOT\RUN.BAT
 // (ZELKA may overwrite AUTOEXEC.BAT), which runs ZELKA.COM once through
@@ -46,23 +46,7 @@ protected:
     BootOutcome outcome;
 };
 
-// DOS refuses to open a read-only file for writing, and ZELKA asks first.
-TEST_P(RealDos, AReadOnlyConfigSysStaysAsItWas) {
-    BootDisk disk;
-    lay_out(disk, {"RO", "/NOBOOT", "/DELAY=0"}, OLD_CONFIG);
-    disk.put_text("ZELKA/RO.BAT", PAIR_BAT);
-    disk.put_text("ZELKA/RO.SYS", PAIR_SYS);
-    disk.make_read_only("CONFIG.SYS");
-    RuncapRun r = boot_and_read(disk);
-    ASSERT_TRUE(r.finished) << "no exit code recorded";
-    EXPECT_EQ(99, r.status);
-    EXPECT_EQ(crlf(panel("NoBoot", "RO", "C:\\ZELKA") +
-                   copy_ok("C:\\ZELKA\\RO.BAT", AUTOEXEC, static_cast<long>(crlf(PAIR_BAT).size())) +
-                   copy_fail("C:\\ZELKA\\RO.SYS", CONFIG, "CONFIG.SYS", -1)),
-              r.output);
-    EXPECT_EQ(crlf(OLD_CONFIG), disk.read("CONFIG.SYS"));
-    EXPECT_EQ(crlf(PAIR_BAT), disk.read("AUTOEXEC.BAT"));
-}
+// A read-only startup file: tests/behaviour/read_only_test.cpp.
 
 // C: fills up in the middle of AUTOEXEC.BAT: a failed copy, not a short one.
 TEST_P(RealDos, ADiskThatFillsUpFailsTheCopy) {

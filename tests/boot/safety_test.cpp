@@ -1,17 +1,14 @@
 // What a user's machine can do to a run, on DOS booted in QEMU (and Bochs
 // where it works): keys typed ahead of a break, Ctrl-Break at the question,
-// a timer that runs a thousand times a second, a file another program holds
-// open across the restart, and a critical error the DOS allows no Fail for.
-// (A disk too full for the new file: tests/behaviour/room_test.cpp.)
+// a file another program holds open across the restart, and a critical
+// error the DOS allows no Fail for. (A disk too full for the new file:
+// tests/behaviour/room_test.cpp; a resident that bends the timer or the
+// clocks: tests/behaviour/resident_test.cpp.)
 //
 // As in realdos_test.cpp, C:\AUTOEXEC.BAT hands over to C:\BOOT\RUN.BAT,
 // which runs ZELKA.COM (mostly through RUNCAP.COM, both output handles into
 // C:\BOOT\R0.OUT) and powers off.
 #include <gtest/gtest.h>
-
-#include <cstdio>
-#include <memory>
-#include <sstream>
 
 #include "boot_harness.h"
 #include "boot_tools.h"
@@ -60,117 +57,6 @@ protected:
         if (!missing.empty()) GTEST_SKIP() << "cannot boot:" << missing;
     }
 };
-
-// ---- A timer that runs a thousand times a second -------------------------
-
-// RUNWITH /FAST sets channel 0 to 1 kHz, keeping the BIOS at 18.2 ticks a
-// second, and writes the ticks the run took to C:\BOOT\TICKS.OUT: 5 s are
-// 91 ticks, and the run around the wait takes a few more.
-TEST_P(Safety, TheWaitHoldsWhenTheTimerRunsFast) {
-    BootDisk disk;
-    lay_out(disk, " DOS /NOBOOT /DELAY=5000", "", "C:\\BOOT\\RUNWITH /FAST C:\\BOOT\\RUNCAP.COM C:\\BOOT\\ZELKA.COM C:\\BOOT\\R0\n");
-    put_dos_pair(disk, PAIR_BAT, PAIR_SYS);
-    BootOptions options;
-    options.instruction_clock = true;  // a busy host would drop ticks from the count
-    BootOutcome o = boot_once(GetParam(), disk, options);
-    EXPECT_TRUE(o.reset_flags.empty()) << "the PC restarted";
-    RuncapRun r = runcap_run(disk);
-    ASSERT_TRUE(r.finished) << "no exit code recorded";
-    EXPECT_EQ(0, r.status);
-    EXPECT_EQ(crlf(panel("NoBoot", "DOS", "C:\\ZELKA") + copies("DOS", PAIR_BAT) + delay_line(5)), r.output);
-    const std::string said = disk.read("BOOT/TICKS.OUT");
-    int ticks = std::atoi(said.c_str());
-    EXPECT_EQ(std::to_string(ticks) + "\r\n", said);
-    EXPECT_GE(ticks, 90);
-    EXPECT_LE(ticks, 97);
-}
-
-// ---- A resident program that plays with the timer during the wait --------
-
-// RUNWITH's resident programs (see runwith.asm) against the wait, each run
-// timed by RUNWITH /TIME: the longest stretch between two DOS calls, in
-// 1/1024 s of the CMOS clock's periodic interrupt. That clock is the test's
-// own: none of the residents touches it, it runs on its own oscillator
-// apart from channel 0 and the BIOS ticks they bend, and ZELKA only reads
-// its seconds. QEMU counts instructions (-icount) so that a busy host
-// cannot stretch a round, its CMOS clock on the same virtual clock.
-struct ResidentCase {
-    const char* label;
-    const char* options;
-    std::vector<int> delays_ms;  // one run of ZELKA each
-    int late_ms;                 // the most it may end after its time
-};
-
-// The wait's own error is under a BIOS tick (55 ms). On top: the 1194
-// clocks a millisecond make 2 ms on these waits, and the measure is off by
-// at most 1 ms (whole 1/1024 s, and no periodic interrupt is lost: the wait
-// keeps interrupts off for microseconds only, the hooks keep them on). The
-// slow hook holds the wait 10 ms after each BIOS tick, and it cannot end in
-// a hold.
-const ResidentCase RESIDENT_CASES[] = {
-    {"the rate switched to 1 kHz during the wait", "/SWITCH", {3000}, 55 + 3},
-    {"mode 2 switched to mode 3 during the wait", "/MODE", {3000}, 55 + 3},
-    // Every interrupt's BIOS handler may run between a wrap and its read:
-    // the first count read after another wrap makes up the new period.
-    {"the BIOS clock run at 1 kHz", "/BIOS", {3000}, 55 + 3},
-    // Each BIOS tick the hook holds the wait 10 ms, missing ten wraps: the
-    // BIOS ticks make them up. Two waits half a second apart: the CMOS
-    // seconds can catch up the lost wraps just in time for one of them,
-    // never for both.
-    {"a hook that holds the wait past ten wraps", "/SLOW", {2500, 3000}, 55 + 3 + 10},
-};
-
-// Never before its time, and after it within a BIOS tick where the ticks
-// and the channel allow.
-TEST_P(Safety, TheWaitKeepsItsTimeWhateverAResidentDoesToTheTimer) {
-    std::vector<std::unique_ptr<BootDisk>> disks;
-    std::vector<BootJob> jobs;
-    for (const ResidentCase& c : RESIDENT_CASES) {
-        disks.emplace_back(new BootDisk);
-        BootDisk& disk = *disks.back();
-        std::vector<std::string> tails;
-        std::string run;
-        for (size_t n = 0; n < c.delays_ms.size(); ++n) {
-            tails.push_back(" DOS /NOBOOT /DELAY=" + std::to_string(c.delays_ms[n]));
-            run += std::string("C:\\BOOT\\RUNWITH ") + c.options + " /TIME C:\\BOOT\\RUNCAP.COM C:\\BOOT\\ZELKA.COM C:\\BOOT\\R" +
-                   std::to_string(n) + "\n";
-        }
-        lay_out_runs(disk, tails, run, OLD_CONFIG);
-        put_dos_pair(disk, PAIR_BAT, PAIR_SYS);
-        std::string problem = disk.build();
-        if (!problem.empty()) ADD_FAILURE() << c.label << ": " << problem;
-        BootOptions options;
-        options.instruction_clock = true;
-        jobs.push_back({GetParam(), &disk, options, BootOutcome()});
-    }
-    boot_together(jobs);
-    for (size_t i = 0; i < jobs.size(); ++i) {
-        const ResidentCase& c = RESIDENT_CASES[i];
-        SCOPED_TRACE(c.label);
-        BootDisk& disk = *disks[i];
-        ASSERT_EQ("", jobs[i].outcome.problem) << jobs[i].outcome.log;
-        ASSERT_EQ("", disk.extract());
-        std::string expected;
-        for (size_t n = 0; n < c.delays_ms.size(); ++n) {
-            RuncapRun r = runcap_run(disk, n);
-            ASSERT_TRUE(r.finished) << "run " << n << ": no exit code recorded";
-            EXPECT_EQ(0, r.status) << n;
-            EXPECT_EQ(crlf(panel("NoBoot", "DOS", "C:\\ZELKA") + copies("DOS", PAIR_BAT) +
-                           delay_line(c.delays_ms[n] / 1000)),
-                      r.output);
-        }
-        std::istringstream said(disk.read("BOOT/WAIT.OUT"));
-        for (int delay : c.delays_ms) {
-            long counted = -1;
-            said >> counted;
-            double ms = counted * 1000.0 / 1024;
-            EXPECT_GE(ms, delay) << "/DELAY=" << delay << " ended early";
-            EXPECT_LE(ms, delay + c.late_ms)
-                << "/DELAY=" << delay << " ended late";
-            std::printf("%s, /DELAY=%d: %.1f ms\n", c.label, delay, ms);
-        }
-    }
-}
 
 // ---- A file another program holds open across the restart ----------------
 

@@ -54,7 +54,7 @@ for f in DOC/ZELKA/README.TXT DOC/ZELKA/LICENSE.TXT APPINFO/ZELKA.LSM; do
 done
 grep -q "80386" "$tmp/DOC/ZELKA/README.TXT" || bad "the manual does not state the 386 requirement"
 # TYPE would scroll past all but the last page: the first screen says how to page.
-head -n 24 "$tmp/DOC/ZELKA/README.TXT" | grep -qF "MORE < A:\\README.TXT" ||
+grep -qF "MORE < A:\\README.TXT" <<< "$(head -n 24 "$tmp/DOC/ZELKA/README.TXT")" ||
   bad "the manual's first screen does not say how to read it page by page"
 # It names the licence and the samples where this package and the floppy have them.
 for place in 'DOC\ZELKA\LICENSE.TXT' 'A:\LICENSE.TXT' 'SAMPLES\ZELKA' 'A:\ZELKA'; do

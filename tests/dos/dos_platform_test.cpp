@@ -178,18 +178,14 @@ std::vector<DosCase> make_cases() {
         c.push_back(shorter);
     }
     for (const char* image : {"floppy", "hdd"}) {
-        // The FAT driver keeps attributes: a read-only CONFIG.SYS is left
-        // alone, and a hidden system AUTOEXEC.BAT stays so.
-        DosCase read_only = {"a read-only CONFIG.SYS", "ZELKA.COM", " DOS /NOBOOT /DELAY=0", {}, "", pc, 99,
-                             expect::crlf(expect::panel("NoBoot", "DOS", "C:\\ZELKA") +
-                                          expect::copy_ok("C:\\ZELKA\\DOS.BAT", "C:\\AUTOEXEC.BAT",
-                                                          static_cast<long>(DOS_BAT.size())) +
-                                          expect::copy_fail("C:\\ZELKA\\DOS.SYS", "C:\\CONFIG.SYS", "CONFIG.SYS", -1)),
-                             {{"AUTOEXEC.BAT", DOS_BAT}, {"CONFIG.SYS", OLD_CONFIG}}};
-        read_only.c_image = image;
-        read_only.c_attributes = {"+r CONFIG.SYS", "+h AUTOEXEC.BAT", "+s AUTOEXEC.BAT"};
-        read_only.attributes_after = {{"CONFIG.SYS", "AR"}, {"AUTOEXEC.BAT", "ASH"}};
-        c.push_back(read_only);
+        // The FAT driver keeps attributes: a hidden system AUTOEXEC.BAT
+        // stays so. (A read-only one: tests/behaviour/read_only_test.cpp.)
+        DosCase hidden = {"a hidden system AUTOEXEC.BAT", "ZELKA.COM", " DOS /NOBOOT /DELAY=0", {}, "", pc, 0,
+                          installed("C:\\ZELKA"), from_zelka};
+        hidden.c_image = image;
+        hidden.c_attributes = {"+h AUTOEXEC.BAT", "+s AUTOEXEC.BAT"};
+        hidden.attributes_after = {{"AUTOEXEC.BAT", "ASH"}, {"CONFIG.SYS", "A"}};
+        c.push_back(hidden);
     }
 
     // A device opens like a file but is none: NUL and PRN read zeros without
@@ -268,7 +264,9 @@ const PlatformRuns& platform_runs() {
             timed.push_back(r);
         }
         runs.cases.reset(new DosBoxBatch(list));
-        runs.timing.reset(new DosBoxBatch(timed));
+        // In BIOS ticks of DOSBox's own time, which a busy host slows down
+        // as a whole but cannot take ticks from.
+        runs.timing.reset(new DosBoxBatch(timed, TIMED_CYCLES));
         DosBoxBatch::run_together({runs.cases.get(), runs.timing.get()});
     }
     return runs;
@@ -315,76 +313,7 @@ TEST(PlatformTiming, WaitsTheRequestedTime) {
     }
 }
 
-// RUNWITH /FAST sets the timer to 1 kHz around PLATCHK, keeping the BIOS at
-// 18.2 ticks a second: the wait still takes its time.
-TEST(PlatformTiming, HoldsWhenTheTimerRunsFast) {
-#ifndef HAVE_RUNWITH
-    GTEST_SKIP() << "nasm is missing: no RUNWITH.COM (bash scripts/deps.sh boot)";
-#endif
-    DosRun r;
-    r.program = "RUNWITH.COM";
-    r.tail = " /FAST Y:\\PLATCHK.COM DELAY 5000";
-    DosBoxBatch b({r});
-    DosBoxBatch::run_together({&b});
-    ASSERT_EQ("", b.problem()) << b.log();
-    ASSERT_TRUE(b.outcome(0).finished) << b.log();
-    int ticks = std::atoi(b.outcome(0).output.c_str());
-    EXPECT_EQ(std::to_string(ticks) + "\r\n", b.outcome(0).output);
-    EXPECT_GE(ticks, 90);
-    EXPECT_LE(ticks, 92);
-}
-
-// The residents of RUNWITH (see tests/guest/runwith.asm) against ZELKA's
-// wait, as in the boot suite: each run timed by RUNWITH /TIME, in 1/1024 s
-// of the CMOS clock's periodic interrupt, which DOSBox counts on its own
-// emulated time like channel 0, and which none of the residents touches.
-// DOSBox's CMOS seconds are the host's.
-TEST(PlatformTiming, KeepsItsTimeWhateverAResidentDoesToTheTimer) {
-#ifndef HAVE_RUNWITH
-    GTEST_SKIP() << "nasm is missing: no RUNWITH.COM (bash scripts/deps.sh boot)";
-#endif
-    struct ResidentCase {
-        const char* options;
-        int delay_ms;
-        int late_ms;  // the most it may end after its time
-    };
-    // The wait's own error is under a BIOS tick (55 ms); the 1194 clocks a
-    // millisecond make 2 ms more, the measure 1 ms (see the boot suite's
-    // resident cases); the slow hook holds the wait 10 ms after each BIOS
-    // tick, and it cannot end in a hold.
-    const ResidentCase cases[] = {
-        {"/SWITCH", 3000, 55 + 3},        {"/MODE", 3000, 55 + 3},          {"/BIOS", 3000, 55 + 3},
-        {"/SLOW", 2500, 55 + 3 + 10}, {"/SLOW", 3000, 55 + 3 + 10},
-    };
-    std::vector<std::unique_ptr<DosBoxBatch>> batches;
-    std::vector<DosBoxBatch*> all;
-    for (const ResidentCase& c : cases) {
-        DosRun r;
-        r.program = "RUNWITH.COM";
-        r.tail = std::string(" ") + c.options + " /TIME Y:\\ZELKA.COM DOS /NOBOOT /DELAY=" + std::to_string(c.delay_ms);
-        r.files = pc_with_pairs();
-        r.directories = {"BOOT"};
-        batches.emplace_back(new DosBoxBatch({r}));
-        all.push_back(batches.back().get());
-    }
-    DosBoxBatch::run_together(all);
-    for (size_t i = 0; i < all.size(); ++i) {
-        const ResidentCase& c = cases[i];
-        const DosBoxBatch& b = *all[i];
-        SCOPED_TRACE(std::string(c.options) + " /DELAY=" + std::to_string(c.delay_ms));
-        ASSERT_EQ("", b.problem()) << b.log();
-        ASSERT_TRUE(b.outcome(0).finished) << b.log();
-        EXPECT_EQ(0, b.outcome(0).status);
-        EXPECT_EQ(installed("C:\\ZELKA", "DOS", c.delay_ms / 1000), b.outcome(0).output);
-        const std::string said = b.read(0, "BOOT/WAIT.OUT");
-        long counted = std::atol(said.c_str());
-        EXPECT_EQ(std::to_string(counted) + "\r\n", said);
-        double ms = counted * 1000.0 / 1024;
-        EXPECT_GE(ms, c.delay_ms) << "ended early";
-        EXPECT_LE(ms, c.delay_ms + c.late_ms) << "ended late";
-        std::printf("%s /DELAY=%d: %.1f ms\n", c.options, c.delay_ms, ms);
-    }
-}
+// The wait under residents that bend the timer: tests/behaviour/resident_test.cpp.
 
 // ---- Long waits in ZELKA itself ------------------------------------------
 

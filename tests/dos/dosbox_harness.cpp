@@ -62,7 +62,8 @@ std::string dosbox_path() {
     return "";
 }
 
-DosBoxBatch::DosBoxBatch(std::vector<DosRun> runs) : runs_(std::move(runs)), outcomes_(runs_.size()) {}
+DosBoxBatch::DosBoxBatch(std::vector<DosRun> runs, int fixed_cycles)
+    : runs_(std::move(runs)), fixed_cycles_(fixed_cycles), outcomes_(runs_.size()) {}
 
 DosBoxBatch::~DosBoxBatch() {
     child::stop(pid_);
@@ -208,7 +209,8 @@ void DosBoxBatch::prepare() {
          "[sdl]\nfullscreen=false\noutput=surface\n"
          "[dosbox]\nmachine=svga_s3\nmemsize=4\n"
          "[render]\nframeskip=10\n"
-         "[cpu]\ncore=normal\ncputype=auto\ncycles=max\n"
+         "[cpu]\ncore=normal\ncputype=auto\ncycles=" +
+             (fixed_cycles_ > 0 ? "fixed " + std::to_string(fixed_cycles_) : std::string("max")) + "\n"
          "[mixer]\nnosound=true\n"
          "[midi]\nmpu401=none\nmididevice=none\n"
          "[sblaster]\nsbtype=none\n"

@@ -36,11 +36,24 @@ struct DosOutcome {
 };
 
 
+// The instructions DOSBox runs in a millisecond of its own time where a run
+// is timed (DosBoxBatch's fixed_cycles): few enough that a host busy with
+// other work still gives DOSBox that many, so that its time keeps up with
+// the host's (its CMOS time) instead of falling behind, and enough for a
+// resident's handlers at 1 kHz and the wait's rounds between them. What
+// the guest does in a millisecond is then the same on any host.
+const int TIMED_CYCLES = 5000;
+
 // One DOSBox start running a list of programs one after the other, each on a
 // fresh drive C:. Runs when `run_together` is called on it.
 class DosBoxBatch {
 public:
-    explicit DosBoxBatch(std::vector<DosRun> runs);
+    // With fixed_cycles, DOSBox runs that many instructions (cycles) in
+    // each millisecond of its own time, rather than as many as the host
+    // gives it (cycles=max, where a busy host leaves the guest fewer
+    // instructions between two timer interrupts, and its interrupt
+    // handlers may not keep up).
+    explicit DosBoxBatch(std::vector<DosRun> runs, int fixed_cycles = 0);
     ~DosBoxBatch();
     DosBoxBatch(const DosBoxBatch&) = delete;
     DosBoxBatch& operator=(const DosBoxBatch&) = delete;
@@ -85,6 +98,7 @@ private:
     std::string unpack_image(size_t i) const;
 
     std::vector<DosRun> runs_;
+    int fixed_cycles_;
     std::vector<DosOutcome> outcomes_;
     std::string root_;
     std::string log_;

@@ -1,6 +1,7 @@
 #include "dosbox_machine.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <set>
@@ -163,6 +164,42 @@ public:
         return outcomes;
     }
 
+    // DOS's attribute on an image, set by mattrib, under DOSBox's own DOS;
+    // a host folder has none (and root writes any host file).
+    bool makes_read_only() const override { return drive_ != Drive::Folder && *dr_dos_.name == 0; }
+    std::vector<Outcome> run_with_read_only(const std::vector<const RunCase*>& batch,
+                                            const std::vector<std::string>& paths) const override {
+        std::vector<DosRun> runs;
+        for (size_t i = 0; i < batch.size(); ++i) {
+            DosRun r = run_of(*batch[i], drive_);
+            r.c_attributes.push_back("+r " + paths.at(i));
+            runs.push_back(r);
+        }
+        return run_batch(batch, runs);
+    }
+
+    // On the folder only, under DOSBox's own DOS: neither the drive nor the
+    // DOS makes a difference to the wait. Timed
+    // by RUNWITH /TIME's count of the CMOS clock's periodic interrupt,
+    // which DOSBox raises on its own time, as it runs channel 0; with a
+    // fixed number of instructions a millisecond, so that a busy host
+    // slows every guest clock alike but for the CMOS time.
+    bool runs_residents() const override { return drive_ == Drive::Folder && *dr_dos_.name == 0; }
+    // DOSBox reads the CMOS time from the host's clock and drops writes to it.
+    bool sets_cmos_time() const override { return false; }
+    std::vector<Outcome> run_with_resident(const std::vector<const RunCase*>& batch,
+                                           const std::vector<std::string>& options) const override {
+        std::vector<DosRun> runs;
+        for (size_t i = 0; i < batch.size(); ++i) {
+            DosRun r = run_of(*batch[i], drive_);
+            r.program = "RUNWITH.COM";
+            r.tail = " " + options.at(i) + " /TIME Y:\\ZELKA.COM" + r.tail;
+            r.directories.push_back("BOOT");  // RUNWITH's C:\BOOT\WAIT.OUT
+            runs.push_back(r);
+        }
+        return run_batch(batch, runs, TIMED_CYCLES);
+    }
+
     // The key comes as the program's standard input (DosRun::input), on the folder
     // only: the drive makes no difference to the question.
     std::vector<KeyWay> keys_at_the_question() const override {
@@ -204,6 +241,28 @@ public:
     }
 
 private:
+    // Each run on its own DOSBox, all at once: a batch of one run takes
+    // about as long as its wait.
+    std::vector<Outcome> run_batch(const std::vector<const RunCase*>& batch, const std::vector<DosRun>& runs,
+                                   int fixed_cycles = 0) const {
+        std::vector<std::unique_ptr<DosBoxBatch>> made;
+        std::vector<DosBoxBatch*> raw;
+        for (const DosRun& r : runs) {
+            made.push_back(std::make_unique<DosBoxBatch>(std::vector<DosRun>{r}, fixed_cycles));
+            raw.push_back(made.back().get());
+        }
+        DosBoxBatch::run_together(raw);
+        std::vector<Outcome> outcomes;
+        for (size_t i = 0; i < batch.size(); ++i) {
+            outcomes.push_back(outcome_of(*batch[i], *made[i], 0));
+            // RUNWITH /TIME's count, in 1/1024 s, where the run had it.
+            const std::string said = made[i]->read(0, "BOOT/WAIT.OUT");
+            const long counted = std::atol(said.c_str());
+            if (said == std::to_string(counted) + "\r\n") outcomes.back().wait_ms = counted * 1000.0 / 1024;
+        }
+        return outcomes;
+    }
+
     Drive drive_;
     DrDos dr_dos_;
 };

@@ -9,7 +9,9 @@ build=$2
 fail=0
 bad() { echo "FAIL: $*"; fail=1; }
 run() { NO_BUILD=1 BUILD_DIR="$build" bash "$src/scripts/dosbox.sh" "$@" 2>&1; }
-has_line() { printf '%s\n' "$1" | grep -qxF -- "$2" || bad "$3: no line '$2' in:"$'\n'"$1"; }
+# A here-string, not a pipe: grep -q ends at the match, and under pipefail
+# the writer's SIGPIPE would then count as no match.
+has_line() { grep -qxF -- "$2" <<< "$1" || bad "$3: no line '$2' in:"$'\n'"$1"; }
 
 # A display that does not exist: no server has its socket or lock.
 n=90
@@ -35,7 +37,7 @@ for keys in y $'\e' -; do
     label="KEYS=$(printf '%q' "$keys")"
     out=$(HEADLESS=1 KEYS="$keys" run DOS /NOBOOT /prompt /DELAY=0)
     expected=$([ "$keys" = y ] && echo 0 || echo 99)
-    printf '%s\n' "$out" | grep -qxF -- "$note" && bad "$label: says no key can be pressed"
+    grep -qxF -- "$note" <<< "$out" && bad "$label: says no key can be pressed"
   fi
   has_line "$out" "Hit [ESC] to ABORT BOOT, any other key to continue" "$label"
   has_line "$out" "--- exit status $expected ---" "$label"

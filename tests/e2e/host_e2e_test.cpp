@@ -102,15 +102,21 @@ TEST(Restart, ChangesOnlyTheResetFlagWordOfTheDataArea) {
     EXPECT_EQ(bda, read_host_file(pc.folder() + "/BDA.BIN"));
 }
 
+// The Linux build sleeps on the host's clock, so the whole run is timed on
+// it: never shorter than the wait, and longer by at most what starting and
+// ending the run takes on a host busy with other work (a parallel full
+// ctest -j15 makes it tenths of a second).
+const double BUSY_HOST_S = 1.0;
+
 TEST(Delay, WaitsTheRequestedTime) {
     struct {
         const char* arg;
         long seconds;
-        double min_s, max_s;
+        double wait_s;
     } const cases[] = {
-        {"/DELAY=0", 0, 0.0, 0.5},
-        {"/DELAY=1500", 1, 1.5, 2.3},
-        {"/DELAY=-1500", -1, 0.0, 0.5},
+        {"/DELAY=0", 0, 0.0},
+        {"/DELAY=1500", 1, 1.5},
+        {"/DELAY=-1500", -1, 0.0},
     };
     for (const auto& c : cases) {
         TempPc pc;
@@ -122,8 +128,8 @@ TEST(Delay, WaitsTheRequestedTime) {
         double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_EQ(0, r.status) << c.arg;
         EXPECT_EQ(expect::crlf(installs() + expect::delay_line(c.seconds)), r.output) << c.arg;
-        EXPECT_GE(took, c.min_s) << c.arg;
-        EXPECT_LE(took, c.max_s) << c.arg;
+        EXPECT_GE(took, c.wait_s) << c.arg;
+        EXPECT_LE(took, c.wait_s + BUSY_HOST_S) << c.arg;
     }
 }
 
@@ -169,44 +175,24 @@ TEST(Bootdir, ValueOfAnyLengthIsCutAndNeverOverrun) {
     EXPECT_FALSE(pc.exists("AUTOEXEC.BAT"));
 }
 
-TEST(Files, DestinationsThatCannotBeWritten) {
-    struct {
-        const char* label;
-        void (*prepare)(const TempPc&);
-        std::string output;
-        int status;
-        const char* config_after;  // nullptr: still the device it was
-    } const cases[] = {
-        {"CONFIG.SYS on a full disk",
-         [](const TempPc& pc) { ::symlink("/dev/full", pc.host_path("CONFIG.SYS").c_str()); },
-         expect::copy_fail("C:\\ZELKA\\DOS.SYS", "C:\\CONFIG.SYS", "CONFIG.SYS", -1), 99, nullptr},
-        {"CONFIG.SYS is read-only",
-         [](const TempPc& pc) {
-             pc.write("CONFIG.SYS", "FILES=10\r\n");
-             ::chmod(pc.host_path("CONFIG.SYS").c_str(), 0444);
-         },
-         expect::copy_fail("C:\\ZELKA\\DOS.SYS", "C:\\CONFIG.SYS", "CONFIG.SYS", -1), 99, "FILES=10\r\n"},
-    };
-    for (const auto& c : cases) {
-        TempPc pc;
-        dos_pair(pc);
-        c.prepare(pc);
-        RunOptions o;
-        o.args = {"DOS", "/NOBOOT", "/DELAY=0"};
-        RunResult r = run_zelka(pc, o);
-        EXPECT_EQ(c.status, r.status) << c.label;
-        std::string first = expect::panel("NoBoot", "DOS", "C:\\ZELKA") +
-                            expect::copy_ok("C:\\ZELKA\\DOS.BAT", "C:\\AUTOEXEC.BAT", static_cast<long>(BAT.size()));
-        EXPECT_EQ(expect::crlf(first + c.output), r.output) << c.label;
-        EXPECT_EQ(BAT, pc.read("AUTOEXEC.BAT")) << c.label;
-        if (c.config_after != nullptr) {
-            EXPECT_EQ(c.config_after, pc.read("CONFIG.SYS")) << c.label;
-        } else {
-            char target[64] = {};
-            EXPECT_LT(0, ::readlink(pc.host_path("CONFIG.SYS").c_str(), target, sizeof target - 1)) << c.label;
-            EXPECT_STREQ("/dev/full", target) << c.label;
-        }
-    }
+// CONFIG.SYS on a full disk: the copy fails, and CONFIG.SYS is still the
+// device it was. (A read-only one: tests/behaviour/read_only_test.cpp.)
+TEST(Files, ADestinationOnAFullDiskFailsItsCopy) {
+    TempPc pc;
+    dos_pair(pc);
+    ::symlink("/dev/full", pc.host_path("CONFIG.SYS").c_str());
+    RunOptions o;
+    o.args = {"DOS", "/NOBOOT", "/DELAY=0"};
+    RunResult r = run_zelka(pc, o);
+    EXPECT_EQ(99, r.status);
+    EXPECT_EQ(expect::crlf(expect::panel("NoBoot", "DOS", "C:\\ZELKA") +
+                           expect::copy_ok("C:\\ZELKA\\DOS.BAT", "C:\\AUTOEXEC.BAT", static_cast<long>(BAT.size())) +
+                           expect::copy_fail("C:\\ZELKA\\DOS.SYS", "C:\\CONFIG.SYS", "CONFIG.SYS", -1)),
+              r.output);
+    EXPECT_EQ(BAT, pc.read("AUTOEXEC.BAT"));
+    char target[64] = {};
+    EXPECT_LT(0, ::readlink(pc.host_path("CONFIG.SYS").c_str(), target, sizeof target - 1));
+    EXPECT_STREQ("/dev/full", target);
 }
 
 // A destination that is a symbolic link is judged by the file it leads to,

@@ -118,8 +118,9 @@ TEST(Images, FullImageCountsTheOldFilesClusters) {
     }
 }
 
-// What a DOS refuses to read or cut: a read-only CONFIG.SYS, names that are
-// devices, folders; a hidden CONFIG.SYS is replaced and stays hidden.
+// What a DOS refuses to read or cut: names that are devices, folders; a
+// hidden CONFIG.SYS is replaced and stays hidden. (A read-only one:
+// tests/behaviour/read_only_test.cpp.)
 TEST(Images, FilesThatCannotBeReadOrCut) {
     const std::string panel = expect::panel("NoBoot", "DOS", "C:\\ZELKA");
     const std::string bat_ok = expect::copy_ok("C:\\ZELKA\\DOS.BAT", "C:\\AUTOEXEC.BAT", static_cast<long>(BAT.size()));
@@ -134,8 +135,6 @@ TEST(Images, FilesThatCannotBeReadOrCut) {
         std::string config_after;
         std::string flags_after;
     } const cases[] = {
-        {"a read-only CONFIG.SYS", {"DOS", "/NOBOOT", "/DELAY=0"}, "+r", false, 99, panel + bat_ok + sys_fails,
-         "FILES=10\r\n", "AR"},
         {"a hidden system CONFIG.SYS", {"DOS", "/NOBOOT", "/DELAY=0"}, "+h +s", false, 0,
          panel + bat_ok + expect::copy_ok("C:\\ZELKA\\DOS.SYS", "C:\\CONFIG.SYS", static_cast<long>(SYS.size())) +
              expect::delay_line(0),

@@ -137,6 +137,14 @@ public:
         const long long left = image_ ? image_->free_bytes() : host_free(pc_.folder() + "/C");
         return left == bytes ? "" : "C: has " + std::to_string(left) + " bytes free, not " + std::to_string(bytes);
     }
+    // DOS's read-only attribute on an image; on a PC folder no write
+    // permission, which the Linux build takes for it, root or not.
+    std::string make_read_only(const std::string& path) const {
+        if (image_) {
+            return image_->set_attributes("+r", path) ? "" : "mattrib +r " + path + " failed";
+        }
+        return ::chmod(pc_.host_path(path).c_str(), 0444) == 0 ? "" : "cannot chmod " + path;
+    }
     RunOptions options(const RunCase& c) const {
         RunOptions o;
         o.args = c.args;
@@ -237,6 +245,24 @@ public:
             }
             RunResult r = run_zelka(drive.pc(), drive.options(*c));
             outcomes.push_back(drive.outcome(*c, r.status, r.output));
+        }
+        return outcomes;
+    }
+
+    bool makes_read_only() const override { return true; }
+    std::vector<Outcome> run_with_read_only(const std::vector<const RunCase*>& batch,
+                                            const std::vector<std::string>& paths) const override {
+        std::vector<Outcome> outcomes;
+        for (size_t i = 0; i < batch.size(); ++i) {
+            const RunCase* c = batch[i];
+            Drive drive(*c, c->files, kind_);
+            Outcome o;
+            o.problem = drive.make_read_only(paths.at(i));
+            if (o.problem.empty()) {
+                RunResult r = run_zelka(drive.pc(), drive.options(*c));
+                o = drive.outcome(*c, r.status, r.output);
+            }
+            outcomes.push_back(o);
         }
         return outcomes;
     }

@@ -1,7 +1,8 @@
 ; RUNWITH.COM: runs a program under conditions a resident program or a
 ; calling program can make, for the boot tests and the DOSBox tests.
 ;
-;   RUNWITH [/FAST] [/SWITCH] [/MODE] [/BIOS] [/SLOW] [/HOLD] [/TIME] program [tail]
+;   RUNWITH [/FAST] [/SWITCH] [/MODE] [/BIOS] [/SLOW] [/RELOADS=t,m] [/CMOS=t,s]
+;           [/FREEZE] [/HOLD] [/TIME] program [tail]
 ;
 ; What a music, mouse or clock program can do to timer channel 0 while the
 ; program runs (afterwards the BIOS rate and int 08h are put back):
@@ -22,6 +23,20 @@
 ;         misses about ten wraps of the channel each BIOS tick. After each
 ;         DOS call the next interrupt goes to the BIOS, so a wait starts
 ;         about 1 ms before a BIOS tick.
+; /RELOADS=t,m  channel 0 in mode m (2 or 3), its reload switched between
+;         65536 and 33000 at every interrupt (t 0) or once t BIOS ticks
+;         have passed since the last switch; the int 08h hook passes one
+;         interrupt on to the BIOS for each 65536 clocks of the periods that
+;         ended, so the BIOS keeps its 18.2 ticks a second.
+; What a clock program can do to the CMOS clock's time while the program
+; runs:
+; /CMOS=t,s  every t BIOS ticks the CMOS seconds (register 0) are moved by
+;         s (from -9 to 9: -1 sets them back by one), modulo 60, the
+;         minutes left as they are (a tick during an update tries again at
+;         the next).
+; /FREEZE the CMOS clock's updates stopped (register B's SET bit) and no
+;         interrupt passed on to the BIOS: the CMOS seconds and the BIOS
+;         ticks stand still while the program runs, channel 0 runs on.
 ; And:
 ; /HOLD   C:\BOOT\HELD.DAT is created and 600 bytes are written to it through
 ;         a handle that stays open while the program runs (and is closed
@@ -42,6 +57,7 @@ HELD_SIZE equ   600
 SLOW_BEATS equ  10                      ; interrupts the slow hook waits
 SQUARE  equ     36h                     ; channel 0, low then high byte, mode 3
 RATE    equ     34h                     ; ... mode 2
+ALT_RELOAD equ  33000                   ; /RELOADS: the reload beside 65536
 
 old08:  dd      0
 old21:  dd      0
@@ -61,6 +77,14 @@ rtc:    dw      0                       ; periodic interrupts, 1024 a second
 left_dos: dw    0                       ; rtc when the last DOS call returned
 longest: dw     0
 old_b:  db      0
+reload_mode: db 0                       ; /RELOADS: control word of channel 0, 0 for none
+reload_every: dw 0                      ; BIOS ticks between switches, 0 for each interrupt
+period: dw      0                       ; the reload now: 0 (65536) or ALT_RELOAD
+bios_since: dw  0                       ; BIOS ticks since the last switch
+cmos_every: dw  0                       ; /CMOS: BIOS ticks between steps, 0 for none
+cmos_step: db   0                       ; seconds added at each step
+cmos_ticks: dw  0                       ; BIOS ticks since the last step
+freeze: db      0                       ; /FREEZE
 old_masks: dw   0
 saved_sp: dw    0
 params: dw      0                       ; environment: the parent's
@@ -80,6 +104,12 @@ number_end: db  13, 10
 tick:   push    ax
         inc     word [cs:beats]
         inc     word [cs:since]
+        cmp     byte [cs:freeze], 0
+        jne     frozen
+        cmp     byte [cs:reload_mode], 0
+        jne     reloads
+        cmp     word [cs:cmos_every], 0
+        jne     cmos_tick
         mov     al, [cs:switch_to]
         or      al, al
         jz      .rate
@@ -118,6 +148,91 @@ tick:   push    ax
         jne     .busy
         pop     ax
         iret
+
+; int 08h under /RELOADS: the period that just ended counts towards the
+; BIOS's share, which gets an interrupt for each 65536 clocks; then the
+; other reload, when the switch is due. Entered with AX saved.
+reloads:
+        push    bx
+        xor     ah, ah                  ; AH: 1 when this one goes to the BIOS
+        mov     bx, [cs:period]
+        add     [cs:share], bx
+        jc      .to_bios
+        test    bx, bx                  ; a period of 65536 is a whole tick
+        jnz     .due
+.to_bios:
+        inc     ah
+        inc     word [cs:bios_since]
+.due:   mov     bx, [cs:reload_every]
+        test    bx, bx
+        jz      .switch
+        cmp     [cs:bios_since], bx
+        jb      .switched
+.switch:
+        mov     word [cs:bios_since], 0
+        xor     word [cs:period], ALT_RELOAD
+        mov     al, [cs:reload_mode]
+        out     43h, al
+        mov     bx, [cs:period]
+        mov     al, bl
+        out     40h, al
+        mov     al, bh
+        out     40h, al
+.switched:
+        test    ah, ah
+        pop     bx
+        jnz     .bios
+        mov     al, 20h
+        out     20h, al                 ; end of interrupt for the PIC
+        pop     ax
+        iret
+.bios:  pop     ax
+        jmp     far [cs:old08]
+
+; int 08h under /FREEZE: only the end of interrupt. Entered with AX saved.
+frozen: mov     al, 20h
+        out     20h, al
+        pop     ax
+        iret
+
+; int 08h under /CMOS: every cmos_every ticks the CMOS seconds moved by
+; cmos_step, in BCD, modulo 60; then the tick to the BIOS. Entered with AX
+; saved, interrupts off, so that nobody moves port 70h meanwhile.
+cmos_tick:
+        inc     word [cs:cmos_ticks]
+        mov     ax, [cs:cmos_ticks]
+        cmp     ax, [cs:cmos_every]
+        jb      .bios
+        mov     al, 0Ah
+        out     70h, al
+        in      al, 71h
+        test    al, 80h                 ; an update in progress: at the next tick
+        jnz     .bios
+        mov     word [cs:cmos_ticks], 0
+        xor     al, al
+        out     70h, al
+        in      al, 71h                 ; the seconds, BCD
+        mov     ah, al
+        shr     ah, 4
+        and     al, 0Fh
+        aad                             ; AL: the seconds
+        add     al, [cs:cmos_step]
+        jns     .not_below
+        add     al, 60
+.not_below:
+        cmp     al, 60
+        jb      .in_range
+        sub     al, 60
+.in_range:
+        aam                             ; AH: the tens, AL: the units
+        shl     ah, 4
+        or      ah, al
+        xor     al, al
+        out     70h, al
+        mov     al, ah
+        out     71h, al                 ; the new seconds
+.bios:  pop     ax
+        jmp     far [cs:old08]
 
 ; int 21h: the time between two DOS calls, and the counter of the switch.
 hook21: sti
@@ -175,6 +290,23 @@ cmos_write:
         out     71h, al
         ret
 
+; Under /FREEZE, register B's SET bit (the CMOS clock's updates stopped)
+; to AL's bit 7.
+cmos_freeze:
+        cmp     byte [freeze], 0
+        je      .none
+        mov     ah, al
+        cli
+        mov     al, 0Bh
+        out     70h, al
+        in      al, 71h
+        and     al, 7Fh
+        or      ah, al
+        mov     al, 0Bh
+        call    cmos_write
+        sti
+.none:  ret
+
 ; Low word of the BIOS tick count into AX.
 bios_ticks:
         push    es
@@ -202,6 +334,7 @@ start:
         jae     usage
         cmp     byte [si], '/'
         jne     .program
+        mov     di, si                  ; DI: the option, for its numbers
         mov     ax, [si + 1]
         and     ax, 0DFDFh              ; upper case
 .word:  inc     si                      ; to the blank after the option
@@ -241,8 +374,36 @@ start:
         mov     byte [hold], 1
         jmp     .switch
 .ti:    cmp     ax, 'TI'
-        jne     usage
+        jne     .re
         mov     byte [timing], 1
+        jmp     .switch
+.re:    cmp     ax, 'RE'
+        jne     .cm
+        call    option_numbers
+        jc      usage
+        mov     [reload_every], ax
+        mov     byte [reload_mode], RATE
+        cmp     dx, 2
+        je      .switch
+        mov     byte [reload_mode], SQUARE
+        cmp     dx, 3
+        je      .switch
+        jmp     usage
+.cm:    cmp     ax, 'CM'
+        jne     .fr
+        call    option_numbers
+        jc      usage
+        test    ax, ax
+        jz      usage
+        mov     [cmos_every], ax
+        mov     [cmos_step], dl
+        add     dx, 9
+        cmp     dx, 18
+        ja      usage
+        jmp     .switch
+.fr:    cmp     ax, 'FR'
+        jne     usage
+        mov     byte [freeze], 1
         jmp     .switch
 .program:
         mov     di, program
@@ -295,11 +456,15 @@ start:
         call    timer_hooked
         jz      .no_timer
         hook_vector 08h, old08, tick
+        mov     al, [reload_mode]
+        xor     bx, bx
+        or      al, al
+        jnz     .rate                   ; /RELOADS starts at 65536 in its mode
         cmp     byte [fast], 0
         je      .no_timer
         mov     al, [start_word]
         mov     bx, RELOAD
-        call    set_rate
+.rate:  call    set_rate
 .no_timer:
         call    dos_hooked
         jz      .no_dos
@@ -334,6 +499,8 @@ start:
         out     0A1h, al
         sti
 .no_timing:
+        mov     al, 80h                 ; /FREEZE: the SET bit on
+        call    cmos_freeze
         push    cs
         pop     es
         call    bios_ticks
@@ -384,6 +551,8 @@ start:
         int     21h                     ; int 21h AX=2570h: int 70h back
         pop     ds
 .timing_back:
+        xor     al, al                  ; /FREEZE: the SET bit off
+        call    cmos_freeze
         call    dos_hooked
         jz      .report
         push    ds
@@ -422,6 +591,10 @@ start:
 timer_hooked:
         mov     al, [fast]
         or      al, [switch_to]
+        or      al, [reload_mode]
+        or      al, [cmos_every]
+        or      al, [cmos_every + 1]
+        or      al, [freeze]
         ret
 dos_hooked:
         mov     al, [timing]
@@ -460,6 +633,69 @@ write_number:
         int     21h                     ; int 21h AH=3Eh: close it
 .none:  ret
 
+; The numbers of an option "/NAME=a,b" at DI (b may have a minus sign),
+; the tail ending at BX: a in AX, b in DX; carry set when it has no such
+; two. Uses CX and DI.
+option_numbers:
+        cmp     di, bx
+        jae     .bad
+        cmp     byte [di], ' '
+        je      .bad
+        inc     di
+        cmp     byte [di - 1], '='
+        jne     option_numbers
+        call    decimal
+        jc      .bad
+        push    ax
+        xor     cx, cx                  ; CX: 1 for a minus sign
+        cmp     di, bx
+        jae     .bad_b
+        cmp     byte [di], ','
+        jne     .bad_b
+        inc     di
+        cmp     byte [di], '-'
+        jne     .plus
+        inc     cx
+        inc     di
+.plus:  call    decimal
+        jc      .bad_b
+        jcxz    .positive
+        neg     ax
+.positive:
+        mov     dx, ax
+        pop     ax
+        clc
+        ret
+.bad_b: pop     ax
+.bad:   stc
+        ret
+
+; The decimal number at DI (the tail ending at BX) in AX, DI after it;
+; carry set when there is no digit there.
+decimal: push   si
+        push    dx
+        xor     ax, ax
+        xor     si, si                  ; SI: digits seen
+.digit: cmp     di, bx
+        jae     .end
+        mov     dl, [di]
+        sub     dl, '0'
+        cmp     dl, 9
+        ja      .end
+        xor     dh, dh
+        push    dx
+        mov     dx, 10
+        mul     dx
+        pop     dx
+        add     ax, dx
+        inc     di
+        inc     si
+        jmp     .digit
+.end:   cmp     si, 1                   ; carry: no digit
+        pop     dx
+        pop     si
+        ret
+
 skip_blank:
         cmp     si, bx
         jae     .end
@@ -474,7 +710,8 @@ usage:  mov     dx, usage_text
         int     21h                     ; int 21h AH=09h: write a $-ended text
 fail:   mov     ax, 4C01h
         int     21h                     ; int 21h AH=4Ch: end with 1
-usage_text: db  "usage: RUNWITH [/FAST] [/SWITCH] [/MODE] [/BIOS] [/SLOW] [/HOLD] [/TIME] program [tail]", 13, 10, "$"
+usage_text: db  "usage: RUNWITH [/FAST] [/SWITCH] [/MODE] [/BIOS] [/SLOW] [/RELOADS=t,m] [/CMOS=t,s]"
+        db      " [/FREEZE] [/HOLD] [/TIME] program [tail]", 13, 10, "$"
 
         align   2
         times   512 db 0

@@ -195,3 +195,17 @@ const Outcome& Batches::of(const Machine& m, const RunCase& c,
     }
     return done_.at({&m, &c});
 }
+
+std::vector<Outcome> Machine::run_with_read_only(const std::vector<const RunCase*>& batch,
+                                                 const std::vector<std::string>&) const {
+    Outcome o;
+    o.problem = name() + " cannot make a file read-only";
+    return std::vector<Outcome>(batch.size(), o);
+}
+
+std::vector<Outcome> Machine::run_with_resident(const std::vector<const RunCase*>& batch,
+                                                const std::vector<std::string>&) const {
+    Outcome o;
+    o.problem = name() + " runs no resident program";
+    return std::vector<Outcome>(batch.size(), o);
+}

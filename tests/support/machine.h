@@ -73,6 +73,10 @@ struct Outcome {
     // that exists, '/'-separated as in RunCase.
     std::map<std::string, std::string> drive;
     double break_to_end_s = -1;  // from a break to the program's end, where the machine measures it
+    // Under a resident (Machine::run_with_resident): the program's wait, the
+    // longest stretch between two of its DOS calls, in milliseconds of a
+    // guest clock the resident leaves alone; -1 where not measured.
+    double wait_ms = -1;
 };
 
 // The paths of C: an outcome must hold for the check: the case's `after`
@@ -164,6 +168,30 @@ public:
     virtual std::string empty_drive() const { return ""; }
     // Runs each case with that drive empty; an outcome for each, in order.
     virtual std::vector<Outcome> run_with_empty_drive(const std::vector<const RunCase*>& batch) const;
+
+    // Whether the machine can make a file of C: read-only before a run
+    // (DOS's attribute; no write permission on the Linux build's PC
+    // folder), for run_with_read_only; false where it cannot (a host folder
+    // mounted in DOSBox has no attributes).
+    virtual bool makes_read_only() const { return false; }
+    // Runs each case with the file paths[i] of C: read-only as it starts;
+    // an outcome for each, in order.
+    virtual std::vector<Outcome> run_with_read_only(const std::vector<const RunCase*>& batch,
+                                                    const std::vector<std::string>& paths) const;
+
+    // Whether the machine runs ZELKA.COM under RUNWITH.COM's residents
+    // (tests/guest/runwith.asm), each run's wait timed on a clock none of
+    // them touches, which the host's load cannot stretch: false where it
+    // cannot (the Linux build).
+    virtual bool runs_residents() const { return false; }
+    // Whether a program there can set the CMOS clock's time (DOSBox's is
+    // the host's clock, and it takes no writes).
+    virtual bool sets_cmos_time() const { return true; }
+    // Runs each case under RUNWITH with options[i] and /TIME (the case's
+    // own arguments after ZELKA.COM's name); an outcome for each, in order,
+    // with its wait_ms.
+    virtual std::vector<Outcome> run_with_resident(const std::vector<const RunCase*>& batch,
+                                                   const std::vector<std::string>& options) const;
 };
 
 // Outcomes of cases on machines, each case run once on each machine: the

@@ -21,8 +21,10 @@
 #
 # The drive C: of a hard-disk image is its MBR's active FAT partition, else
 # its first FAT one; a floppy image has its boot sector at byte 0: the same
-# drive the Linux zelka takes. Only raw images: convert others first
-# (qemu-img convert -O raw IMAGE IMAGE.raw).
+# drive the Linux zelka takes. An image of another format (qcow2, dynamic
+# VHD, VDI, VMDK, ..., told from its header, never its name) is opened as
+# zelka opens it: QEMU's qemu-storage-daemon exports it for the run as a
+# raw FUSE file, in a private temporary folder, stopped at every exit.
 set -euo pipefail
 export MTOOLSRC=/dev/null MTOOLS_SKIP_CHECK=1 LC_ALL=C
 me=own-startup.sh
@@ -76,9 +78,89 @@ volume_offset() {
     done
   fi
   if [ -z "$chosen" ] || ! fat_boot_sector "$1" $((chosen * 512)); then
-    fail "$1 has no FAT drive C: (a raw disk image is needed: qemu-img convert -O raw $1 $1.raw)"
+    [ -z "$driver" ] || fail "the $format image $image has no FAT drive C:"
+    fail "$image has no FAT drive C: (a raw disk image is needed: qemu-img convert -O raw $image $image.raw)"
   fi
   echo $((chosen * 512))
+}
+
+hex() { od -An -tx1 -j "$2" -N "$3" "$1" | tr -d ' \n'; }
+
+# The image's format from its header, as zelka tells it: format (its name)
+# and driver (QEMU's, empty for a raw image).
+disk_format() {
+  format=raw driver=
+  [ "$(head -c 512 "$1" | wc -c)" = 512 ] || return 0
+  case $(hex "$1" 0 24) in
+    514649fb00000001*) format=QCOW driver=qcow ;;
+    514649fb*) format=qcow2 driver=qcow2 ;;
+    514544*) format=QED driver=qed ;;
+    7668647866696c65*) format=VHDX driver=vhdx ;;
+    4b444d56* | 434f5744* | 23204469736b2044657363726970746f7246696c65*) format=VMDK driver=vmdk ;;
+    576974686f75744672656553706163* | 576974686f754672655370616345787*) format=Parallels driver=parallels ;;
+    636f6e6563746978*)
+      case $(hex "$1" 60 4) in
+        00000003) format='dynamic VHD' driver=vpc ;;
+        00000004) format='differencing VHD' driver=vpc ;;
+      esac
+      ;;
+  esac
+  if [ -z "$driver" ] && [ "$(hex "$1" 64 4)" = 7f10dabe ]; then format=VDI driver=vdi; fi
+}
+
+# Whether process $1 still runs: the daemon, no child of this shell, may stay
+# a zombie until whoever adopted it reaps it.
+running() {
+  local state
+  state=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -c1) || return 1
+  [ -n "$state" ] && [ "$state" != Z ]
+}
+
+# Ends the export: mtools' descriptor closed, the daemon stopped (it writes
+# the image's tables out as it ends), its mount and folder gone.
+end_export() {
+  local pid i
+  # A signal now would end the shell in the midst of this, the daemon left.
+  trap '' INT TERM HUP
+  exec 3>&-
+  pid=$(cat "$private/daemon" 2>/dev/null) || pid=
+  if [ -n "$pid" ] && kill "$pid" 2>/dev/null; then
+    for i in $(seq 100); do running "$pid" || break; sleep 0.05; done
+    ! running "$pid" || kill -9 "$pid" 2>/dev/null || true
+  fi
+  if grep -qF " $private/disk " /proc/self/mounts; then
+    fusermount3 -u -z "$private/disk" 2>/dev/null || umount -l "$private/disk" 2>/dev/null || true
+  fi
+  rm -rf "$private"
+}
+
+# Exports the image as the raw FUSE file $raw, for this run alone.
+export_raw() {
+  local missing= full
+  if ! command -v qemu-storage-daemon >/dev/null; then
+    missing='qemu-storage-daemon is not installed (Debian: qemu-system-common)'
+  elif [ ! -r /dev/fuse ] || [ ! -w /dev/fuse ]; then
+    missing='FUSE is not available (no /dev/fuse that this user can open)'
+  elif [ "$(id -u)" != 0 ] && ! command -v fusermount3 >/dev/null; then
+    missing='fusermount3 is not installed (Debian: fuse3)'
+  fi
+  [ -z "$missing" ] ||
+    fail "$image is a $format image, which this script opens through QEMU's qemu-storage-daemon as a FUSE file, and $missing; or make a raw image of it: qemu-img convert -f $driver -O raw $image $image.raw"
+  full=$(realpath "$image")
+  private=$(mktemp -d "${TMPDIR:-/tmp}/own-startup.XXXXXX") || fail "cannot make a private folder in ${TMPDIR:-/tmp}"
+  trap end_export EXIT
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+  trap 'exit 129' HUP
+  : >"$private/disk"
+  # QEMU's options double a comma that is part of a value.
+  qemu-storage-daemon --daemonize --pidfile "$private/daemon" \
+    --blockdev "driver=file,node-name=file,filename=${full//,/,,}" \
+    --blockdev "driver=$driver,node-name=disk,file=file" \
+    --export "type=fuse,id=disk,node-name=disk,mountpoint=${private//,/,,}/disk,writable=on,allow-other=off" \
+    2>"$private/log" </dev/null >/dev/null ||
+    fail "qemu-storage-daemon cannot open the $format image $image: $(sed 's/^qemu-storage-daemon: //; s/^--blockdev [^ ]*: //' "$private/log" | tr '\n' ' ' | sed 's/ *$//')"
+  raw=$private/disk
 }
 
 in_root() { mdir -b -i "$volume" "::/$1" >/dev/null 2>&1; }
@@ -122,12 +204,16 @@ save_one() {
 action=$1
 image=$2
 [ -f "$image" ] || [ -b "$image" ] || fail "no such file: $image"
+[ -r "$image" ] && [ -w "$image" ] || fail "cannot open $image for writing"
+disk_format "$image"
+raw=$image
+[ -z "$driver" ] || export_raw
 # mtools gets the image as this shell's open descriptor, never by its name:
 # a name holding "@@" (mtools' mark of the offset) or a leading "-" stays intact.
-exec 3<>"$image" || fail "cannot open $image for writing"
-volume="/proc/self/fd/3@@$(volume_offset "$image")"
+exec 3<>"$raw" || fail "cannot open $image for writing"
+volume="/proc/self/fd/3@@$(volume_offset "$raw")"
 own=$(own_file)
-off=${own%.SYS}.OFF
+off=${own:+${own%.SYS}.OFF}
 
 case $action in
   save)

@@ -285,6 +285,7 @@ std::vector<std::string> readme_image_recipe(const std::string& readme) {
 struct ImageLayout {
     std::string label;
     std::string config_name, config, batch_name, batch;
+    std::string format = "raw";  // QEMU's name of the image's format
 };
 
 std::string last_screen(const BootOutcome& o) { return o.screens.empty() ? "" : o.screens.back(); }
@@ -295,20 +296,27 @@ std::string last_screen(const BootOutcome& o) { return o.screens.empty() ? "" : 
 // source tree (build/zelka, scripts/, samples/) on the user's image
 // freedos.img: as FreeDOS 1.3 installs it (FDCONFIG.SYS, whose SHELL line
 // starts FDAUTO.BAT, and neither CONFIG.SYS nor AUTOEXEC.BAT) and with a
-// classic CONFIG.SYS and AUTOEXEC.BAT. Its QEMU line is where the user looks
+// classic CONFIG.SYS and AUTOEXEC.BAT, and the FreeDOS one as a qcow2 (its
+// name tells nothing: zelka and the script go by the header). Its QEMU line is where the user looks
 // at the boot: the image as it stands then is booted here, to its prompt,
 // and its screen shows the new pair's line; at the end the image boots as
 // it was installed, with its own files back where they were.
 TEST_F(ImageOnQemu, ReadmesRecipeSwitchesTheImageToAPairOfItsOwnAndBack) {
+    const std::string fdconfig =
+        "!LASTDRIVE=Z\n!FILES=40\nSHELL=C:\\FREEDOS\\BIN\\COMMAND.COM C:\\FREEDOS\\BIN /E:1024 /P=C:\\FDAUTO.BAT\n";
+    const std::string fdauto = "@ECHO OFF\nSET DOSDIR=C:\\FREEDOS\nPATH C:\\FREEDOS\\BIN\nECHO Started as installed.\n";
     const ImageLayout layouts[] = {
-        {"FreeDOS 1.3", "FDCONFIG.SYS",
-         "!LASTDRIVE=Z\n!FILES=40\nSHELL=C:\\FREEDOS\\BIN\\COMMAND.COM C:\\FREEDOS\\BIN /E:1024 /P=C:\\FDAUTO.BAT\n",
-         "FDAUTO.BAT", "@ECHO OFF\nSET DOSDIR=C:\\FREEDOS\nPATH C:\\FREEDOS\\BIN\nECHO Started as installed.\n"},
+        {"FreeDOS 1.3", "FDCONFIG.SYS", fdconfig, "FDAUTO.BAT", fdauto},
         {"classic", "CONFIG.SYS", "FILES=40\nBUFFERS=20\n", "AUTOEXEC.BAT",
          "@ECHO OFF\nPATH C:\\DOS\nECHO Started as installed.\n"},
+        {"FreeDOS 1.3 as qcow2", "FDCONFIG.SYS", fdconfig, "FDAUTO.BAT", fdauto, "qcow2"},
     };
     // On a DOS disk of the user's, the classic layout alone: only FreeDOS reads FDCONFIG.SYS.
-    const size_t rows = user_boot_disk().empty() ? std::size(layouts) : 1;
+    // The qcow2 row, last, where QEMU's tools and FUSE are there to open it.
+    const bool qcow2 = !testfiles::command_output("command -v qemu-img").empty() &&
+                       !testfiles::command_output("command -v qemu-storage-daemon").empty() &&
+                       ::access("/dev/fuse", R_OK | W_OK) == 0;
+    const size_t rows = !user_boot_disk().empty() ? 1 : qcow2 ? std::size(layouts) : std::size(layouts) - 1;
     const ImageLayout* const first = user_boot_disk().empty() ? layouts : layouts + 1;
     const std::vector<std::string> recipe = readme_image_recipe(slurp(ZELKA_README_PATH));
     ASSERT_FALSE(recipe.empty()) << "README.md has no block of commands under \"On a disk image\"";
@@ -340,7 +348,14 @@ TEST_F(ImageOnQemu, ReadmesRecipeSwitchesTheImageToAPairOfItsOwnAndBack) {
                                       source + "/scripts' '" + source + "/samples' '" + run.work + "/'",
                                   &copied);
         ASSERT_TRUE(copied) << "cannot copy the source tree's programs into " << run.work;
-        testfiles::spit(run.work + "/freedos.img", slurp(run.made->image()));
+        if (l.format == "raw") {
+            testfiles::spit(run.work + "/freedos.img", slurp(run.made->image()));
+        } else {
+            ASSERT_EQ(0, mtools({"qemu-img", "convert", "-f", "raw", "-O", l.format, run.made->image(),
+                                 run.work + "/freedos.img"})
+                             .status)
+                << l.label;
+        }
         // Where the recipe starts QEMU, the image as it stands is kept for the boot.
         std::string script =
             "set -e\nqemu-system-i386() { echo \"$*\" >> qemu-args; cp freedos.img at-qemu/freedos.img; }\n";
@@ -352,13 +367,21 @@ TEST_F(ImageOnQemu, ReadmesRecipeSwitchesTheImageToAPairOfItsOwnAndBack) {
             "cd '" + run.work + "' && env -u ZELKA_PC -u ZELKA_C -u ZELKA_D -u BOOTDIR bash recipe.sh 2>&1", &ok);
         ASSERT_TRUE(ok) << l.label << ": README's recipe failed:\n" << run.output;
         EXPECT_EQ("-drive file=freedos.img,format=raw\n", slurp(run.work + "/qemu-args")) << l.label;
-        run.at_qemu = std::make_unique<BootDisk>(run.work + "/at-qemu/freedos.img");
-        run.at_end = std::make_unique<BootDisk>(run.work + "/at-end/freedos.img");
+        // An image of another format stays in it; booted as such, read back through a raw copy.
+        const bool raw = l.format == "raw";
+        if (!raw) {
+            EXPECT_EQ("QFI\xfb", slurp(run.work + "/at-end/freedos.img").substr(0, 4)) << l.label;
+        }
+        run.at_qemu = std::make_unique<BootDisk>(run.work + (raw ? "/at-qemu/freedos.img" : "/at-qemu/raw.img"));
+        run.at_end = std::make_unique<BootDisk>(run.work + (raw ? "/at-end/freedos.img" : "/at-end/raw.img"));
         BootOptions options;
         options.settle_s = 3;
         options.screens = true;
         options.timeout_s = 90;
+        options.c_format = l.format;
+        if (!raw) options.c_file = run.work + "/at-qemu/freedos.img";
         jobs.push_back({Emulator::Qemu, run.at_qemu.get(), options, {}});
+        if (!raw) options.c_file = run.work + "/at-end/freedos.img";
         jobs.push_back({Emulator::Qemu, run.at_end.get(), options, {}});
     }
     boot_together(jobs);
@@ -375,6 +398,12 @@ TEST_F(ImageOnQemu, ReadmesRecipeSwitchesTheImageToAPairOfItsOwnAndBack) {
         EXPECT_NE(std::string::npos, end_screen.find("Started as installed.")) << l.label << ":\n" << end_screen;
         EXPECT_EQ(std::string::npos, end_screen.find("This is the pair TRY.")) << l.label << ":\n" << end_screen;
         // The image's own files where they were, as they were; the pairs on Linux.
+        if (l.format != "raw") {
+            ASSERT_EQ(0, mtools({"qemu-img", "convert", "-f", l.format, "-O", "raw", jobs[2 * i + 1].options.c_file,
+                                 runs[i].at_end->image()})
+                             .status)
+                << l.label;
+        }
         ASSERT_EQ("", runs[i].at_end->extract()) << l.label;
         EXPECT_EQ(expect::crlf(l.config), runs[i].at_end->read(l.config_name)) << l.label;
         EXPECT_EQ(expect::crlf(l.batch), runs[i].at_end->read(l.batch_name)) << l.label;

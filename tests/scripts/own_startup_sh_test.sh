@@ -2,7 +2,8 @@
 # scripts/own-startup.sh on the images a user has: FreeDOS as installed
 # (its own file, a SHELL line naming another batch file), DR-DOS, a classic
 # pair, neither file; a floppy, and a hard disk whose second partition is
-# the active one. Each case: what save leaves in the folder and the image,
+# the active one, and a qcow2 (through the export, which no exit or signal
+# leaves running). Each case: what save leaves in the folder and the image,
 # what back puts back, and a second round after the way back; a pair that
 # holds other bytes is never overwritten and the image is then untouched.
 # Usage: own_startup_sh_test.sh SOURCE_DIR
@@ -87,6 +88,54 @@ check classic hard_disk "$CLASSIC_SYS" "$CLASSIC_BAT" "" \
   "KERNEL.SYS=kernel" "CONFIG.SYS=$CLASSIC_SYS" "AUTOEXEC.BAT=$CLASSIC_BAT"
 check neither floppy 'FILES=30\r\n' 'PATH C:\\DOS\r\n' "" "IO.SYS=io"
 check 'a@@b' floppy "$CLASSIC_SYS" "$CLASSIC_BAT" "" "CONFIG.SYS=$CLASSIC_SYS" "AUTOEXEC.BAT=$CLASSIC_BAT"
+
+# A qcow2 under a name that tells nothing: save and back through the export,
+# read back through a raw copy; nothing left running or mounted after.
+if command -v qemu-img >/dev/null && command -v qemu-storage-daemon >/dev/null && [ -r /dev/fuse ] && [ -w /dev/fuse ]; then
+  export TMPDIR=$work/tmp && mkdir -p "$TMPDIR"
+  floppy "$work/q.raw" >/dev/null
+  for f in "KERNEL.SYS=kernel" "FDCONFIG.SYS=$FDCONFIG" "MYAUTO.BAT=$MYAUTO"; do put "$work/q.raw" "${f%%=*}" "${f#*=}"; done
+  qemu-img convert -f raw -O qcow2 "$work/q.raw" "$work/q.img"
+  mkdir -p "$work/qcow2"
+  run save "$work/q.img" "$work/qcow2" || bad "qcow2: save failed: $(cat "$work/out")"
+  cmp -s "$work/qcow2/MINE.SYS" <(printf "$FDCONFIG") && cmp -s "$work/qcow2/MINE.BAT" <(printf "$MYAUTO") ||
+    bad "qcow2: the pair saved is not the image's files"
+  [ "$(head -c 4 "$work/q.img")" = $'QFI\xfb' ] || bad "qcow2: save changed the image's format"
+  qemu-img convert -f qcow2 -O raw "$work/q.img" "$work/q.raw"
+  ! has "$work/q.raw" FDCONFIG.SYS && has "$work/q.raw" FDCONFIG.OFF || bad "qcow2: save did not move FDCONFIG.SYS aside"
+  run back "$work/q.img" || bad "qcow2: back failed: $(cat "$work/out")"
+  qemu-img convert -f qcow2 -O raw "$work/q.img" "$work/q.raw"
+  same "$work/q.raw" FDCONFIG.SYS "$FDCONFIG" && ! has "$work/q.raw" FDCONFIG.OFF || bad "qcow2: back did not put FDCONFIG.SYS back"
+  [ -z "$(ls -A "$TMPDIR")" ] || bad "qcow2: left in TMPDIR: $(ls -A "$TMPDIR")"
+  ! grep -q "$TMPDIR" /proc/self/mounts || bad "qcow2: an export stays mounted"
+  ! pgrep -f "filename=$work/q.img" >/dev/null || bad "qcow2: qemu-storage-daemon still runs"
+  # Ended by a signal at any point of a run: nothing left running or mounted.
+  for sig in TERM HUP; do
+    for delay in 0.02 0.05 0.1 0.2; do
+      bash "$script" save "$work/q.img" "$work/qcow2" SIGNAL >/dev/null 2>&1 &
+      sleep $delay
+      kill -$sig $! 2>/dev/null || true
+      wait $! || true
+      [ -z "$(ls -A "$TMPDIR")" ] && ! grep -q "$TMPDIR" /proc/self/mounts && ! pgrep -f "filename=$work/q.img" >/dev/null ||
+        bad "qcow2: SIG$sig after ${delay}s left the export"
+      rm -f "$work/qcow2"/SIGNAL.*
+      bash "$script" back "$work/q.img" >/dev/null 2>&1 || true
+    done
+  done
+  # Held by another QEMU process: the daemon's reason, nothing written.
+  cp "$work/q.img" "$work/before.img"
+  : >"$work/held"
+  qemu-storage-daemon --blockdev "driver=file,node-name=f,filename=$work/q.img" --blockdev driver=qcow2,node-name=d,file=f \
+    --export "type=fuse,id=x,node-name=d,mountpoint=$work/held" --daemonize --pidfile "$work/held.pid"
+  run save "$work/q.img" "$work/qcow2" HELD && bad "qcow2: save took an image another process holds"
+  grep -qF "own-startup.sh: qemu-storage-daemon cannot open the qcow2 image $work/q.img: Failed to get \"write\" lock" "$work/out" ||
+    bad "qcow2 held: $(cat "$work/out")"
+  kill "$(cat "$work/held.pid")"
+  [ ! -e "$work/qcow2/HELD.SYS" ] || bad "qcow2 held: a pair was saved"
+  unset TMPDIR
+else
+  echo "SKIP qcow2 row: qemu-img, qemu-storage-daemon or /dev/fuse is missing (bash scripts/deps.sh boot)"
+fi
 
 # No FAT drive: said so, nothing written.
 head -c 65536 /dev/zero >"$work/zero.img"

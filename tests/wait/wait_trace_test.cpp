@@ -312,6 +312,18 @@ std::function<void(Pc&)> switching(int mode_a, uint32_t a, int mode_b, uint32_t 
     };
 }
 
+// RUNWITH /SLOW: channel 0 at 1 kHz, and after each BIOS tick the hook
+// holds the processor for 10 interrupts.
+void held_after_each_tick(Pc& pc) {
+    pc.program(3, 1193);
+    auto share = std::make_shared<Share>();
+    pc.on_interrupt = [share](Pc& pc) {
+        long before = pc.bios_ticks;
+        (*share)(pc);
+        if (pc.bios_ticks != before) pc.hold(10, [share](Pc& pc) { (*share)(pc); });
+    };
+}
+
 struct Row {
     const char* label;
     const Emulator* emu;
@@ -371,25 +383,9 @@ const std::vector<Row>& rows() {
         {"/BIOS: 1 kHz, every interrupt to the BIOS", &BOCHS, 3000, ticks_late(3000),
          [](Pc& pc) { pc.program(3, 1193); }},
         {"/SLOW: 1 kHz, 10 interrupts held after each BIOS tick", &QEMU, 2500, ticks_late(2500),
-         [](Pc& pc) {
-             pc.program(3, 1193);
-             auto share = std::make_shared<Share>();
-             pc.on_interrupt = [share](Pc& pc) {
-                 long before = pc.bios_ticks;
-                 (*share)(pc);
-                 if (pc.bios_ticks != before) pc.hold(10, [share](Pc& pc) { (*share)(pc); });
-             };
-         }},
+         held_after_each_tick},
         {"/SLOW: 1 kHz, 10 interrupts held after each BIOS tick", &QEMU, 3000, ticks_late(3000),
-         [](Pc& pc) {
-             pc.program(3, 1193);
-             auto share = std::make_shared<Share>();
-             pc.on_interrupt = [share](Pc& pc) {
-                 long before = pc.bios_ticks;
-                 (*share)(pc);
-                 if (pc.bios_ticks != before) pc.hold(10, [share](Pc& pc) { (*share)(pc); });
-             };
-         }},
+         held_after_each_tick},
         // The residents that beat the wait before.
         {"65536 and 33000 in mode 2, switched at every interrupt", &QEMU, 5000, ticks_late(5000),
          [](Pc& pc) { pc.on_interrupt = switching(2, 0, 2, 33000, 1); }},

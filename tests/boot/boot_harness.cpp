@@ -413,7 +413,7 @@ std::string BootDisk::build() {
     if (!list.empty()) spit(tree_ + "/.READONLY", list);
     std::vector<std::string> argv = {"bash", MKDISK_PATH, image_, tree_};
     if (free_bytes_ >= 0) argv.push_back(std::to_string(free_bytes_));
-    child::Spec mkdisk;
+    child::Command mkdisk;
     mkdisk.argv = argv;
     const child::Ran r = child::run(mkdisk, true);  // nothing it runs may take the test's input (a prompt of mtools)
     if (r.status != 0) return "mkdisk.sh failed: " + r.out;

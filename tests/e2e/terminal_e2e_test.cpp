@@ -83,7 +83,7 @@ struct RedirectedRun : TerminalRun {
 // Starts the program with the terminal's slave side as its controlling
 // terminal and standard streams, then s.out as its standard output where
 // one is given.
-pid_t start_on_terminal(int master, int slave, child::Spec s) {
+pid_t start_on_terminal(int master, int slave, child::Command s) {
     s.in_child = [master, slave] {
         ::close(master);
         if (::login_tty(slave) != 0) ::_exit(125);
@@ -91,8 +91,8 @@ pid_t start_on_terminal(int master, int slave, child::Spec s) {
     return child::start(s);
 }
 
-child::Spec zelka_on(const TempPc& pc, const std::vector<std::string>& args) {
-    child::Spec s;
+child::Command zelka_on(const TempPc& pc, const std::vector<std::string>& args) {
+    child::Command s;
     s.argv = {ZELKA_BINARY};
     s.argv.insert(s.argv.end(), args.begin(), args.end());
     s.dir = pc.host_path("");
@@ -114,7 +114,7 @@ RedirectedRun run_on_terminal(const TempPc& pc, const TerminalOptions& o) {
     ::tcgetattr(slave, &t);
     t.c_oflag &= ~static_cast<tcflag_t>(OPOST);  // show the bytes as written
     ::tcsetattr(slave, TCSANOW, &t);
-    child::Spec s = zelka_on(pc, o.args);
+    child::Command s = zelka_on(pc, o.args);
     int file = -1;
     if (o.stdout_to == Stdout::FILE) s.out = file = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (o.stdout_to == Stdout::PIPE) s.out = pipefd[1];
@@ -249,7 +249,7 @@ TEST(Terminal, TerminalSettingsAreRestored) {
         // The test keeps the terminal open, to read its settings once the run is over.
         const std::string before = settings_of(slave);
         // The signal goes to this child alone: the program runs in it, no shell in between.
-        child::Spec s = zelka_on(pc, {"DOS", "/NOBOOT", "/PROMPT", "/DELAY=0"});
+        child::Command s = zelka_on(pc, {"DOS", "/NOBOOT", "/PROMPT", "/DELAY=0"});
         s.out = child::NUL;
         const pid_t pid = start_on_terminal(master, slave, s);
         if (pid <= 0) {

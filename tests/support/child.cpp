@@ -33,25 +33,25 @@ double now_s() {
 
 }  // namespace
 
-pid_t start(const Spec& spec) {
-    if (spec.argv.empty()) return -1;
+pid_t start(const Command& command) {
+    if (command.argv.empty()) return -1;
     // Made before the fork: nothing but system calls in the child.
-    std::vector<std::string> copy = spec.argv;
+    std::vector<std::string> copy = command.argv;
     std::vector<char*> args;
     for (std::string& a : copy) args.push_back(&a[0]);
     args.push_back(nullptr);
     pid_t pid = ::fork();
     if (pid != 0) return pid < 0 ? -1 : pid;
-    if (spec.in_child) spec.in_child();
+    if (command.in_child) command.in_child();
     // Output first: an input descriptor numbered 1 or 2 must not be lost.
-    const int in = spec.in >= 0 ? ::fcntl(spec.in, F_DUPFD_CLOEXEC, 3) : spec.in;
-    put_stream(spec.out, 1);
-    put_stream(spec.err, 2);
+    const int in = command.in >= 0 ? ::fcntl(command.in, F_DUPFD_CLOEXEC, 3) : command.in;
+    put_stream(command.out, 1);
+    put_stream(command.err, 2);
     put_stream(in, 0);
-    if (!spec.dir.empty() && ::chdir(spec.dir.c_str()) != 0) ::_exit(126);
-    if (spec.clear_env) ::clearenv();
-    for (const std::string& name : spec.unset) ::unsetenv(name.c_str());
-    for (const auto& v : spec.env) ::setenv(v.first.c_str(), v.second.c_str(), 1);
+    if (!command.dir.empty() && ::chdir(command.dir.c_str()) != 0) ::_exit(126);
+    if (command.clear_env) ::clearenv();
+    for (const std::string& name : command.unset) ::unsetenv(name.c_str());
+    for (const auto& v : command.env) ::setenv(v.first.c_str(), v.second.c_str(), 1);
     ::execvp(args[0], args.data());
     ::_exit(127);
 }
@@ -89,13 +89,13 @@ void stop(pid_t pid) {
     ::waitpid(pid, nullptr, 0);
 }
 
-Ran run(Spec spec, bool errors_too) {
+Ran run(Command command, bool errors_too) {
     Ran r;
     int pipefd[2];
     if (::pipe2(pipefd, O_CLOEXEC) != 0) return r;
-    spec.out = pipefd[1];
-    if (errors_too) spec.err = pipefd[1];
-    const pid_t pid = start(spec);
+    command.out = pipefd[1];
+    if (errors_too) command.err = pipefd[1];
+    const pid_t pid = start(command);
     ::close(pipefd[1]);
     if (pid < 0) {
         ::close(pipefd[0]);
@@ -110,7 +110,7 @@ Ran run(Spec spec, bool errors_too) {
 }
 
 Ran shell(const std::string& command, bool errors_too) {
-    Spec s;
+    Command s;
     s.argv = {"sh", "-c", command};
     s.err = KEEP;
     return run(s, errors_too);

@@ -17,7 +17,7 @@ const int NUL = -1;
 const int KEEP = -2;
 const int CLOSED = -3;
 
-struct Spec {
+struct Command {
     std::vector<std::string> argv;  // argv[0] looked up in PATH unless it holds a '/'
     std::string dir;                // its working folder; "" keeps the test's
     // A descriptor of the test's for its standard input, output and error, or
@@ -34,7 +34,7 @@ struct Spec {
 // Starts it; its pid, or -1 when no process could be made (never 0, the
 // child's own value). A program that cannot be run ends with 127, a folder
 // that cannot be entered with 126.
-pid_t start(const Spec& spec);
+pid_t start(const Command& command);
 
 // Its exit status, 128 + the signal where one ended it, -1 where there is
 // no such child.
@@ -54,7 +54,7 @@ struct Ran {
 };
 // Runs it to its end, reading its standard output through a pipe, and its
 // standard error into the same pipe with errors_too.
-Ran run(Spec spec, bool errors_too = false);
+Ran run(Command command, bool errors_too = false);
 // A shell command line run by sh -c, so (sh's own streams as above).
 Ran shell(const std::string& command, bool errors_too = false);
 

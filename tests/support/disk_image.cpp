@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 child::Ran mtools(const std::vector<std::string>& argv, bool dos_names) {
-    child::Spec s;
+    child::Command s;
     s.argv = argv;
     s.env = {{"MTOOLS_SKIP_CHECK", "1"}, {"MTOOLSRC", "/dev/null"}};
     if (dos_names) s.env.push_back({"MTOOLS_NO_VFAT", "1"});
@@ -138,7 +138,7 @@ bool DiskImage::put_file(const std::string& host_path, const std::string& c_path
 }
 
 bool DiskImage::put_tree(const std::string& host_folder) const {
-    child::Spec s;
+    child::Command s;
     s.argv = {"sh", "-c", "for f in * ; do [ -e \"$f\" ] || continue; mcopy -s -i \"$0\" \"$f\" ::/ || exit 1; done",
               volume_arg()};
     s.dir = host_folder;

@@ -74,7 +74,7 @@ RunResult run_zelka(const TempPc& pc, const RunOptions& o) {
         if (::pipe2(pipefd, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
         ::close(pipefd[0]);  // no reader at all: every write meets a closed pipe
     }
-    child::Spec s;
+    child::Command s;
     s.argv = {ZELKA_BINARY};
     s.argv.insert(s.argv.end(), o.args.begin(), o.args.end());
     s.dir = pc.host_path(o.cwd);

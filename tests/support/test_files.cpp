@@ -84,7 +84,7 @@ std::string command_output(const std::string& command, bool* ok) {
 
 pid_t spawn(const std::vector<std::string>& argv, const std::string& log, const std::string& dir,
             const std::vector<std::pair<std::string, std::string>>& env) {
-    child::Spec s;
+    child::Command s;
     s.argv = argv;
     s.dir = dir;
     s.env = {{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}};

@@ -23,12 +23,11 @@ namespace {
 
 using namespace expect;
 
-// How late the wait may end (platform/dos/README.md, The wait): a BIOS tick
-// where the ticks end it, and the 1194 clocks it counts a millisecond
-// (never short, 0.07 % long); the measure is off by at most 1 ms (whole
-// 1/1024 s, and no periodic interrupt is lost: the wait keeps interrupts
-// off for microseconds only, the hooks keep them on). A hook that holds
-// the processor adds its hold.
+// How late the wait may end: a BIOS tick where the ticks end it, and the
+// 1194 clocks it counts a millisecond (never short, 0.07 % long); the
+// measure is off by at most 1 ms (whole 1/1024 s, and no periodic
+// interrupt is lost: the wait keeps interrupts off for microseconds only,
+// the hooks keep them on). A hook that holds the processor adds its hold.
 double most_late_ms(int delay_ms, int hold_ms) {
     const double bios_tick_ms = 65536 * 1000.0 / 1193182;
     return bios_tick_ms + delay_ms * (1194 / 1193.182 - 1) + 1 + hold_ms;

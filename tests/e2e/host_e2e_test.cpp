@@ -104,8 +104,7 @@ TEST(Restart, ChangesOnlyTheResetFlagWordOfTheDataArea) {
 
 // The Linux build sleeps on the host's clock, so the whole run is timed on
 // it: never shorter than the wait, and longer by at most what starting and
-// ending the run takes on a host busy with other work (a parallel full
-// ctest -j15 makes it tenths of a second).
+// ending the run takes on a host busy with other work.
 const double BUSY_HOST_S = 1.0;
 
 TEST(Delay, WaitsTheRequestedTime) {

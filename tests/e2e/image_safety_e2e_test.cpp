@@ -34,8 +34,6 @@ namespace {
 const std::string OLD_BAT = "@ECHO OLD\r\n";
 const std::string OLD_SYS = "FILES=10\r\n";
 const std::string PANEL = expect::panel("NoBoot", "DOS", "C:\\ZELKA");
-const std::string BAT_OK = expect::copy_ok("C:\\ZELKA\\DOS.BAT", "C:\\AUTOEXEC.BAT", static_cast<long>(BAT.size()));
-const std::string SYS_OK = expect::copy_ok("C:\\ZELKA\\DOS.SYS", "C:\\CONFIG.SYS", static_cast<long>(SYS.size()));
 const std::string BAT_FAILS = expect::copy_fail("C:\\ZELKA\\DOS.BAT", "C:\\AUTOEXEC.BAT", "AUTOEXEC.BAT", -1);
 
 // C: a floppy image in the PC folder holding the pair and old startup files.
@@ -196,7 +194,7 @@ TEST(ImageSafety, AKilledRunLeavesNoFileAndTheNextRunSetsTheAttributes) {
         next.env = {{"TMPDIR", tmp}};
         RunResult r = run_zelka(pc, next);
         EXPECT_EQ(0, r.status) << c.label;
-        EXPECT_EQ(expect::crlf(PANEL + BAT_OK + SYS_OK + expect::delay_line(0)), r.output) << c.label;
+        EXPECT_EQ(expect::crlf(installs("NoBoot", "C:\\ZELKA") + expect::delay_line(0)), r.output) << c.label;
         EXPECT_EQ(BAT, image.read("AUTOEXEC.BAT")) << c.label;
         EXPECT_EQ(SYS, image.read("CONFIG.SYS")) << c.label;
         EXPECT_EQ("ASH", image.attributes("AUTOEXEC.BAT")) << c.label;
@@ -304,7 +302,7 @@ TEST(ImageSafety, AnyImageNameReachesMtoolsWhole) {
         ASSERT_EQ(0, ::rename(made.path().c_str(), path.c_str())) << name;
         RunResult r = run_zelka(pc, nobooting(name));
         EXPECT_EQ(0, r.status) << name;
-        EXPECT_EQ(expect::crlf(PANEL + BAT_OK + SYS_OK + expect::delay_line(0)), r.output) << name;
+        EXPECT_EQ(expect::crlf(installs("NoBoot", "C:\\ZELKA") + expect::delay_line(0)), r.output) << name;
         ASSERT_EQ(0, ::rename(path.c_str(), made.path().c_str())) << name;
         EXPECT_EQ(BAT, made.read("AUTOEXEC.BAT")) << name;
         EXPECT_EQ(SYS, made.read("CONFIG.SYS")) << name;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "expect.h"
+#include "reference.h"
 
 namespace {
 
@@ -40,13 +41,12 @@ const std::string IMAGE_WAIT_NOTE =
 namespace {
 
 // The wait a case asks for, in milliseconds, as the program reads /DELAY=:
-// the last one counts, its leading number alone; 5000 without one.
+// the last one counts; 5000 without one.
 long asked_wait_ms(const RunCase& c) {
     long ms = 5000;
-    for (const std::string& a : c.args) {
-        std::string upper;
-        for (char ch : a) upper += static_cast<char>(toupper(static_cast<unsigned char>(ch)));
-        if (upper.rfind("/DELAY=", 0) == 0) ms = strtol(upper.c_str() + 7, nullptr, 10);
+    for (const std::string& arg : c.args) {
+        const std::string a = ref::upper(ref::trim_lead(ref::trim_trail(arg)));
+        if (a.rfind("/DELAY=", 0) == 0) ms = ref::delay(a.substr(7));
     }
     return ms;
 }

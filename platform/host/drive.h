@@ -66,13 +66,11 @@ struct Refusal {
     bool ends_in_command;
 };
 
-// A file opened for reading: its descriptor (-1: none), the descriptor's
-// fstat, and the size the file has where the drive knows it better than the
-// descriptor (-1: the descriptor's).
+// A file opened for reading: its descriptor (-1: none) and the
+// descriptor's fstat.
 struct OpenedForReading {
     int fd;
     struct stat st;
-    int32_t size;
 };
 
 struct Drive {

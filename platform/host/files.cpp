@@ -38,7 +38,6 @@ struct OpenFile {
     char dos[DOS_NAME];  // the name it was opened by ("" when too long)
     struct stat st;      // of a file opened for reading, from fstat
     host::LineEnds ends; // writing: what its bytes showed
-    int32_t drive_size;  // the size its drive gives, -1 for the descriptor's
 };
 OpenFile files[MAX_FILES];
 // Slots below this have been used: the searches by name stop there, so
@@ -72,7 +71,6 @@ void take_slot(int h, int fd, bool writing, const char* dos, const host::Drive* 
     f.start = f.end = 0;
     f.offset = 0;
     copy_name(f.dos, dos);
-    f.drive_size = -1;
     host::line_ends_open(f.ends, f.dos);
 }
 
@@ -130,7 +128,6 @@ int file_open_read(const char* path) {
     if (r.fd < 0) return -1;
     take_slot(h, r.fd, false, path, at.drive);
     files[h].st = r.st;
-    files[h].drive_size = r.size;
     return h;
 }
 
@@ -203,7 +200,7 @@ int32_t file_size(int handle) {
         f->at_end = false;
     }
     f->start = f->end = 0;
-    return f->drive_size >= 0 ? f->drive_size : size_of(f->st);
+    return size_of(f->st);
 }
 
 int32_t entry_size(const char* path) {

@@ -283,14 +283,14 @@ bool place(const char* dospath, int letter, const char* rest, Place* at) {
     return map_dos_path(dospath, letter, rest, at->path, &at->found);
 }
 
-// No O_CLOEXEC: the only programs the run starts are the mtools commands of
-// a disk image, to which an inherited descriptor does no harm, and musl
-// would spend a call on it. Opened before it is looked at, as DOS opens a
-// device and then asks what it is: without waiting (a FIFO would wait for a
-// writer), and kept only when it is a regular file (a device never ends).
+// No O_CLOEXEC: the programs the run starts are mtools commands, to which
+// an inherited descriptor does no harm, and qemu-storage-daemon, which
+// closes every descriptor it inherits; musl would spend a call on it.
+// Opened before it is looked at, as DOS opens a device and then asks what
+// it is: without waiting (a FIFO would wait for a writer), and kept only
+// when it is a regular file (a device never ends).
 OpenedForReading open_read(const Place& at, int) {
     OpenedForReading r;
-    r.size = -1;
     // O_NOCTTY: a terminal opened here must not become the process's own.
     r.fd = ::open(at.path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
     if (r.fd >= 0 && (::fstat(r.fd, &r.st) != 0 || !S_ISREG(r.st.st_mode))) {

@@ -316,8 +316,9 @@ void note_pending(const DriveImage& image, const char* inner, bool hidden, bool 
     char value[HOST_PATH + 32];
     int n = snprintf(value, sizeof value, "%lld %c%c%s", image.volume.offset, hidden ? 'H' : '-', system ? 'S' : '-',
                      inner);
-    // Where the file system keeps no such attribute (or a block device),
-    // nothing is written down: the manual says so.
+    // Where the file system keeps no such attribute (or on a block device)
+    // nothing is written down, and a run killed between the store and the
+    // attributes leaves the file without them.
     if (n > 0 && static_cast<size_t>(n) < sizeof value) ::fsetxattr(image.file_fd, PENDING, value, static_cast<size_t>(n), 0);
 }
 
@@ -430,7 +431,6 @@ bool place(const char*, int, const char* rest, Place* at) {
 OpenedForReading open_read(const Place& at, int slot) {
     OpenedForReading r;
     r.fd = -1;
-    r.size = -1;
     const DriveImage& image = image_of(at.letter);
     ImageEntry entry;
     if (device_name(at.path) || !lookup(image, at.path, &entry, nullptr) || !entry.exists || entry.directory) {
@@ -510,8 +510,6 @@ bool room(const Place& at, int32_t size) {
     return need <= free;
 }
 
-// A file of an image is known by the image and its path there, names equal
-// but for case being one name as on FAT.
 // One image's one path, names equal but for case being one name as on FAT.
 bool one_file(const Place& a, const Place& b) {
     const DriveImage& image_a = image_of(a.letter);

@@ -100,8 +100,6 @@ struct Drive {
     // The file the drive's DOS reads ahead of CONFIG.SYS, when it is the
     // boot drive (own_config_name of the platform).
     const char* (*own_config)(int letter);
-    // True when the drive can be used; false, with why, when not.
-    bool (*usable)(int letter, Refusal* why);
 };
 
 // Places a DOS path on its drive; false when the path is on no drive the

@@ -23,17 +23,8 @@ namespace {
 const int DRIVES = 26;
 const int C_DRIVE = 2;
 
-// True when some drive is named as an image. Looks at the environment only.
-bool any_images() {
-    static int any = -1;
-    if (any < 0) {
-        any = 0;
-        for (int letter = 0; letter < DRIVES && any == 0; ++letter) any = image_file(letter) != nullptr;
-    }
-    return any != 0;
-}
-
-bool is_image_drive(int letter) { return any_images() && image_file(letter) != nullptr; }
+// Looks at the environment only (each drive's variable read once).
+bool is_image_drive(int letter) { return image_file(letter) != nullptr; }
 
 // True when C: is kept in an image.
 bool c_is_image() { return is_image_drive(C_DRIVE); }
@@ -119,9 +110,8 @@ const Position& current_position() {
 }
 
 bool drives_usable(Refusal* why) {
-    if (!any_images()) return true;
     for (int letter = 0; letter < DRIVES; ++letter) {
-        if (is_image_drive(letter) && !image_drive.usable(letter, why)) return false;
+        if (is_image_drive(letter) && !image_usable(letter, why)) return false;
     }
     return true;
 }

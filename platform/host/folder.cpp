@@ -353,8 +353,6 @@ bool one_file(const Place& a, const Place& b) {
 
 const char* own_config(int) { return own_config_of_pc_folder(); }
 
-bool usable(int, Refusal*) { return true; }
-
 }  // namespace
 
 bool drive_folder(int drive, char* folder) {
@@ -376,7 +374,7 @@ bool drive_folder(int drive, char* folder) {
 }
 
 const Drive folder_drive = {place, open_read, attributes, open_write, close_write, entry_size, room, one_file,
-                            own_config, usable};
+                            own_config};
 
 }  // namespace host
 }  // namespace zelka

@@ -563,7 +563,13 @@ void not_exported(const Opened& o, Refusal* why) {
     why->ends_in_command = true;
 }
 
-bool usable(int letter, Refusal* why) {
+}  // namespace
+
+const char* image_file(int letter) { return naming(letter).file; }
+
+bool image_opened(int letter) { return open_image(letter).fault == IMAGE_OK; }
+
+bool image_usable(int letter, Refusal* why) {
     why->text = nullptr;
     why->file = naming(letter).file;
     why->variable = naming(letter).variable;
@@ -621,14 +627,8 @@ bool usable(int letter, Refusal* why) {
     return true;
 }
 
-}  // namespace
-
-const char* image_file(int letter) { return naming(letter).file; }
-
-bool image_opened(int letter) { return open_image(letter).fault == IMAGE_OK; }
-
 const Drive image_drive = {place, open_read, attributes, open_write, close_write, entry_size, room, one_file,
-                           own_config, usable};
+                           own_config};
 
 }  // namespace host
 }  // namespace zelka

@@ -17,6 +17,7 @@ namespace zelka {
 namespace host {
 
 struct Drive;
+struct Refusal;
 extern const Drive image_drive;
 
 // The image file named for the drive (0 for A:), as named; null for none.
@@ -26,6 +27,10 @@ const char* image_file(int letter);
 // True when the drive's image was found usable: a FAT volume. The image is
 // opened and its boot sectors read at the first call per drive.
 bool image_opened(int letter);
+
+// True when the drive's image can be used for the run; false, with why,
+// when not.
+bool image_usable(int letter, Refusal* why);
 
 }  // namespace host
 }  // namespace zelka

@@ -37,7 +37,7 @@ public:
     const std::string& path() const { return path_; }
     std::string volume_arg() const;  // path@@offset, for mtools' -i
     long long offset() const { return offset_; }
-    // Whether making it went well (the makers above do not throw).
+    // Whether making it went well (floppy() and hard_disk() throw instead).
     bool made() const { return made_; }
     // No long names for what is put from now on (DOSBox reads none).
     DiskImage& with_dos_names() {

@@ -17,6 +17,7 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,18 +41,17 @@ struct Emulator {
     bool stops_at_control_word;  // no counting from a control word until the count (Bochs)
     bool even_square;     // square-wave counts are even (DOSBox)
     double cmos_rate;     // CMOS seconds a second of the channel's time
-    int lose_interrupt;   // one timer interrupt in this many lost (0: none)
 };
 
 // QEMU and Bochs load a count written at once, in the middle of a period
 // (a jump of the count behind an unchanged status); QEMU keeps counting on
 // a control word, in the new mode's way.
-const Emulator QEMU = {"QEMU", 0.5, 10, false, false, false, 1, 0};
-const Emulator BOCHS = {"Bochs", 1, 6, true, true, false, 1, 0};
+const Emulator QEMU = {"QEMU", 0.5, 10, false, false, false, 1};
+const Emulator BOCHS = {"Bochs", 1, 6, true, true, false, 1};
 // DOSBox: square-wave counts even; on a busy host its CMOS clock, the
 // host's, runs ahead of its own time.
-const Emulator DOSBOX = {"DOSBox", 2, 24, false, false, true, 1, 0};
-const Emulator BUSY_DOSBOX = {"DOSBox", 2, 24, false, false, true, 1.2, 0};
+const Emulator DOSBOX = {"DOSBox", 2, 24, false, false, true, 1};
+const Emulator BUSY_DOSBOX = {"DOSBox", 2, 24, false, false, true, 1.2};
 
 class Pc {
 public:
@@ -163,7 +163,6 @@ private:
     std::vector<uint8_t> latched;
     uint8_t cmos_index = 0;
     uint32_t written_ticks = 0xFFFFFFFF;
-    long edges = 0;
 
     uint16_t count() const {
         if (!counting) return frozen;
@@ -195,7 +194,6 @@ private:
         now += emu.round_clocks;
         while (next_edge <= now) {
             while (next_edge <= now) next_edge += reload;  // the PIC holds one request
-            if (emu.lose_interrupt && ++edges % emu.lose_interrupt == 0) continue;
             ++interrupts;
             on_interrupt(*this);
         }

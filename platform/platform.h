@@ -5,8 +5,9 @@
 // what it returns on success and on failure. None of them throws. None of
 // them writes to the console but the console functions, with one exception:
 // a backend may write notices of its own, lines of its own text on standard
-// error, where the program ends (end_process with status 0, far_call) or
-// before it starts; the program's own console bytes are its streams'.
+// error, where the program ends (end_process with status 0, far_call),
+// after the own startup file's refusal (own_config_refused) or before it
+// starts; the program's own console bytes are its streams'.
 #ifndef ZELKA_PLATFORM_H
 #define ZELKA_PLATFORM_H
 
@@ -44,17 +45,18 @@ const int KEY_ESCAPE = 27;
 int getch();
 
 // Waits ms milliseconds: never less, and at most a tick of the BIOS clock
-// (55 ms) more; 0 returns at once. Returns true when the whole time has
-// passed, false as soon as a break is pending (one that arrived before the
-// call included).
+// (55 ms) more while the machine's clocks run as they should (how late it
+// can end when they do not is the backend's README's); 0 returns at once.
+// Returns true when the whole time has passed, false as soon as a break is
+// pending (one that arrived before the call included).
 bool delay(uint16_t ms);
 
 // ---- Breaks and critical errors -------------------------------------------
 
 // From here to the end of the process: a break (Ctrl-C, Ctrl-Break, and
-// whatever else the backend takes for one) never ends the program but is remembered for
-// break_pending(), and a critical disk error (drive not ready, write
-// protection, a bad sector) makes the DOS call that met it fail instead of
+// whatever else the backend takes for one) never ends the program but is
+// remembered for break_pending(), and a critical disk error (drive not
+// ready, write protection, a bad sector) makes the DOS call that met it fail instead of
 // asking Abort, Retry, Fail. Whatever it replaces is put back when the
 // process ends. Cannot fail.
 void catch_breaks();
@@ -131,13 +133,14 @@ bool room_for(const char* path, int32_t size);
 // changes what the other reads: the same path, or two names of one file
 // ("C:\SUB\..\A.TXT" beside "C:\A.TXT", a link). False when they name two
 // files, and when the backend cannot tell (a name it cannot resolve): asked
-// with one path twice, it shows whether the backend can tell at all. Storage shared behind the names' backs (crossed FAT
-// chains) no backend can tell.
+// with one path twice, it shows whether the backend can tell at all.
+// Storage shared behind the names' backs (crossed FAT chains) no backend
+// can tell.
 bool names_one_file(const char* a, const char* b);
 
 // The name of the file this DOS reads at start-up ahead of CONFIG.SYS, in
 // the root of the boot drive: "FDCONFIG.SYS" on FreeDOS, "DCONFIG.SYS" on
-// the DR-DOS family (DR DOS, Novell DOS, OpenDOS). Null where CONFIG.SYS is
+// the DR-DOS family (DR DOS, Novell DOS, OpenDOS, EDR-DOS). Null where CONFIG.SYS is
 // the first (MS-DOS, PC DOS, and any DOS that does not say otherwise).
 // Cannot fail.
 const char* own_config_name();

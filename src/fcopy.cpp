@@ -44,12 +44,12 @@ int32_t fcopy(const char* dest, const char* source) {
     }
 
     // Opening the destination would empty the source before it is read. The
-    // open source is first asked to be the file its own name names: a
-    // backend that cannot tell that (its canonical name cannot be had)
-    // cannot tell it from the destination either. Then it is asked about
-    // the destination. One call in a loop rather than two calls (the smaller
-    // code). A file copied onto its own text (the read again) is one file,
-    // whether the backend could tell or not, and nothing is written to it.
+    // source's name is first asked against itself: a backend that cannot
+    // resolve it (its canonical name cannot be had) cannot tell it from the
+    // destination either. Then it is asked against the destination: one
+    // call in a loop rather than two calls (the smaller code). A file copied
+    // onto its own text (the read again) is one file, whether the backend
+    // could tell or not, and nothing is written to it.
     const char* name = source;
     bool itself = source == dest;
     while (!itself && names_one_file(source, name)) {

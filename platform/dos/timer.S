@@ -20,10 +20,11 @@
 // A whole CMOS second holds 18.2 BIOS ticks: 18 or 19 are seen between
 // two changes. A second of other counts (a BIOS clock run fast or slow, a
 // CMOS clock set or run fast, a resident passing its interrupts on very
-// unevenly) leaves the ticks untrusted until the next; one of 16 or 17
-// (ticks lost: Bochs drops timer interrupts under a handler's hold) lets
-// them make up a channel behind them, never overrule it.
-#define FEWEST_TICKS 16
+// unevenly) leaves the ticks untrusted until the next. One of 9 to 17
+// (ticks lost, as in Bochs, whose channel may stand still in a handler's
+// hold; or a BIOS clock run slow) lets them make up a channel behind them,
+// never overrule it: a lower bound is never early.
+#define FEWEST_TICKS 9
 #define FEWEST_RULING 18
 #define MOST_TICKS 19
 // With no clock it trusts moving, the wait ends after this many rounds.
@@ -43,7 +44,7 @@
 #define STATUS 6        // channel 0's status at the last round (low byte)
 #define SECOND 4        // the CMOS seconds at the last read (low byte)
 #define LAST_SECOND 2   // the ticks the last whole CMOS second held, less
-                        // 16, when 16 to 19; FFh for none or any other
+                        // 9, when 9 to 19; FFh for none or any other
 #define CHANNEL_IN 0    // FFh: the ticks have not shown the channel wrong
 #define VARIABLES 30
 
@@ -175,7 +176,7 @@ zelka_delay:
     incb    %al
     jz      .Lweigh                 // the first read
     // A change ends a second: the BIOS ticks are trusted while the last
-    // one held 16 to 19.
+    // one held 9 to 19.
     movw    %dx, %ax
     subw    MARK_TICKS(%bp), %ax    // the ticks in that second
     movw    %dx, MARK_TICKS(%bp)
@@ -194,20 +195,22 @@ zelka_delay:
     cmpb    $MOST_TICKS - FEWEST_TICKS, LAST_SECOND(%bp)
     ja      .Lpassed
     cmpb    $0, CHANNEL_IN(%bp)
-    je      .Lby_ticks
+    je      .Lruling
     // A channel behind the ticks' lower bound missed wraps (a handler held
     // the wait), or stopped: the ticks make up what it lost. One two
     // ticks ahead of it was reprogrammed behind an unchanged status: it is
-    // out, the ticks are the time; not on a second of 16 or 17 ticks,
-    // which were lost or a BIOS clock run slow.
+    // out, the ticks are the time: only after a second of 18 or 19
+    // ticks. Fewer were lost, or the BIOS clock ran slow or stopped in
+    // it: they may make up the channel, and it carries the wait.
     movl    %esi, %ecx
     subl    %eax, %ecx
     jb      .Lbehind
     shrl    $17, %ecx
     jz      .Lpassed
+.Lruling:
     cmpb    $FEWEST_RULING - FEWEST_TICKS, LAST_SECOND(%bp)
     jb      .Lpassed
-    incb    CHANNEL_IN(%bp)
+    movb    $0, CHANNEL_IN(%bp)
     jmp     .Lby_ticks
 .Lbehind:
     // Made up to the bound less the longest period seen: a resident that

@@ -11,6 +11,7 @@
 // stretch (QEMU's -icount, Bochs's own, DOSBox's fixed cycles).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -31,6 +32,17 @@ using namespace expect;
 double most_late_ms(int delay_ms, int hold_ms) {
     const double bios_tick_ms = 65536 * 1000.0 / 1193182;
     return bios_tick_ms + delay_ms * (1194 / 1193.182 - 1) + 1 + hold_ms;
+}
+
+// How long channel 0 stood still while the wait ran, as the resident that
+// runs it at 1 kHz counts its interrupts (0 where not counted): Bochs's
+// channel may, in a hold that reads no timer port, while the CMOS clock
+// goes on. The wait's clocks all follow the channel (the BIOS ticks are its
+// interrupts), and the CMOS seconds alone cannot be told from a CMOS clock
+// run fast: that time comes on top. Both measures are whole units, 1 ms
+// apart at most.
+double channel_stood_still_ms(const Outcome& o) {
+    return o.timer_ms < 0 ? 0 : std::max(0.0, o.wait_ms - o.timer_ms - 1);
 }
 
 struct ResidentRow {
@@ -184,8 +196,12 @@ TEST_P(Resident, TheWaitKeepsItsTime) {
     check_outcome(c, o, m.restart());
     ASSERT_GE(o.wait_ms, 0) << "RUNWITH /TIME wrote no count";
     EXPECT_GE(o.wait_ms, row.delay_ms) << "ended early";
-    EXPECT_LE(o.wait_ms, row.delay_ms + most_late_ms(row.delay_ms, row.hold_ms)) << "ended late";
-    std::printf("%s %s /DELAY=%d: %.1f ms\n", m.name().c_str(), row.options, row.delay_ms, o.wait_ms);
+    const double still_ms = row.hold_ms > 0 ? channel_stood_still_ms(o) : 0;
+    if (row.hold_ms > 0 && o.timer_ms >= 0) EXPECT_GE(o.timer_ms, row.delay_ms) << "ended early by channel 0's time";
+    EXPECT_LE(o.wait_ms, row.delay_ms + most_late_ms(row.delay_ms, row.hold_ms) + still_ms) << "ended late";
+    std::printf("%s %s /DELAY=%d: %.1f ms", m.name().c_str(), row.options, row.delay_ms, o.wait_ms);
+    if (still_ms > 0) std::printf(" (channel 0 still %.1f ms)", still_ms);
+    std::printf("\n");
 }
 
 std::vector<ResidentRun> every_run() {

@@ -44,7 +44,9 @@
 ; /TIME   the program's longest stretch between two DOS calls (int 21h), its
 ;         wait, in 1/1024 s counted by the CMOS clock's periodic interrupt
 ;         (int 70h), which none of the above touches, is added to
-;         C:\BOOT\WAIT.OUT as a number and CR LF.
+;         C:\BOOT\WAIT.OUT as a number and CR LF; the interrupts of channel
+;         0 in that stretch (where int 08h is hooked; at 1 kHz, the
+;         stretch in the channel's own time) to C:\BOOT\BEATS.OUT.
 ; The BIOS ticks the program took are written to C:\BOOT\TICKS.OUT, a
 ; number and CR LF. Ends with the program's exit code, 1 when it could not
 ; be run.
@@ -76,6 +78,8 @@ timing: db      0
 rtc:    dw      0                       ; periodic interrupts, 1024 a second
 left_dos: dw    0                       ; rtc when the last DOS call returned
 longest: dw     0
+left_beats: dw  0                       ; beats when the last DOS call returned
+longest_beats: dw 0                     ; beats in the longest stretch
 old_b:  db      0
 reload_mode: db 0                       ; /RELOADS: control word of channel 0, 0 for none
 reload_every: dw 0                      ; BIOS ticks between switches, 0 for each interrupt
@@ -96,6 +100,7 @@ tail:   times 130 db 0
 held_name: db   "C:\BOOT\HELD.DAT", 0
 ticks_name: db  "C:\BOOT\TICKS.OUT", 0
 wait_name: db   "C:\BOOT\WAIT.OUT", 0
+beats_name: db  "C:\BOOT\BEATS.OUT", 0
 number: times 5 db 0
 number_end: db  13, 10
 
@@ -242,6 +247,9 @@ hook21: sti
         cmp     ax, [cs:longest]
         jbe     .call
         mov     [cs:longest], ax
+        mov     ax, [cs:beats]
+        sub     ax, [cs:left_beats]
+        mov     [cs:longest_beats], ax
 .call:  pop     ax
         pushf
         call    far [cs:old21]
@@ -249,6 +257,8 @@ hook21: sti
         push    ax
         mov     ax, [cs:rtc]
         mov     [cs:left_dos], ax
+        mov     ax, [cs:beats]
+        mov     [cs:left_beats], ax
         mov     word [cs:since], 0
         cmp     byte [cs:slow], 0
         je      .back
@@ -569,19 +579,11 @@ start:
         cmp     byte [timing], 0
         je      .done
         mov     dx, wait_name
-        mov     ax, 3D01h
-        int     21h                     ; int 21h AX=3D01h: open for writing
-        jc      .new
-        mov     bx, ax
-        xor     cx, cx
-        xor     dx, dx
-        mov     ax, 4202h
-        int     21h                     ; int 21h AX=4202h: to its end
-        jmp     .append
-.new:   call    create
-.append:
         mov     ax, [longest]
-        call    write_number
+        call    append_number
+        mov     dx, beats_name
+        mov     ax, [longest_beats]
+        call    append_number
 .done:  mov     ah, 4Dh
         int     21h                     ; int 21h AH=4Dh: the program's exit code
         mov     ah, 4Ch
@@ -610,6 +612,24 @@ create: push    ax
         pop     bx
         xchg    ax, bx
         ret
+
+; AX as a number and CR LF added at the end of the file named at DX,
+; which is created if it is not there.
+append_number:
+        push    ax
+        mov     ax, 3D01h
+        int     21h                     ; int 21h AX=3D01h: open for writing
+        jc      .new
+        mov     bx, ax
+        xor     cx, cx
+        xor     dx, dx
+        mov     ax, 4202h
+        int     21h                     ; int 21h AX=4202h: to its end
+        jmp     .append
+.new:   call    create
+.append:
+        pop     ax
+        jmp     write_number
 
 ; AX as a number and CR LF to the handle in BX, which is then closed;
 ; nothing when carry is set (no handle).

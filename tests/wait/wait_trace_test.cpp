@@ -409,7 +409,7 @@ const std::vector<Row>& rows() {
          held_after_each_tick},
         {"/SLOW: 1 kHz, 10 interrupts held after each BIOS tick", &QEMU, 3000, ticks_late(3000),
          held_after_each_tick},
-        // Bochs's channel standing still in a hold: seconds of 16 or 17
+        // Bochs's channel standing still in a hold: seconds of 13 to 17
         // ticks, which make up the held channel; the time it stood still is
         // lost to both (on top: 2 or 3 stands in the wait).
         {"/SLOW, the channel still 95 ms in a hold once a second", &BOCHS, 2500, ticks_late(2500) + 10 + 2 * 95,
@@ -418,6 +418,8 @@ const std::vector<Row>& rows() {
          held_and_stood_still(18, 95)},
         {"/SLOW, the channel still 47 ms in a hold every 9th tick", &BOCHS, 3000, ticks_late(3000) + 10 + 6 * 47,
          held_and_stood_still(9, 47)},
+        {"/SLOW, the channel still 95 ms in a hold every 6th tick", &BOCHS, 2500, ticks_late(2500) + 10 + 7 * 95,
+         held_and_stood_still(6, 95)},
         // The residents that beat the wait before.
         {"65536 and 33000 in mode 2, switched at every interrupt", &QEMU, 5000, ticks_late(5000),
          [](Pc& pc) { pc.on_interrupt = switching(2, 0, 2, 33000, 1); }},
@@ -489,12 +491,17 @@ const std::vector<Row>& rows() {
              pc.on_interrupt = [](Pc&) {};
              pc.other_period = 65536 / 1.1;
          }},
-        // 16.5 ticks a second: they may make up a channel behind them, not
-        // put a channel ahead of them out.
+        // Fewer than 18 ticks a second: they may make up a channel behind
+        // them, not put a channel ahead of them out.
         {"the BIOS clock run 10 % slow (16.5 ticks a second)", &QEMU, 5000, channel_late(5000),
          [](Pc& pc) {
              pc.on_interrupt = [](Pc&) {};
              pc.other_period = 65536 * 1.1;
+         }},
+        {"the BIOS clock run at half its rate", &QEMU, 5000, channel_late(5000),
+         [](Pc& pc) {
+             pc.on_interrupt = [](Pc&) {};
+             pc.other_period = 65536 * 2;
          }},
         {"the BIOS tick count set back by an hour", &QEMU, 3000, channel_late(3000),
          [](Pc& pc) { pc.on_bios_tick = [](Pc& pc) { if (pc.bios_ticks == 20) pc.ticks -= 65543; }; }},

@@ -61,12 +61,8 @@ bool under_dosbox_x(const Machine& m) {
     // tests/dosboxx/run.sh runs the dos suite's DOSBox machines under it.
     return m.name().compare(0, 6, "DOSBox") == 0 && std::getenv("ZELKA_DOSBOXX_MODULES") != nullptr;
 }
-// DOSBox-X crashes in the hook's hold; Bochs booting a user's disk
-// (ZELKA_BOOT_DISK) ends the wait late.
-bool where_a_hold_fails(const Machine& m) {
-    const char* disk = std::getenv("ZELKA_BOOT_DISK");
-    return under_dosbox_x(m) || (m.name() == "Bochs" && disk != nullptr && *disk != 0);
-}
+// DOSBox-X crashes in the hook's hold.
+bool where_a_hold_fails(const Machine& m) { return under_dosbox_x(m); }
 
 const ResidentRow ROWS[] = {
     // Channel 0 at 1 kHz, the BIOS kept at 18.2 ticks a second.

@@ -71,39 +71,10 @@ DiskImage read_back(const TempPc& pc, const std::string& image) {
     return DiskImage::on(raw, PARTITION);
 }
 
-// What a run left behind under its TMPDIR: records, mounts, daemons ("" for nothing).
-std::string leftovers(const std::string& tmpdir) {
-    std::string found;
-    const std::string records = tmpdir + "/zelka-" + std::to_string(::getuid());
-    if (DIR* d = ::opendir(records.c_str())) {
-        while (struct dirent* e = ::readdir(d)) {
-            if (e->d_name[0] != '.') found += "record " + std::string(e->d_name) + "\n";
-        }
-        ::closedir(d);
-    }
-    std::ifstream mounts("/proc/mounts");
-    for (std::string line; std::getline(mounts, line);) {
-        if (line.find(tmpdir + "/") != std::string::npos) found += "mount " + line + "\n";
-    }
-    if (DIR* d = ::opendir("/proc")) {
-        while (struct dirent* e = ::readdir(d)) {
-            if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
-            std::string cmdline = read_host_file(std::string("/proc/") + e->d_name + "/cmdline");
-            std::string stat = read_host_file(std::string("/proc/") + e->d_name + "/stat");
-            const bool zombie = stat.find(") Z ") != std::string::npos;
-            if (!zombie && cmdline.find("qemu-storage-daemon") != std::string::npos && cmdline.find(tmpdir + "/") != std::string::npos) {
-                found += "daemon " + std::string(e->d_name) + "\n";
-            }
-        }
-        ::closedir(d);
-    }
-    return found;
-}
-
 // Waits until no process holds a run's record any more (an mtools command
 // that outlives a killed run finishes its copy first).
 void wait_records_free(const std::string& tmpdir) {
-    const std::string records = tmpdir + "/zelka-" + std::to_string(::getuid());
+    const std::string records = export_records(tmpdir);
     for (int i = 0; i < 1000; ++i) {
         bool held = false;
         if (DIR* d = ::opendir(records.c_str())) {
@@ -173,7 +144,7 @@ TEST_F(Formats, EachFormatSwitchesAsARawImageDoes) {
         RunResult r = run_zelka(pc, on_image(pc, image, {"DOS", "/NOBOOT", "/DELAY=0"}));
         EXPECT_EQ(0, r.status) << k.label;
         EXPECT_EQ(SWITCHED, r.output) << k.label;
-        EXPECT_EQ("", leftovers(pc.folder())) << k.label;
+        EXPECT_EQ("", export_leftovers(pc.folder())) << k.label;
         DiskImage back = read_back(pc, image);
         EXPECT_EQ(BAT, back.read("AUTOEXEC.BAT")) << k.label;
         EXPECT_EQ(SYS, back.read("CONFIG.SYS")) << k.label;
@@ -238,7 +209,7 @@ TEST_F(Formats, WithoutTheDaemonOrFuseTheRefusalNamesTheFormatAndTheConversion) 
                   r.output)
             << k.label;
         EXPECT_EQ(before, read_host_file(image)) << k.label;
-        EXPECT_EQ("", leftovers(pc.folder())) << k.label;
+        EXPECT_EQ("", export_leftovers(pc.folder())) << k.label;
         // The command as printed, then the run on what it made.
         testfiles::command_output("cd '" + pc.folder() + "' && " + command);
         const std::string made = pc.folder() + "/" + (k.raw_name[0] == '\'' ? std::string(k.raw_name + 1, strlen(k.raw_name) - 2) : k.raw_name);
@@ -265,7 +236,7 @@ TEST_F(Formats, ImagesTheDaemonCannotOpenOrThatAreHeld) {
     RunResult r = run_zelka(pc, on_image(pc, broken, {"DOS", "/NOBOOT", "/DELAY=0"}));
     EXPECT_EQ(99, r.status);
     EXPECT_EQ("zelka: qemu-storage-daemon cannot open the qcow2 disk image " + broken + " (ZELKA_PC): " + reason, r.output);
-    EXPECT_EQ("", leftovers(pc.folder()));
+    EXPECT_EQ("", export_leftovers(pc.folder()));
 
     const std::string image = pc.folder() + "/c.qcow2";
     convert(raw_disk(pc), {"-O", "qcow2"}, image);
@@ -291,7 +262,7 @@ TEST_F(Formats, ImagesTheDaemonCannotOpenOrThatAreHeld) {
                   "end that program, then run zelka again\n",
               r.output);
     EXPECT_EQ(before, read_host_file(image));
-    EXPECT_EQ("", leftovers(pc.folder()));
+    EXPECT_EQ("", export_leftovers(pc.folder()));
 }
 
 // The run's daemon holds the image as QEMU does: another daemon started
@@ -319,7 +290,7 @@ TEST_F(Formats, AWriterStartedDuringTheRunFindsTheImageInUse) {
     EXPECT_EQ(0, r.status);
     EXPECT_EQ(1, other.status) << other.out;
     EXPECT_NE(std::string::npos, other.out.find("\"write\" lock")) << other.out;
-    EXPECT_EQ("", leftovers(pc.folder()));
+    EXPECT_EQ("", export_leftovers(pc.folder()));
 }
 
 // Two letters on one qcow2 file are one export: C: holds the startup
@@ -335,7 +306,7 @@ TEST_F(Formats, TwoLettersOnOneImageShareItsExport) {
     EXPECT_EQ(0, r.status);
     EXPECT_EQ(expect::crlf(installs("NoBoot", "A:\\ZELKA") + expect::delay_line(0)), r.output);
     EXPECT_EQ(BAT, read_back(pc, image).read("AUTOEXEC.BAT"));
-    EXPECT_EQ("", leftovers(pc.folder()));
+    EXPECT_EQ("", export_leftovers(pc.folder()));
 }
 
 // Ctrl-C, a SIGTERM or a hang-up at any moment of a run on a qcow2 image,
@@ -359,7 +330,7 @@ TEST_F(Formats, ABreakAtAnyMomentLeavesNothingMountedOrRunning) {
             };
             RunResult r = run_zelka(pc, o);
             EXPECT_TRUE(sent ? r.status == 99 || r.status == 128 + sig : r.status == 0) << label << ": " << r.status;
-            EXPECT_EQ("", leftovers(pc.folder())) << label;
+            EXPECT_EQ("", export_leftovers(pc.folder())) << label;
             DiskImage back = read_back(pc, image);
             const std::string autoexec = back.read("AUTOEXEC.BAT");
             EXPECT_TRUE(autoexec == "old\r\n" || autoexec == BAT) << label << ": " << autoexec;
@@ -378,7 +349,7 @@ TEST_F(Formats, WhatASigkillLeavesTheNextRunClearsAndSaysSo) {
     TempPc pc;
     const std::string raw = raw_disk(pc);
     const std::string image = pc.folder() + "/c.qcow2";
-    const std::string records = pc.folder() + "/zelka-" + std::to_string(::getuid());
+    const std::string records = export_records(pc.folder());
     int cleared = 0;
     for (bool daemon_too : {false, true}) {
         for (int after_ms : {0, 5, 10, 20, 30, 45, 60, 80, 120, 250}) {
@@ -403,7 +374,7 @@ TEST_F(Formats, WhatASigkillLeavesTheNextRunClearsAndSaysSo) {
             RunResult killed = run_zelka(pc, o);
             EXPECT_EQ(128 + SIGKILL, killed.status) << label;
             wait_records_free(pc.folder());
-            const std::string left = leftovers(pc.folder());
+            const std::string left = export_leftovers(pc.folder());
             const bool anything = left.find("mount ") != std::string::npos || left.find("daemon ") != std::string::npos;
             RunResult next = run_zelka(pc, on_image(pc, image, {"DOS", "/NOBOOT", "/DELAY=0"}));
             EXPECT_EQ(0, next.status) << label;
@@ -411,7 +382,7 @@ TEST_F(Formats, WhatASigkillLeavesTheNextRunClearsAndSaysSo) {
             const bool said = next.output == left_line(image) + SWITCHED;
             EXPECT_TRUE(said || (!anything && next.output == SWITCHED)) << label << "\n" << left << next.output;
             cleared += said;
-            EXPECT_EQ("", leftovers(pc.folder())) << label;
+            EXPECT_EQ("", export_leftovers(pc.folder())) << label;
             const int check = mtools({"qemu-img", "check", image}).status;
             EXPECT_TRUE(check == 0 || check == 3) << label << ": qemu-img check " << check;
             DiskImage back = read_back(pc, image);

@@ -170,12 +170,7 @@ public:
         if (qcow2_) {
             // Read back through the raw image; nothing of the export is left.
             EXPECT_EQ(0, mtools({"qemu-img", "convert", "-f", "qcow2", "-O", "raw", qcow2_path(), image_->path()}).status);
-            EXPECT_EQ("", testfiles::command_output("ls -A " + pc_.folder() + "/zelka-" + std::to_string(::getuid()) +
-                                                    " 2>/dev/null"));
-            std::ifstream mounts("/proc/mounts");
-            for (std::string line; std::getline(mounts, line);) {
-                EXPECT_EQ(std::string::npos, line.find(pc_.folder() + "/")) << "left mounted: " << line;
-            }
+            EXPECT_EQ("", export_leftovers(pc_.folder()));
         }
         if (image_) {
             read_drive(c, *image_, o);

@@ -7,15 +7,16 @@
 #include <sstream>
 #include <stdexcept>
 
-child::Ran mtools(const std::vector<std::string>& argv, bool dos_names) {
+namespace {
+
+// A command with mtools' settings for images (see mtools()).
+child::Command mtools_command(const std::vector<std::string>& argv, bool dos_names) {
     child::Command s;
     s.argv = argv;
     s.env = {{"MTOOLS_SKIP_CHECK", "1"}, {"MTOOLSRC", "/dev/null"}};
     if (dos_names) s.env.push_back({"MTOOLS_NO_VFAT", "1"});
-    return child::run(s);
+    return s;
 }
-
-namespace {
 
 void must(const std::vector<std::string>& argv) {
     child::Ran r = mtools(argv);
@@ -41,6 +42,10 @@ void write_mbr(const std::string& path, const std::string& mbr) {
 }
 
 }  // namespace
+
+child::Ran mtools(const std::vector<std::string>& argv, bool dos_names) {
+    return child::run(mtools_command(argv, dos_names));
+}
 
 DiskImage DiskImage::floppy(const std::string& path, const std::string& label, const std::string& boot_sector) {
     DiskImage d;
@@ -138,12 +143,11 @@ bool DiskImage::put_file(const std::string& host_path, const std::string& c_path
 }
 
 bool DiskImage::put_tree(const std::string& host_folder) const {
-    child::Command s;
-    s.argv = {"sh", "-c", "for f in * ; do [ -e \"$f\" ] || continue; mcopy -s -i \"$0\" \"$f\" ::/ || exit 1; done",
-              volume_arg()};
+    child::Command s = mtools_command(
+        {"sh", "-c", "for f in * ; do [ -e \"$f\" ] || continue; mcopy -s -i \"$0\" \"$f\" ::/ || exit 1; done",
+         volume_arg()},
+        dos_names_);
     s.dir = host_folder;
-    s.env = {{"MTOOLS_SKIP_CHECK", "1"}, {"MTOOLSRC", "/dev/null"}};
-    if (dos_names_) s.env.push_back({"MTOOLS_NO_VFAT", "1"});
     return child::run(s).status == 0;
 }
 

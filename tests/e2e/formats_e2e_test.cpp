@@ -220,6 +220,35 @@ TEST_F(Formats, WithoutTheDaemonOrFuseTheRefusalNamesTheFormatAndTheConversion) 
     }
 }
 
+// Where the folder of its records is not this user's alone, the refusal
+// names where it looked: TMPDIR when that is set, /tmp when it is unset or
+// empty. Run in a mount namespace of its own on a /tmp of its own.
+TEST_F(Formats, WithNoRecordsFolderOfItsOwnTheRefusalNamesWhereItLooked) {
+    if (::geteuid() != 0 || !have("unshare")) GTEST_SKIP() << "a /tmp of its own needs root and unshare";
+    TempPc pc;
+    const std::string image = pc.folder() + "/c.qcow2";
+    convert(raw_disk(pc), {"-O", "qcow2"}, image);
+    const struct {
+        const char* env;  // env(1)'s arguments for TMPDIR
+        const char* named;
+    } cases[] = {{"TMPDIR=/tmp/t", "TMPDIR"}, {"TMPDIR=", "/tmp"}, {"-u TMPDIR", "/tmp"}};
+    for (const auto& k : cases) {
+        const std::string out = pc.folder() + "/out.txt";
+        // The image is read through a descriptor opened before the mount hides it.
+        const std::string cmd =
+            "unshare -m sh -c 'exec 3<\"$0\"; mount -t tmpfs none /tmp && mkdir -m 777 /tmp/zelka-$(id -u) /tmp/t && "
+            "mkdir -m 777 /tmp/t/zelka-$(id -u) && cat <&3 >/tmp/c.qcow2 && "
+            "exec env $1 ZELKA_PC=/tmp/c.qcow2 \"$2\" DOS /NOBOOT /DELAY=0' '" +
+            image + "' '" + k.env + "' " + ZELKA_BINARY + " > " + out + " 2>&1; echo $?";
+        EXPECT_EQ("99\n", testfiles::command_output(cmd)) << k.env;
+        EXPECT_EQ(std::string("zelka: qemu-storage-daemon cannot open the qcow2 disk image /tmp/c.qcow2 (ZELKA_PC): no "
+                              "folder of this user's alone for its mount point in ") +
+                      k.named + "\n",
+                  read_host_file(out))
+            << k.env;
+    }
+}
+
 // An image the daemon cannot open is refused with the daemon's own reason;
 // one that another program holds (here a daemon of the test's) with the
 // same line as a raw image held by a running emulator.

@@ -33,10 +33,6 @@ namespace {
 
 const long long PARTITION = 2048LL * 512;
 
-bool have(const char* program) {
-    return testfiles::command_output(std::string("command -v ") + program + " >/dev/null && echo yes") == "yes\n";
-}
-
 std::string full_path(const std::string& path) {
     char buf[PATH_MAX];
     return ::realpath(path.c_str(), buf) != nullptr ? buf : path;
@@ -110,7 +106,7 @@ class Formats : public ::testing::Test {
 protected:
     void SetUp() override {
         for (const char* tool : {"qemu-img", "qemu-storage-daemon", "mformat", "fsck.fat"}) {
-            if (!have(tool)) GTEST_SKIP() << tool << " is not installed (bash scripts/deps.sh)";
+            if (!testfiles::on_path(tool)) GTEST_SKIP() << tool << " is not installed (bash scripts/deps.sh)";
         }
         if (::access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "no /dev/fuse to open";
     }
@@ -162,8 +158,7 @@ TEST_F(Formats, WithoutTheDaemonOrFuseTheRefusalNamesTheFormatAndTheConversion) 
     const std::string bin = pc.folder() + "/bin";
     ::mkdir(bin.c_str(), 0777);
     for (const char* tool : {"mdir", "mcopy", "minfo", "mattrib"}) {
-        const std::string at = testfiles::command_output(std::string("command -v ") + tool);
-        ASSERT_EQ(0, ::symlink(at.substr(0, at.size() - 1).c_str(), (bin + "/" + tool).c_str())) << tool;
+        ASSERT_EQ(0, ::symlink(testfiles::find_on_path(tool).c_str(), (bin + "/" + tool).c_str())) << tool;
     }
     struct {
         const char* label;
@@ -186,7 +181,7 @@ TEST_F(Formats, WithoutTheDaemonOrFuseTheRefusalNamesTheFormatAndTheConversion) 
         RunResult r;
         if (k.no_fuse) {
             // A mount namespace of its own, where /dev holds nothing.
-            if (::geteuid() != 0 || !have("unshare")) GTEST_SKIP() << "hiding /dev/fuse needs root and unshare";
+            if (::geteuid() != 0 || !testfiles::on_path("unshare")) GTEST_SKIP() << "hiding /dev/fuse needs root and unshare";
             const std::string out = pc.folder() + "/out.txt";
             const std::string cmd = "cd '" + pc.folder() + "' && unshare -m sh -c 'mount -t tmpfs none /dev && ZELKA_PC=\"$0\" exec \"$1\" DOS /NOBOOT /DELAY=0' '" +
                                     image + "' " + ZELKA_BINARY + " > " + out + " 2>&1; echo $?";
@@ -224,7 +219,7 @@ TEST_F(Formats, WithoutTheDaemonOrFuseTheRefusalNamesTheFormatAndTheConversion) 
 // names where it looked: TMPDIR when that is set, /tmp when it is unset or
 // empty. Run in a mount namespace of its own on a /tmp of its own.
 TEST_F(Formats, WithNoRecordsFolderOfItsOwnTheRefusalNamesWhereItLooked) {
-    if (::geteuid() != 0 || !have("unshare")) GTEST_SKIP() << "a /tmp of its own needs root and unshare";
+    if (::geteuid() != 0 || !testfiles::on_path("unshare")) GTEST_SKIP() << "a /tmp of its own needs root and unshare";
     TempPc pc;
     const std::string image = pc.folder() + "/c.qcow2";
     convert(raw_disk(pc), {"-O", "qcow2"}, image);

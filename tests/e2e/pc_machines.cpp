@@ -202,7 +202,7 @@ public:
     std::string name() const override { return kind_ == Kind::Folder ? "Host" : kind_ == Kind::Raw ? "Image" : "Qcow2"; }
     std::string missing() const override {
         if (kind_ != Kind::Qcow2) return "";
-        if (testfiles::command_output("(command -v qemu-img && command -v qemu-storage-daemon) | wc -l") != "2\n") {
+        if (!testfiles::on_path("qemu-img") || !testfiles::on_path("qemu-storage-daemon")) {
             return "qemu-img or qemu-storage-daemon is not installed (bash scripts/deps.sh)";
         }
         return ::access("/dev/fuse", R_OK | W_OK) == 0 ? "" : "no /dev/fuse to open";

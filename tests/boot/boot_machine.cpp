@@ -314,7 +314,7 @@ private:
     // A boot for each case (or for cases next to each other under the same
     // resident), all at once: RUN.BAT deletes a startup file the first case
     // has none of, then runs ZELKA through RUNCAP, under RUNWITH where the
-    // case has a resident; its drive C: is the first case's.
+    // case is timed; its drive C: is the first case's.
     std::vector<Outcome> run_alone(const std::vector<const RunCase*>& batch, const std::vector<Alone>& how) const {
         const long cluster = room_cluster();
         std::vector<std::vector<size_t>> boots;  // the cases of each boot, in order

@@ -1,14 +1,14 @@
 // The wait keeps its time whatever a resident program does to the timer or
 // the clocks before or during it: never before its time, and after it
 // within a BIOS tick and the wait's own margin. Each row runs ZELKA.COM
-// under one of RUNWITH.COM's residents (tests/guest/runwith.asm) on every
-// machine that runs them (Machine::runs_residents), timed by RUNWITH /TIME:
-// the longest stretch between two DOS calls, in 1/1024 s of the CMOS
-// clock's periodic interrupt. That clock is the test's own: no resident
-// touches it (the /CMOS ones set the time, not the interrupt's rate), it
-// runs apart from channel 0 and the BIOS ticks, and ZELKA only reads the
-// CMOS seconds. The machines keep it on guest time a busy host cannot
-// stretch (QEMU's -icount, Bochs's own, DOSBox's fixed cycles).
+// under one of RUNWITH.COM's residents (tests/guest/runwith.asm), or none,
+// on every machine that runs them (Machine::runs_residents), timed by
+// RUNWITH /TIME: the longest stretch between two DOS calls, in 1/1024 s of
+// the CMOS clock's periodic interrupt. That clock is the test's own: no
+// resident touches it (the /CMOS ones set the time, not the interrupt's
+// rate), it runs apart from channel 0 and the BIOS ticks, and ZELKA only
+// reads the CMOS seconds. The machines keep it on guest time a busy host
+// cannot stretch (QEMU's -icount, Bochs's own, DOSBox's fixed cycles).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -47,24 +47,25 @@ double channel_stood_still_ms(const Outcome& o) {
 
 struct ResidentRow {
     const char* name;     // for the test's name
-    const char* options;  // RUNWITH's
-    int delay_ms;
+    const char* options;  // RUNWITH's besides /TIME ("" for none)
+    int delay_ms;         // the wait asked for, or ZELKA's own (default_delay)
     int hold_ms;          // how long the resident holds the processor at a time
     bool sets_cmos_time;  // the resident moves the CMOS clock's time
     // The machines where the wait in this tree still ends too early or too
     // late under it: the row runs on every other.
     bool (*fails_on)(const Machine&);
+    bool default_delay = false;  // ZELKA given no /DELAY=: delay_ms is its own
 };
 
+// ZELKA's own wait without /DELAY=, as its panel says: "Boot Delay Time :
+// 5 second(s)".
+const int DEFAULT_DELAY_MS = 5000;
+
 bool nowhere(const Machine&) { return false; }
-bool under_dosbox_x(const Machine& m) {
-    // tests/dosboxx/run.sh runs the dos suite's DOSBox machines under it.
-    return m.name().compare(0, 6, "DOSBox") == 0 && std::getenv("ZELKA_DOSBOXX_MODULES") != nullptr;
-}
-// DOSBox-X crashes in the hook's hold.
-bool where_a_hold_fails(const Machine& m) { return under_dosbox_x(m); }
 
 const ResidentRow ROWS[] = {
+    // No resident: the wait ZELKA takes when given none.
+    {"default_wait", "", DEFAULT_DELAY_MS, 0, false, nowhere, true},
     // Channel 0 at 1 kHz, the BIOS kept at 18.2 ticks a second.
     {"fast_timer", "/FAST", 5000, 0, false, nowhere},
     {"rate_switched_to_1_kHz", "/SWITCH", 3000, 0, false, nowhere},
@@ -73,8 +74,8 @@ const ResidentRow ROWS[] = {
     {"bios_clock_at_1_kHz", "/BIOS", 3000, 0, false, nowhere},
     // Each BIOS tick the hook holds the wait 10 ms, missing ten wraps: the
     // BIOS ticks make them up; it cannot end in a hold.
-    {"hook_holds_past_ten_wraps", "/SLOW", 2500, 10, false, where_a_hold_fails},
-    {"hook_holds_past_ten_wraps", "/SLOW", 3000, 10, false, where_a_hold_fails},
+    {"hook_holds_past_ten_wraps", "/SLOW", 2500, 10, false, nowhere},
+    {"hook_holds_past_ten_wraps", "/SLOW", 3000, 10, false, nowhere},
     // Channel 0's reload switched between 65536 and 33000 (a count that
     // drops behind an unchanged status), the BIOS kept at 18.2 ticks a
     // second: at every interrupt, once a second, and in mode 3.
@@ -96,12 +97,22 @@ const ResidentRow ROWS[] = {
 };
 const size_t ROW_COUNT = sizeof ROWS / sizeof ROWS[0];
 
+std::string delay_argument(const ResidentRow& row) { return "/DELAY=" + std::to_string(row.delay_ms); }
+
+// The row as a label: RUNWITH's options and ZELKA's wait.
+std::string row_label(const ResidentRow& row) {
+    return std::string(*row.options ? row.options : "/TIME alone") + " " +
+           (row.default_delay ? "no /DELAY=" : delay_argument(row));
+}
+
 // The pair over startup files the machine can start the run with (a booted
 // DOS's AUTOEXEC.BAT hands over to the run).
 RunCase resident_case(const Machine& m, const ResidentRow& row) {
     const std::string bat = "@ECHO OFF\r\nPROMPT $P$G\r\nPATH C:\\DOS\r\n", sys = "FILES=30\r\nBUFFERS=30\r\n";
-    return RunCase(std::string(row.options) + " /DELAY=" + std::to_string(row.delay_ms))
-        .with_args({"DOS", "/NOBOOT", "/DELAY=" + std::to_string(row.delay_ms)})
+    std::vector<std::string> args = {"DOS", "/NOBOOT"};
+    if (!row.default_delay) args.push_back(delay_argument(row));
+    return RunCase(row_label(row))
+        .with_args(args)
         .with_files({{"ZELKA/DOS.BAT", bat},
                      {"ZELKA/DOS.SYS", sys},
                      {"AUTOEXEC.BAT", m.old_startup_file("AUTOEXEC.BAT", 0)},
@@ -123,7 +134,7 @@ struct ResidentRun {
 };
 
 void PrintTo(const ResidentRun& r, std::ostream* os) {
-    *os << r.machine->name() << ": " << ROWS[r.row].options << " /DELAY=" << ROWS[r.row].delay_ms;
+    *os << r.machine->name() << ": " << row_label(ROWS[r.row]);
 }
 
 std::string row_name(const Machine& m, size_t row) {
@@ -195,7 +206,7 @@ TEST_P(Resident, TheWaitKeepsItsTime) {
     const double still_ms = row.hold_ms > 0 ? channel_stood_still_ms(o) : 0;
     if (row.hold_ms > 0 && o.timer_ms >= 0) EXPECT_GE(o.timer_ms, row.delay_ms) << "ended early by channel 0's time";
     EXPECT_LE(o.wait_ms, row.delay_ms + most_late_ms(row.delay_ms, row.hold_ms) + still_ms) << "ended late";
-    std::printf("%s %s /DELAY=%d: %.1f ms", m.name().c_str(), row.options, row.delay_ms, o.wait_ms);
+    std::printf("%s %s: %.1f ms", m.name().c_str(), row_label(row).c_str(), o.wait_ms);
     if (still_ms > 0) std::printf(" (channel 0 still %.1f ms)", still_ms);
     std::printf("\n");
 }

@@ -503,6 +503,12 @@ const std::vector<Row>& rows() {
              pc.on_interrupt = [](Pc&) {};
              pc.other_period = 65536 * 2;
          }},
+        // 270 ticks a second: as many as 14 in the low byte of the count.
+        {"the BIOS clock run 14.8 times as fast (270 ticks a second)", &QEMU, 3000, channel_late(3000),
+         [](Pc& pc) {
+             pc.on_interrupt = [](Pc&) {};
+             pc.other_period = 65536 / 14.8;
+         }},
         {"the BIOS tick count set back by an hour", &QEMU, 3000, channel_late(3000),
          [](Pc& pc) { pc.on_bios_tick = [](Pc& pc) { if (pc.bios_ticks == 20) pc.ticks -= 65543; }; }},
         {"midnight: the tick count and the CMOS minute roll over", &QEMU, 5000, channel_late(5000),

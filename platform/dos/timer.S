@@ -20,11 +20,9 @@
 // A whole CMOS second holds 18.2 BIOS ticks: 18 or 19 are seen between
 // two changes. A second of other counts (a BIOS clock run fast or slow, a
 // CMOS clock set or run fast, a resident passing its interrupts on very
-// unevenly) leaves the ticks untrusted until the next; one of fewer than
-// half (the BIOS clock stopped, or a CMOS clock run fast) leaves them out.
+// unevenly) leaves the ticks untrusted until the next.
 #define FEWEST_TICKS 18
 #define MOST_TICKS 19
-#define FEWEST_RUNNING (FEWEST_TICKS / 2)
 // With no clock it trusts moving, the wait ends after this many rounds.
 #define STALL_ROUNDS 0x100000
 
@@ -41,7 +39,7 @@
 #define TOP 8           // the highest count read since the status changed
 #define STATUS 6        // channel 0's status at the last round (low byte)
 #define SECOND 4        // the CMOS seconds at the last read (low byte)
-#define SECOND_TICKS 2  // the ticks the last whole CMOS second held
+#define TICKS_TRUSTED 2 // 1: the last whole CMOS second held 18 or 19 ticks
 #define CHANNEL_IN 0    // FFh: the ticks have not shown the channel wrong
 #define VARIABLES 30
 
@@ -79,8 +77,7 @@ zelka_delay:
                                     // and 7 are masked off)
     pushw   %cx                     // SECOND: FFh, never a BCD second: the
                                     // first read is no change
-    pushw   %cx                     // SECOND_TICKS: FFFFh, running but not
-                                    // trusted before a whole second
+    pushw   %si                     // TICKS_TRUSTED: not before a whole second
     pushw   %cx                     // CHANNEL_IN: the first round's
                                     // assumption, right until the ticks
                                     // show it wrong
@@ -152,14 +149,6 @@ zelka_delay:
     jbe     .Lnew_ticks
     xorw    %ax, %ax
 .Lnew_ticks:
-    // The first ticks seen count as one, however many came at once: the
-    // channel's credit before them (ANCHOR) holds the time of any that a
-    // resident held back.
-    cmpw    $-1, TICKS(%bp)
-    jne     .Lcount_ticks
-    negw    %ax
-    sbbw    %ax, %ax
-.Lcount_ticks:
     subw    %ax, TICKS(%bp)
     movw    TICKS(%bp), %dx
     jns     .Lseconds
@@ -180,26 +169,28 @@ zelka_delay:
     je      .Lweigh
     incb    %al
     jz      .Lweigh                 // the first read
-    // A change ends a second: the ticks it held judge them below.
+    // A change ends a second: the BIOS ticks are trusted while the last
+    // one held 18 or 19.
     movw    %dx, %ax
-    subw    MARK_TICKS(%bp), %ax
+    subw    MARK_TICKS(%bp), %ax    // the ticks in that second
     movw    %dx, MARK_TICKS(%bp)
-    movw    %ax, SECOND_TICKS(%bp)
+    subw    $FEWEST_TICKS, %ax
+    cmpw    $MOST_TICKS - FEWEST_TICKS + 1, %ax
+    setb    TICKS_TRUSTED(%bp)
 .Lweigh:
     // The ticks' lower bound: what the channel had credited before the
     // first tick, and a tick for each one after it.
     movw    %dx, %ax
     shll    $16, %eax
     addl    ANCHOR(%bp), %eax
-    // Ticks out (the last whole second held fewer than half): the channel
-    // alone.
-    cmpw    $FEWEST_RUNNING, SECOND_TICKS(%bp)
-    jb      .Lpassed
+    cmpb    $0, TICKS_TRUSTED(%bp)
+    je      .Lpassed
     cmpb    $0, CHANNEL_IN(%bp)
     je      .Lby_ticks
-    // Running ticks, trusted or not: a channel two ticks ahead of their
-    // bound was reprogrammed behind an unchanged status: it is out, the
-    // ticks are the time.
+    // A channel behind the ticks' lower bound missed wraps (a handler held
+    // the wait), or stopped: the ticks make up what it lost. One two
+    // ticks ahead of it was reprogrammed behind an unchanged status: it is
+    // out, the ticks are the time.
     movl    %esi, %ecx
     subl    %eax, %ecx
     jb      .Lbehind
@@ -208,13 +199,6 @@ zelka_delay:
     incb    CHANNEL_IN(%bp)
     jmp     .Lby_ticks
 .Lbehind:
-    // A channel behind the bound of trusted ticks (18 or 19 in the last
-    // whole second) missed wraps (a handler held the wait), or stopped:
-    // they make up what it lost.
-    movw    SECOND_TICKS(%bp), %cx
-    subw    $FEWEST_TICKS, %cx
-    cmpw    $MOST_TICKS - FEWEST_TICKS + 1, %cx
-    jae     .Lpassed
     // Made up to the bound less the longest period seen: a resident that
     // passes its interrupts on to the BIOS by a share of its periods may
     // give the first tick a period late and a later one on time.

@@ -485,8 +485,8 @@ const std::vector<Row>& rows() {
          [](Pc& pc) { pc.on_interrupt = [](Pc&) {}; }},
         {"the CMOS clock stopped", &QEMU, 3000, channel_late(3000), [](Pc& pc) { pc.cmos_rate = 0; }},
         // The ticks stop once trusted: the channel, two ticks ahead of them,
-        // is out until a whole CMOS second shows them stopped.
-        {"the BIOS ticks stopped after 2 s", &QEMU, 5000, channel_late(5000) + 2100,
+        // is out until the next CMOS change shows them stopped.
+        {"the BIOS ticks stopped after 2 s", &QEMU, 5000, channel_late(5000) + 1100,
          [](Pc& pc) {
              pc.on_interrupt = [](Pc& pc) {
                  if (pc.now < 2 * CLOCK_HZ) pc.bios_tick();

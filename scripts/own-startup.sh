@@ -123,6 +123,7 @@ end_export() {
   # A signal now would end the shell in the midst of this, the daemon left.
   trap '' INT TERM HUP
   exec 3>&-
+  [ -n "$private" ] || return 0
   pid=$(cat "$private/daemon" 2>/dev/null) || pid=
   if [ -n "$pid" ] && kill "$pid" 2>/dev/null; then
     for i in $(seq 100); do running "$pid" || break; sleep 0.05; done
@@ -147,11 +148,14 @@ export_raw() {
   [ -z "$missing" ] ||
     fail "$image is a $format image, which this script opens through QEMU's qemu-storage-daemon as a FUSE file, and $missing; or make a raw image of it: qemu-img convert -f $driver -O raw $image $image.raw"
   full=$(realpath "$image")
-  private=$(mktemp -d "${TMPDIR:-/tmp}/own-startup.XXXXXX") || fail "cannot make a private folder in ${TMPDIR:-/tmp}"
+  # The traps come first: a signal between making the folder and setting
+  # them would leave the folder behind.
+  private=
   trap end_export EXIT
   trap 'exit 130' INT
   trap 'exit 143' TERM
   trap 'exit 129' HUP
+  private=$(mktemp -d "${TMPDIR:-/tmp}/own-startup.XXXXXX") || fail "cannot make a private folder in ${TMPDIR:-/tmp}"
   : >"$private/disk"
   # QEMU's options double a comma that is part of a value.
   qemu-storage-daemon --daemonize --pidfile "$private/daemon" \
@@ -181,9 +185,9 @@ shell_batch() {
     tr '\\' '/'
 }
 
-# What save_one would write for C:\$1 (or the line $3), on standard output.
+# What save_one would write for C:\$1 (or the line $2), on standard output.
 saved_bytes() {
-  if in_root "$1"; then mtype -i "$volume" "::/$1"; else printf '%s\r\n' "$3"; fi
+  if in_root "$1"; then mtype -i "$volume" "::/$1"; else printf '%s\r\n' "$2"; fi
 }
 
 # Copies the image's C:\$1 to host file $2, or the one line $3 where C: has no $1.
@@ -234,7 +238,7 @@ case $action in
     for ext in BAT SYS; do
       [ -e "$folder/$name.$ext" ] || continue
       if [ $ext = BAT ]; then from=$bat_from line='PATH C:\DOS'; else from=$sys_from line=FILES=30; fi
-      saved_bytes "$from" x "$line" | cmp -s - "$folder/$name.$ext" ||
+      saved_bytes "$from" "$line" | cmp -s - "$folder/$name.$ext" ||
         fail "$folder/$name.$ext is there already, and C:\\$from is not what it holds: give another pair name"
     done
     if [ -n "$own" ] && in_root "$own"; then

@@ -28,10 +28,12 @@
 #define FEWEST_RULING 18
 #define MOST_TICKS 19
 // With no clock it trusts moving, the wait ends after this many rounds.
+#define CHANNEL_SECOND (1193182 + 1193182 / 128)
 #define STALL_ROUNDS 0x100000
 
 // The variables, each pushed with its first value, at these offsets from
 // BP (the first pushed is the highest).
+#define CHANNEL_MARK 30 // dword: the channel's credit at the last CMOS change
 #define LONGEST 28      // the highest count read while it moved, in the
                         // whole wait: its longest period, so far as seen
 #define STALLED 24      // dword: rounds left while ESI stays where it is
@@ -46,7 +48,7 @@
 #define LAST_SECOND 2   // the ticks the last whole CMOS second held, less
                         // 9, when 9 to 19; FFh for none or any other
 #define CHANNEL_IN 0    // FFh: the ticks have not shown the channel wrong
-#define VARIABLES 30
+#define VARIABLES 34
 
     .code16
     .text
@@ -64,6 +66,9 @@ zelka_delay:
     popl    %edi
     xorl    %esi, %esi
     leaw    -1(%si), %cx            // CX: FFFFh
+    pushw   $0x8000                 // CHANNEL_MARK: 2^31 from any credit,
+    pushw   %ax                     // out of line: the first change ends
+                                    // part of a second
     pushw   %si                     // LONGEST: none yet
     pushw   $STALL_ROUNDS >> 16     // STALLED: its high word (the low one
     pushw   %ax                     // any)
@@ -155,10 +160,17 @@ zelka_delay:
     jle     .Lnew_ticks
     orw     $-1, %ax
 .Lnew_ticks:
-    subw    %ax, TICKS(%bp)
     movw    TICKS(%bp), %dx
-    jns     .Lseconds
-    movl    %esi, ANCHOR(%bp)       // no tick yet
+    subw    %ax, %dx
+    xchgw   %dx, TICKS(%bp)
+    incw    %dx                     // ZF: no tick before this round
+    movw    TICKS(%bp), %dx
+    jnz     .Lseconds
+    movw    %dx, %ax
+    shll    $16, %eax
+    negl    %eax
+    addl    %esi, %eax
+    movl    %eax, ANCHOR(%bp)
 .Lseconds:
     // The CMOS seconds (register 0), unless register A bit 7 says an
     // update is in progress: then they may be torn.
@@ -180,6 +192,19 @@ zelka_delay:
     movw    %dx, %ax
     subw    MARK_TICKS(%bp), %ax    // the ticks in that second
     movw    %dx, MARK_TICKS(%bp)
+    movl    %esi, %ecx
+    xchgl   %ecx, CHANNEL_MARK(%bp)
+    negl    %ecx
+    addl    %esi, %ecx              // the channel's credit in that second
+    cmpl    $CHANNEL_SECOND + 1, %ecx
+    cmc                             // CF: more than a second
+    jnc     .Lverdict
+    cmpw    $MOST_TICKS + 1, %ax
+    jae     .Lrate_ticks
+.Lverdict:
+    sbbb    %cl, %cl
+    movb    %cl, CHANNEL_IN(%bp)
+.Lrate_ticks:
     subw    $FEWEST_TICKS, %ax
     cmpw    $MOST_TICKS - FEWEST_TICKS + 1, %ax
     jb      .Lrated
@@ -187,51 +212,34 @@ zelka_delay:
 .Lrated:
     movb    %al, LAST_SECOND(%bp)
 .Lweigh:
-    // The ticks' lower bound: what the channel had credited before the
-    // first tick, and a tick for each one after it.
     movw    %dx, %ax
-    shll    $16, %eax
+    shll    $16, %eax               // EAX: the ticks' bound
+    movl    %esi, %ecx              // ECX: the time passed
+    cmpb    $0, CHANNEL_IN(%bp)
+    je      .Lin
+    cmpl    %eax, %ecx
+    jbe     .Lpassed
+.Lticks_time:
+    movl    %eax, %ecx
+    jmp     .Lpassed
+.Lin:
     addl    ANCHOR(%bp), %eax
     cmpb    $MOST_TICKS - FEWEST_TICKS, LAST_SECOND(%bp)
     ja      .Lpassed
-    cmpb    $0, CHANNEL_IN(%bp)
-    je      .Lruling
-    // A channel behind the ticks' lower bound missed wraps (a handler held
-    // the wait), or stopped: the ticks make up what it lost. One two
-    // ticks ahead of it was reprogrammed behind an unchanged status: it is
-    // out, the ticks are the time: only after a second of 18 or 19
-    // ticks. Fewer were lost, or the BIOS clock ran slow or stopped in
-    // it: they may make up the channel, and it carries the wait.
-    movl    %esi, %ecx
-    subl    %eax, %ecx
-    jb      .Lbehind
-    shrl    $17, %ecx
-    jz      .Lpassed
-.Lruling:
-    cmpb    $FEWEST_RULING - FEWEST_TICKS, LAST_SECOND(%bp)
-    jb      .Lpassed
-    movb    $0, CHANNEL_IN(%bp)
-    jmp     .Lby_ticks
-.Lbehind:
-    // Made up to the bound less the longest period seen: a resident that
-    // passes its interrupts on to the BIOS by a share of its periods may
-    // give the first tick a period late and a later one on time.
-    movzwl  LONGEST(%bp), %ecx
-    subl    %ecx, %eax
-    cmpl    %esi, %eax
-    jbe     .Lpassed
-.Lby_ticks:
-    movl    %eax, %esi
+    movzwl  LONGEST(%bp), %edx
+    subl    %edx, %eax
+    cmpl    %eax, %ecx
+    jb      .Lticks_time
 .Lpassed:
     // The last resort, when no clock it trusts moves.
-    cmpl    LAST(%bp), %esi
-    movl    %esi, LAST(%bp)
+    cmpl    LAST(%bp), %ecx
+    movl    %ecx, LAST(%bp)
     je      .Lstill
     movb    $STALL_ROUNDS >> 16, STALLED + 2(%bp)
 .Lstill:
     decl    STALLED(%bp)
     js      .Ldone
-    cmpl    %edi, %esi
+    cmpl    %edi, %ecx
     jb      .Lround
 .Ldone:
     stc                             // true

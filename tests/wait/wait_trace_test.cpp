@@ -383,8 +383,11 @@ struct Row {
 // gives the ticks no phase).
 double channel_late(uint16_t ms) { return ms * (1194 / 1193.1817 - 1) + 3; }
 double ticks_late(uint16_t ms) { return channel_late(ms) + TICK_MS; }
-// With the channel out and the ticks uneven, their bound lags by up to two.
-double out_late(uint16_t ms) { return ticks_late(ms) + TICK_MS; }
+// With the channel out (or not yet judged, on a wait shorter than the
+// first whole CMOS second, or on a stopped CMOS clock) the ticks counted
+// from the start are the time: the first tick's phase, a tick, and a
+// resident's share of its periods may give each tick a period late.
+double out_late(uint16_t ms) { return ticks_late(ms) + 2 * TICK_MS; }
 
 void fast_rate(Pc& pc, int mode, uint32_t reload) {
     pc.program(mode, reload);
@@ -488,7 +491,8 @@ const std::vector<Row>& rows() {
         // Clocks stopped, set, run fast.
         {"the BIOS ticks stopped (int 08h not passed on)", &QEMU, 3000, channel_late(3000),
          [](Pc& pc) { pc.on_interrupt = [](Pc&) {}; }},
-        {"the CMOS clock stopped", &QEMU, 3000, channel_late(3000), [](Pc& pc) { pc.cmos_rate = 0; }},
+        // No CMOS change judges the channel: the ticks cap it.
+        {"the CMOS clock stopped", &QEMU, 3000, out_late(3000), [](Pc& pc) { pc.cmos_rate = 0; }},
         // The ticks stop once trusted: the channel, two ticks ahead of them,
         // is out until the next CMOS change shows them stopped.
         {"the BIOS ticks stopped after 2 s", &QEMU, 5000, channel_late(5000) + 1100,
@@ -563,22 +567,12 @@ const std::vector<Row>& rows() {
              pc.control_word(2);
              pc.other_period = 65536;
          }},
-        // DOSBox's own ways.
-        {"DOSBox on a busy host, /FAST", &BUSY_DOSBOX, 5000, channel_late(5000) + 2,
-         [](Pc& pc) { fast_rate(pc, 3, 1193); }},
-    };
-    return all;
-}
-
-// What the wait does not catch yet: a resident that reloads channel 0
-// behind an unchanged status at its interrupts, each step under a quarter
-// of the period, runs the channel fast, and the ticks check it only while
-// trusted: not before the second CMOS change, nor while the resident gives
-// the BIOS its ticks unevenly (held back, several at once) or slow. Such a
-// wait ends early; these rows hold it to three quarters of its time at
-// least, as platform/dos/README.md, "The wait", says.
-const std::vector<Row>& limits() {
-    static const std::vector<Row> all = {
+        // A resident that reloads channel 0 behind an unchanged status at
+        // its interrupts, each step under a quarter of the period, runs the
+        // channel fast: a whole CMOS second of more than 1/128 too much
+        // puts it out (the ticks are the time), and before one (or a wait
+        // too short for one) the ticks cap it; passed on unevenly or slow,
+        // they are late, never early.
         {"65536 and 49200 in mode 2, switched at every interrupt", &QEMU, 700, out_late(700),
          reprogrammed(2, 0, 2, 49200, 1)},
         {"65536 and 49200 in mode 2, switched at every interrupt", &QEMU, 1500, out_late(1500),
@@ -600,11 +594,38 @@ const std::vector<Row>& limits() {
         {"65536 and 64000 in mode 2, every interrupt, the share at 61440, each 7th tick held back", &QEMU, 5000,
          out_late(5000), reprogrammed(2, 0, 2, 64000, 1, {61440, 65536, 1, 7})},
         {"1193 and 900 in mode 2, every interrupt, ticks 10 at once, each 7th held back", &QEMU, 5000,
-         out_late(5000), reprogrammed(2, 1193, 2, 900, 1, {0, 65536, 10, 7})},
+         out_late(5000) + 10 * TICK_MS, reprogrammed(2, 1193, 2, 900, 1, {0, 65536, 10, 7})},
         // The same with the BIOS clock run 9 % slow: its seconds hold 16 or
         // 17 ticks.
         {"65536 and 49200 in mode 2, every interrupt, a tick each 72000 clocks", &QEMU, 5000,
          5000 * (72000 / 65536.0 - 1) + out_late(5000), reprogrammed(2, 0, 2, 49200, 1, {0, 72000})},
+        // The same from 2.6 s on, after a second found right: the next one
+        // puts the channel out (the resident's share of its periods starts
+        // a tick phase of its own).
+        {"65536 and 49200 in mode 2, switched at every interrupt from 2.6 s", &QEMU, 5000, out_late(5000) + TICK_MS,
+         [](Pc& pc) {
+             pc.on_interrupt = [](Pc& pc) {
+                 pc.bios_tick();
+                 if (pc.now >= 2.6 * CLOCK_HZ) pc.on_interrupt = reprogrammed(2, 0, 2, 49200, 1);
+             };
+         }},
+        // A channel the CMOS seconds find right carries the wait, however
+        // slow (Bochs under RUNWITH /RELOADS) or bunched the ticks.
+        {"65536 in mode 3, the BIOS given a tick each 108000 clocks", &BOCHS, 5000, channel_late(5000),
+         [](Pc& pc) { pc.on_interrupt = Share{{0, 108000}}; }},
+        {"65536 in mode 3, the BIOS given its ticks 10 at once", &QEMU, 5000, channel_late(5000),
+         [](Pc& pc) { pc.on_interrupt = Share{{0, 65536, 10}}; }},
+        {"1193 in mode 3, the BIOS given its ticks 10 at once", &QEMU, 5000, ticks_late(5000),
+         [](Pc& pc) { fast_rate(pc, 3, 1193); pc.on_interrupt = Share{{0, 65536, 10}}; }},
+        {"65536 in mode 3, the BIOS given its ticks 18 at once", &QEMU, 5000, channel_late(5000),
+         [](Pc& pc) { pc.on_interrupt = Share{{0, 65536, 18}}; }},
+        {"65536 in mode 3, the BIOS given its ticks 18 at once", &QEMU, 4000, channel_late(4000),
+         [](Pc& pc) { pc.on_interrupt = Share{{0, 65536, 18}}; }},
+        {"65536 in mode 3, the BIOS given its ticks 18 at once, the CMOS at .9", &QEMU, 4000, channel_late(4000),
+         [](Pc& pc) { pc.cmos_at_start = 30.9; pc.on_interrupt = Share{{0, 65536, 18}}; }},
+        // DOSBox's own ways.
+        {"DOSBox on a busy host, /FAST", &BUSY_DOSBOX, 5000, channel_late(5000) + 2,
+         [](Pc& pc) { fast_rate(pc, 3, 1193); }},
     };
     return all;
 }
@@ -631,27 +652,5 @@ std::string row_name(const ::testing::TestParamInfo<size_t>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, WaitTrace, ::testing::Range<size_t>(0, rows().size()), row_name);
-
-class WaitLimit : public ::testing::TestWithParam<size_t> {};
-
-TEST_P(WaitLimit, EndsNoEarlierThanAQuarterShortOfItsTime) {
-    const Row& row = limits()[GetParam()];
-    Pc pc(*row.emu);
-    row.script(pc);
-    WaitRun run = run_wait(pc, row.ms);
-    ASSERT_TRUE(run.returned) << "the wait did not return";
-    EXPECT_TRUE(run.result);
-    std::printf("%-60s %-6s asked %5u ms, passed %9.1f ms (%ld rounds)\n", row.label, row.emu->name, row.ms,
-                run.passed_ms, run.rounds);
-    EXPECT_GE(run.passed_ms, row.ms * 0.75) << "ended more than a quarter early";
-    EXPECT_LE(run.passed_ms, row.ms + row.late_ms) << "ended late";
-}
-
-std::string limit_name(const ::testing::TestParamInfo<size_t>& info) {
-    return std::to_string(info.param) + "_" + limits()[info.param].emu->name + "_" +
-           std::to_string(limits()[info.param].ms);
-}
-
-INSTANTIATE_TEST_SUITE_P(Limits, WaitLimit, ::testing::Range<size_t>(0, limits().size()), limit_name);
 
 }  // namespace

@@ -32,7 +32,9 @@ using namespace testfiles;
 
 namespace {
 
-const double BATCH_TIMEOUT_S = 90;
+// DOSBox-X (tests/dosboxx/shim) boots each run on its own, and a boot that
+// crashed again, after the others: a batch there takes longer.
+double batch_timeout_s() { return ::getenv("ZELKA_DOSBOXX_MODULES") != nullptr ? 180 : 90; }
 
 // A timed batch's DOSBox runs at this niceness (nice(1)), so that a host busy
 // with other work at the usual priority still gives it its fixed cycles on
@@ -268,9 +270,9 @@ void DosBoxBatch::start() {
 void DosBoxBatch::finish() {
     if (pid_ > 0) {
         int status = 0;
-        const bool ended = child::wait_for(pid_, BATCH_TIMEOUT_S - (now_s() - started_), &status);
+        const bool ended = child::wait_for(pid_, batch_timeout_s() - (now_s() - started_), &status);
         if (!ended) {
-            problem_ = "DOSBox did not end within " + std::to_string(static_cast<int>(BATCH_TIMEOUT_S)) + " s";
+            problem_ = "DOSBox did not end within " + std::to_string(static_cast<int>(batch_timeout_s())) + " s";
             ::kill(pid_, SIGTERM);  // DOSBox writes its files out on SIGTERM
             if (!child::wait_for(pid_, 2)) child::stop(pid_);
         } else if (status == 127) {

@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
@@ -36,11 +37,6 @@ namespace {
 // crashed again, after the others: a batch there takes longer.
 double batch_timeout_s() { return ::getenv("ZELKA_DOSBOXX_MODULES") != nullptr ? 180 : 90; }
 
-// A timed batch's DOSBox runs at this niceness (nice(1)), so that a host busy
-// with other work at the usual priority still gives it its fixed cycles on
-// time; where raising it is not permitted (not root), nice says so in
-// DOSBox's log and it runs at the usual priority.
-const int TIMED_NICENESS = -15;
 // DOSBox falling this far behind the host's clock during a timed run may
 // have left a CMOS second with 17 BIOS ticks (18.2 in one second of its own
 // time), which the wait rightly takes for a BIOS clock out of line: the
@@ -235,7 +231,11 @@ void DosBoxBatch::prepare() {
     }
     autoexec += "exit\n";
     spit(root_ + "/dosbox.conf",
-         "[sdl]\nfullscreen=false\noutput=surface\n"
+         "[sdl]\nfullscreen=false\noutput=surface\n" +
+             // DOSBox sets its own niceness at its start (-4 by default, as
+             // "higher"): a timed batch's asks for -10, "highest" (see
+             // start()).
+             std::string(fixed_cycles_ > 0 ? "priority=highest,highest\n" : "") +
          "[dosbox]\nmachine=svga_s3\nmemsize=4\n"
          "[render]\nframeskip=10\n"
          "[cpu]\ncore=normal\ncputype=auto\ncycles=" +
@@ -261,10 +261,20 @@ void DosBoxBatch::start() {
     }
     started_ = now_s();
     // HOME: DOSBox keeps its own settings there.
-    std::vector<std::string> argv = {dosbox, "-conf", root_ + "/dosbox.conf", "-noconsole", "-exit"};
-    if (fixed_cycles_ > 0) argv.insert(argv.begin(), {"nice", "-n", std::to_string(TIMED_NICENESS)});
-    pid_ = spawn(argv, root_ + "/dosbox.log", root_, {{"HOME", root_}});
+    pid_ = spawn({dosbox, "-conf", root_ + "/dosbox.conf", "-noconsole", "-exit"}, root_ + "/dosbox.log", root_,
+                 {{"HOME", root_}});
     if (pid_ < 0) problem_ = "cannot start dosbox";
+    // A timed batch's DOSBox runs before every process of the usual
+    // priority (round-robin real time, where that is permitted: root), so
+    // that a host busy with other work still gives it its fixed cycles on
+    // time; at fixed cycles it sleeps once they are run, and leaves the
+    // processor to the others. Elsewhere it has its "highest" niceness.
+    // Not the DOSBox-X shim, whose boots run as fast as they can.
+    if (pid_ > 0 && fixed_cycles_ > 0 && ::getenv("ZELKA_DOSBOXX_MODULES") == nullptr) {
+        sched_param rr = {};
+        rr.sched_priority = 1;
+        ::sched_setscheduler(pid_, SCHED_RR, &rr);
+    }
 }
 
 void DosBoxBatch::finish() {

@@ -289,6 +289,14 @@ struct Wait {
     bool together;  // the rounds run side by side (they sleep, not compute)
 };
 
+// ZELKA_PC as the runs started meanwhile see it; the PC of main's, back
+// when it goes.
+struct OtherPc {
+    const std::string main_pc = getenv("ZELKA_PC");
+    void set(const std::string& pc) const { setenv("ZELKA_PC", pc.c_str(), 1); }
+    ~OtherPc() { set(main_pc); }
+};
+
 // Milliseconds each of `rounds` copies of the command takes, all started at
 // once, each on a simulated PC of its own (they would copy over each other's
 // files), made like `like`.
@@ -298,15 +306,16 @@ std::vector<double> timed_together(const std::vector<std::string>& command, int 
         pcs.emplace_back(new Pc);
         for (const char* f : {"/ZELKA/DOS.BAT", "/ZELKA/DOS.SYS"}) write_file(pcs.back()->c + f, slurp(like.c + f));
     }
-    const std::string own = getenv("ZELKA_PC");
     std::vector<pid_t> pids;
     std::vector<double> began, took(static_cast<size_t>(rounds), 0);
-    for (int r = 0; r < rounds; ++r) {
-        setenv("ZELKA_PC", pcs[static_cast<size_t>(r)]->folder.c_str(), 1);
-        began.push_back(now_ms());
-        pids.push_back(start(command).pid);
+    {
+        OtherPc other;
+        for (int r = 0; r < rounds; ++r) {
+            other.set(pcs[static_cast<size_t>(r)]->folder);
+            began.push_back(now_ms());
+            pids.push_back(start(command).pid);
+        }
     }
-    setenv("ZELKA_PC", own.c_str(), 1);
     for (int left = rounds; left > 0; --left) {
         int status = 0;
         pid_t pid = waitpid(-1, &status, 0);
@@ -405,20 +414,21 @@ void bench_images(const Pc& pc, const Options& o) {
     const int rounds = o.short_run ? 21 : 41;
     std::vector<double> on_raw, on_qcow2, more;
     const std::vector<std::string> run = {o.zelka, "DOS", "/NOBOOT", "/DELAY=0"};
-    const std::string folder_pc = getenv("ZELKA_PC");
-    for (int i = 0; i <= rounds; ++i) {
-        double t[2];
-        for (int k = 0; k < 2; ++k) {
-            const bool qcow = (k == 0) == (i % 2 == 0);
-            setenv("ZELKA_PC", (qcow ? qcow2 : raw).c_str(), 1);
-            t[qcow] = timed({run});
+    {
+        OtherPc image;
+        for (int i = 0; i <= rounds; ++i) {
+            double t[2];
+            for (int k = 0; k < 2; ++k) {
+                const bool qcow = (k == 0) == (i % 2 == 0);
+                image.set(qcow ? qcow2 : raw);
+                t[qcow] = timed({run});
+            }
+            if (i == 0) continue;  // the first pair warms the caches
+            on_raw.push_back(t[0]);
+            on_qcow2.push_back(t[1]);
+            more.push_back(t[1] - t[0]);
         }
-        if (i == 0) continue;  // the first pair warms the caches
-        on_raw.push_back(t[0]);
-        on_qcow2.push_back(t[1]);
-        more.push_back(t[1] - t[0]);
     }
-    setenv("ZELKA_PC", folder_pc.c_str(), 1);
     printf("\ndisk images: the small pair switched in a hard-disk image, %d runs each, alternated:\n", rounds);
     print_spread("raw", on_raw);
     print_spread("qcow2 (FUSE export)", on_qcow2);

@@ -42,8 +42,7 @@ bool same_node(const std::map<std::string, Node>& a, const std::map<std::string,
 // A copy the file calls show as complete: the source read to its end and
 // the destination written whole and closed, or found to be the source itself.
 bool complete(const mempc::Pc& pc, const mempc::SeenCopy& c, const std::string& name) {
-    auto link = pc.links.find(name);  // a link's name is its file's
-    const std::string& dest = link != pc.links.end() ? link->second : name;
+    const std::string& dest = pc.linked(name);
     auto src = pc.nodes.find(c.source);
     auto now = mempc::machine().nodes.find(dest);
     if (src == pc.nodes.end() || now == mempc::machine().nodes.end() || !c.source_read_through) return false;

@@ -181,9 +181,9 @@ shell_batch() {
     tr '\\' '/'
 }
 
-# What save_one would write for C:\$1 (or the line $3), on standard output.
+# What save_one would write for C:\$1 (or the line $2), on standard output.
 saved_bytes() {
-  if in_root "$1"; then mtype -i "$volume" "::/$1"; else printf '%s\r\n' "$3"; fi
+  if in_root "$1"; then mtype -i "$volume" "::/$1"; else printf '%s\r\n' "$2"; fi
 }
 
 # Copies the image's C:\$1 to host file $2, or the one line $3 where C: has no $1.
@@ -234,7 +234,7 @@ case $action in
     for ext in BAT SYS; do
       [ -e "$folder/$name.$ext" ] || continue
       if [ $ext = BAT ]; then from=$bat_from line='PATH C:\DOS'; else from=$sys_from line=FILES=30; fi
-      saved_bytes "$from" x "$line" | cmp -s - "$folder/$name.$ext" ||
+      saved_bytes "$from" "$line" | cmp -s - "$folder/$name.$ext" ||
         fail "$folder/$name.$ext is there already, and C:\\$from is not what it holds: give another pair name"
     done
     if [ -n "$own" ] && in_root "$own"; then

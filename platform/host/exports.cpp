@@ -17,6 +17,8 @@
 #include <unistd.h>
 
 #include "platform.h"
+#include "spawn.h"
+#include "tempdir.h"
 
 #ifndef SYS_pidfd_open
 #define SYS_pidfd_open 434
@@ -62,9 +64,7 @@ bool join(char* out, const char* a, const char* b) {
 // ${TMPDIR:-/tmp}/zelka-UID, made when make is set; a folder that is not
 // this user's alone is never used.
 bool records_folder(char* out, bool make) {
-    const char* tmp = ::getenv("TMPDIR");
-    if (tmp == nullptr || *tmp == 0) tmp = "/tmp";
-    int n = snprintf(out, PATH, "%s/zelka-%u", tmp, static_cast<unsigned>(::getuid()));
+    int n = snprintf(out, PATH, "%s/zelka-%u", temp_folder(), static_cast<unsigned>(::getuid()));
     if (n <= 0 || static_cast<size_t>(n) >= PATH) return false;
     if (make) ::mkdir(out, 0700);
     struct stat st;
@@ -132,20 +132,11 @@ bool mounted(const char* mount, const char* record) {
 void unmount(const char* mount) {
     if (::umount2(mount, MNT_DETACH) == 0 || errno != EPERM) return;
     // Not root: FUSE's own helper unmounts what this user mounted.
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        int null = ::open("/dev/null", O_RDWR);
-        ::dup2(null, 0);
-        ::dup2(null, 1);
-        ::dup2(null, 2);
-        const char* argv[] = {"fusermount3", "-u", "-z", mount, nullptr};
-        ::execvp(argv[0], const_cast<char* const*>(argv));
-        ::_exit(127);
-    }
-    if (pid > 0) {
-        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
-    }
+    const char* argv[] = {"fusermount3", "-u", "-z", mount, nullptr};
+    Spawn s;
+    s.argv = argv;
+    pid_t pid = spawn(s);
+    if (pid > 0) wait_exit(pid);
 }
 
 // Waits up to ms for a process that is not this one's child to end.
@@ -238,6 +229,18 @@ void say(const char* a, const char* b, const char* c) {
     (void)ignored;
 }
 
+// In the daemon's child: none of the run's own descriptors (an image's,
+// with the run's lock on it, would outlive a killed run in the daemon), and
+// no signal blocked.
+void daemon_alone() {
+    if (::syscall(SYS_close_range, 3, ~0U, 0) != 0) {
+        for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
 // One record nobody holds: its daemon stopped, its file unmounted, the record gone.
 void clear_record(const char* record) {
     char mount[PATH], path[PATH], image[PATH];
@@ -317,7 +320,7 @@ ExportFault export_image(const char* image, dev_t dev, ino_t ino, const char* dr
     snprintf(name, sizeof name, "%ld-%d", static_cast<long>(::getpid()), records_made++);
     if (!records_folder(folder, true) || !join(record, folder, name) || !join(e.mount, record, "disk")) {
         snprintf(last_error, sizeof last_error, "no folder of this user's alone for its mount point in %s",
-                 ::getenv("TMPDIR") != nullptr ? "TMPDIR" : "/tmp");
+                 temp_folder_name());
         return EXPORT_FAILED;
     }
     memcpy(e.record, record, sizeof record);
@@ -359,30 +362,14 @@ ExportFault export_image(const char* image, dev_t dev, ino_t ino, const char* dr
     }
     const char* argv[] = {daemon_program, "--blockdev", file_node, "--blockdev", format_node,
                           "--export", export_node, nullptr};
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        // A session of its own: the terminal's Ctrl-C and hang-up reach the
-        // run, which stops the daemon when it has done.
-        ::setsid();
-        int null = ::open("/dev/null", O_RDWR);
-        int out = ::open(log, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(null, 0);
-        ::dup2(null, 1);
-        ::dup2(out >= 0 ? out : null, 2);
-        // None of the run's own descriptors: an image's, with the run's
-        // lock on it, would outlive a killed run in the daemon.
-        if (::syscall(SYS_close_range, 3, ~0U, 0) != 0) {
-            for (int fd = 3; fd < 1024; ++fd) ::close(fd);
-        }
-        ::signal(SIGINT, SIG_DFL);
-        ::signal(SIGTERM, SIG_DFL);
-        ::signal(SIGHUP, SIG_DFL);
-        sigset_t none;
-        sigemptyset(&none);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        ::execv(argv[0], const_cast<char* const*>(argv));
-        ::_exit(127);
-    }
+    // A session of its own: the terminal's Ctrl-C and hang-up reach the
+    // run, which stops the daemon when it has done. Its messages into the log.
+    Spawn daemon;
+    daemon.argv = argv;
+    daemon.err_file = log;
+    daemon.own_session = true;
+    daemon.in_child = daemon_alone;
+    pid_t pid = spawn(daemon);
     if (pid < 0) {
         remove_record(e.record);
         ::close(e.hold);

@@ -18,6 +18,7 @@
 #include "mbr.h"
 #include "mtools.h"
 #include "pathparts.h"
+#include "tempdir.h"
 
 namespace zelka {
 namespace host {
@@ -386,8 +387,7 @@ bool device_name(const char* inner) {
 // run ends, however it ends. Where the file system makes no unnamed file,
 // one whose name is unlinked at once. -1 when none can be made.
 int make_temp() {
-    const char* dir = ::getenv("TMPDIR");
-    if (dir == nullptr || *dir == 0) dir = "/tmp";
+    const char* dir = temp_folder();
     int fd = ::open(dir, O_TMPFILE | O_RDWR | O_NOCTTY, 0600);
     if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
     char temp[HOST_PATH];

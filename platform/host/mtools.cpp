@@ -2,13 +2,12 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "exports.h"
+#include "spawn.h"
 
 namespace zelka {
 namespace host {
@@ -34,6 +33,18 @@ void keep(MtoolsOutput& out, const char* p, size_t n) {
     out.tail[out.tail_len] = 0;
 }
 
+// In the child: our settings, not the user's ~/.mtoolsrc; the image is not
+// checked against a drive geometry; listings in plain text, in the columns
+// read here; long names seen and made. The run's records stay held.
+void mtools_settings() {
+    ::setenv("MTOOLSRC", "/dev/null", 1);
+    ::setenv("MTOOLS_SKIP_CHECK", "1", 1);
+    ::setenv("LC_ALL", "C", 1);
+    ::setenv("MTOOLS_DOTTED_DIR", "0", 1);
+    ::setenv("MTOOLS_NO_VFAT", "0", 1);
+    hold_exports_in_child();
+}
+
 }  // namespace
 
 // In a session of its own: a Ctrl-C or a hang-up of the terminal reaches
@@ -47,37 +58,18 @@ int run_mtools(const char* const* argv, MtoolsOutput* out) {
         out->head[0] = out->tail[0] = 0;
         if (::pipe2(pipefd, O_CLOEXEC) != 0) return -1;
     }
-    pid_t pid = ::fork();
+    Spawn s;
+    s.argv = argv;
+    s.out = pipefd[1];
+    s.own_session = true;
+    s.in_child = mtools_settings;
+    pid_t pid = spawn(s);
+    if (out != nullptr) ::close(pipefd[1]);
     if (pid < 0) {
-        if (out != nullptr) {
-            ::close(pipefd[0]);
-            ::close(pipefd[1]);
-        }
+        if (out != nullptr) ::close(pipefd[0]);
         return -1;
     }
-    if (pid == 0) {
-        ::setsid();
-        int null = ::open("/dev/null", O_RDWR);
-        ::dup2(null, 0);
-        ::dup2(out != nullptr ? pipefd[1] : null, 1);
-        ::dup2(null, 2);
-        // Our settings, not the user's ~/.mtoolsrc; the image is not
-        // checked against a drive geometry; listings in plain text.
-        ::setenv("MTOOLSRC", "/dev/null", 1);
-        ::setenv("MTOOLS_SKIP_CHECK", "1", 1);
-        ::setenv("LC_ALL", "C", 1);
-        // Listings in the columns read here, long names seen and made.
-        ::setenv("MTOOLS_DOTTED_DIR", "0", 1);
-        ::setenv("MTOOLS_NO_VFAT", "0", 1);
-        ::signal(SIGINT, SIG_DFL);
-        ::signal(SIGTERM, SIG_DFL);
-        ::signal(SIGHUP, SIG_DFL);
-        hold_exports_in_child();
-        ::execvp(argv[0], const_cast<char* const*>(argv));
-        ::_exit(127);
-    }
     if (out != nullptr) {
-        ::close(pipefd[1]);
         char buf[4096];
         while (true) {
             ssize_t n = ::read(pipefd[0], buf, sizeof buf);
@@ -87,11 +79,7 @@ int run_mtools(const char* const* argv, MtoolsOutput* out) {
         }
         ::close(pipefd[0]);
     }
-    int status;
-    while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return wait_exit(pid);
 }
 
 }  // namespace host

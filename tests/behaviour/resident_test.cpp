@@ -1,14 +1,14 @@
 // The wait keeps its time whatever a resident program does to the timer or
 // the clocks before or during it: never before its time, and after it
 // within a BIOS tick and the wait's own margin. Each row runs ZELKA.COM
-// under one of RUNWITH.COM's residents (tests/guest/runwith.asm) on every
-// machine that runs them (Machine::runs_residents), timed by RUNWITH /TIME:
-// the longest stretch between two DOS calls, in 1/1024 s of the CMOS
-// clock's periodic interrupt. That clock is the test's own: no resident
-// touches it (the /CMOS ones set the time, not the interrupt's rate), it
-// runs apart from channel 0 and the BIOS ticks, and ZELKA only reads the
-// CMOS seconds. The machines keep it on guest time a busy host cannot
-// stretch (QEMU's -icount, Bochs's own, DOSBox's fixed cycles).
+// under one of RUNWITH.COM's residents (tests/guest/runwith.asm), or none,
+// on every machine that runs them (Machine::runs_residents), timed by
+// RUNWITH /TIME: the longest stretch between two DOS calls, in 1/1024 s of
+// the CMOS clock's periodic interrupt. That clock is the test's own: no
+// resident touches it (the /CMOS ones set the time, not the interrupt's
+// rate), it runs apart from channel 0 and the BIOS ticks, and ZELKA only
+// reads the CMOS seconds. The machines keep it on guest time a busy host
+// cannot stretch (QEMU's -icount, Bochs's own, DOSBox's fixed cycles).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -36,28 +36,30 @@ double most_late_ms(int delay_ms, int hold_ms) {
 
 struct ResidentRow {
     const char* name;     // for the test's name
-    const char* options;  // RUNWITH's
-    int delay_ms;
+    const char* options;  // RUNWITH's besides /TIME ("" for none)
+    int delay_ms;         // the wait asked for, or ZELKA's own (default_delay)
     int hold_ms;          // how long the resident holds the processor at a time
     bool sets_cmos_time;  // the resident moves the CMOS clock's time
     // The machines where the wait in this tree still ends too early or too
     // late under it: the row runs on every other.
     bool (*fails_on)(const Machine&);
+    bool default_delay = false;  // ZELKA given no /DELAY=: delay_ms is its own
 };
 
+// ZELKA's own wait without /DELAY=, as its panel says: "Boot Delay Time :
+// 5 second(s)".
+const int DEFAULT_DELAY_MS = 5000;
+
 bool nowhere(const Machine&) { return false; }
-bool under_dosbox_x(const Machine& m) {
-    // tests/dosboxx/run.sh runs the dos suite's DOSBox machines under it.
-    return m.name().compare(0, 6, "DOSBox") == 0 && std::getenv("ZELKA_DOSBOXX_MODULES") != nullptr;
-}
-// DOSBox-X crashes in the hook's hold; Bochs booting a user's disk
-// (ZELKA_BOOT_DISK) ends the wait late.
+// Bochs booting a user's disk (ZELKA_BOOT_DISK) ends the wait late.
 bool where_a_hold_fails(const Machine& m) {
     const char* disk = std::getenv("ZELKA_BOOT_DISK");
-    return under_dosbox_x(m) || (m.name() == "Bochs" && disk != nullptr && *disk != 0);
+    return m.name() == "Bochs" && disk != nullptr && *disk != 0;
 }
 
 const ResidentRow ROWS[] = {
+    // No resident: the wait ZELKA takes when given none.
+    {"default_wait", "", DEFAULT_DELAY_MS, 0, false, nowhere, true},
     // Channel 0 at 1 kHz, the BIOS kept at 18.2 ticks a second.
     {"fast_timer", "/FAST", 5000, 0, false, nowhere},
     {"rate_switched_to_1_kHz", "/SWITCH", 3000, 0, false, nowhere},
@@ -89,12 +91,22 @@ const ResidentRow ROWS[] = {
 };
 const size_t ROW_COUNT = sizeof ROWS / sizeof ROWS[0];
 
+std::string delay_argument(const ResidentRow& row) { return "/DELAY=" + std::to_string(row.delay_ms); }
+
+// The row as a label: RUNWITH's options and ZELKA's wait.
+std::string row_label(const ResidentRow& row) {
+    return std::string(*row.options ? row.options : "/TIME alone") + " " +
+           (row.default_delay ? "no /DELAY=" : delay_argument(row));
+}
+
 // The pair over startup files the machine can start the run with (a booted
 // DOS's AUTOEXEC.BAT hands over to the run).
 RunCase resident_case(const Machine& m, const ResidentRow& row) {
     const std::string bat = "@ECHO OFF\r\nPROMPT $P$G\r\nPATH C:\\DOS\r\n", sys = "FILES=30\r\nBUFFERS=30\r\n";
-    return RunCase(std::string(row.options) + " /DELAY=" + std::to_string(row.delay_ms))
-        .with_args({"DOS", "/NOBOOT", "/DELAY=" + std::to_string(row.delay_ms)})
+    std::vector<std::string> args = {"DOS", "/NOBOOT"};
+    if (!row.default_delay) args.push_back(delay_argument(row));
+    return RunCase(row_label(row))
+        .with_args(args)
         .with_files({{"ZELKA/DOS.BAT", bat},
                      {"ZELKA/DOS.SYS", sys},
                      {"AUTOEXEC.BAT", m.old_startup_file("AUTOEXEC.BAT", 0)},
@@ -116,7 +128,7 @@ struct ResidentRun {
 };
 
 void PrintTo(const ResidentRun& r, std::ostream* os) {
-    *os << r.machine->name() << ": " << ROWS[r.row].options << " /DELAY=" << ROWS[r.row].delay_ms;
+    *os << r.machine->name() << ": " << row_label(ROWS[r.row]);
 }
 
 std::string row_name(const Machine& m, size_t row) {
@@ -171,7 +183,7 @@ TEST_P(Resident, TheWaitKeepsItsTime) {
     ASSERT_GE(o.wait_ms, 0) << "RUNWITH /TIME wrote no count";
     EXPECT_GE(o.wait_ms, row.delay_ms) << "ended early";
     EXPECT_LE(o.wait_ms, row.delay_ms + most_late_ms(row.delay_ms, row.hold_ms)) << "ended late";
-    std::printf("%s %s /DELAY=%d: %.1f ms\n", m.name().c_str(), row.options, row.delay_ms, o.wait_ms);
+    std::printf("%s %s: %.1f ms\n", m.name().c_str(), row_label(row).c_str(), o.wait_ms);
 }
 
 std::vector<ResidentRun> every_run() {

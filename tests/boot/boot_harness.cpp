@@ -31,16 +31,6 @@ using namespace testfiles;
 
 namespace {
 
-bool on_path(const std::string& program) {
-    const char* path = ::getenv("PATH");
-    std::stringstream dirs(path ? path : "/usr/bin:/bin");
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        if (::access((dir + "/" + program).c_str(), X_OK) == 0) return true;
-    }
-    return false;
-}
-
 // ---- QEMU through its machine protocol (QMP), one JSON text a line -----------
 
 class Qmp {

@@ -295,7 +295,10 @@ public:
     std::vector<Outcome> run_with_resident(const std::vector<const RunCase*>& batch,
                                            const std::vector<std::string>& options) const override {
         std::vector<Alone> how(batch.size());
-        for (size_t i = 0; i < how.size(); ++i) how[i].resident = options.at(i);
+        for (size_t i = 0; i < how.size(); ++i) {
+            how[i].timed = true;
+            how[i].resident = options.at(i);
+        }
         return run_alone(batch, how);
     }
 
@@ -304,18 +307,19 @@ private:
     struct Alone {
         long free_clusters = -1;  // C:'s free room as ZELKA starts, -1 for the disk's own
         std::string read_only;    // a file of C: made read-only, "" for none
-        std::string resident;     // RUNWITH's options ("" for none), its /TIME measure in WAIT.OUT
+        bool timed = false;       // under RUNWITH /TIME, its measure in WAIT.OUT ...
+        std::string resident;     // ... with these options of RUNWITH's besides ("" for none)
     };
 
     // A boot for each case (or for cases next to each other under the same
     // resident), all at once: RUN.BAT deletes a startup file the first case
     // has none of, then runs ZELKA through RUNCAP, under RUNWITH where the
-    // case has a resident; its drive C: is the first case's.
+    // case is timed; its drive C: is the first case's.
     std::vector<Outcome> run_alone(const std::vector<const RunCase*>& batch, const std::vector<Alone>& how) const {
         const long cluster = room_cluster();
         std::vector<std::vector<size_t>> boots;  // the cases of each boot, in order
         for (size_t i = 0; i < batch.size(); ++i) {
-            const bool shares = i > 0 && !how[i].resident.empty() && how[i].resident == how[i - 1].resident;
+            const bool shares = i > 0 && how[i].timed && how[i - 1].timed && how[i].resident == how[i - 1].resident;
             if (!shares) boots.emplace_back();
             boots.back().push_back(i);
         }
@@ -338,10 +342,10 @@ private:
             for (size_t n = 0; n < cases.size(); ++n) {
                 tails.push_back(command_tail(batch[cases[n]]->args));
                 // RUNWITH runs a program by its whole name.
-                run += a.resident.empty() ? runcap_line(n)
-                                          : "C:\\BOOT\\RUNWITH " + a.resident +
-                                                " /TIME C:\\BOOT\\RUNCAP.COM C:\\BOOT\\ZELKA.COM C:\\BOOT\\R" +
-                                                std::to_string(n) + "\n";
+                run += !a.timed ? runcap_line(n)
+                                : "C:\\BOOT\\RUNWITH " + (a.resident.empty() ? "" : a.resident + " ") +
+                                      "/TIME C:\\BOOT\\RUNCAP.COM C:\\BOOT\\ZELKA.COM C:\\BOOT\\R" +
+                                      std::to_string(n) + "\n";
             }
             lay_out_runs(disk, tails, run, ROOM_CONFIG);
             for (const PcFile& f : c->files) disk.put_bytes(f.path, f.bytes);
@@ -357,7 +361,7 @@ private:
             }
             BootOptions options;
             options.end_at_restart = true;
-            options.instruction_clock = !a.resident.empty();
+            options.instruction_clock = a.timed;
             jobs.push_back({e_, &disk, options, {}});
             problems.push_back(disk.build());
         }
@@ -383,7 +387,7 @@ private:
                 o.restarts = booted.reset_flags;
                 read_drive(*batch[i], disk, o);
                 std::string said;
-                if (!how[i].resident.empty() && std::getline(waits, said)) o.wait_ms = resident_wait_ms(said + "\n");
+                if (how[i].timed && std::getline(waits, said)) o.wait_ms = resident_wait_ms(said + "\n");
             }
         }
         return outcomes;

@@ -26,7 +26,7 @@ using namespace expect;
 const int DOSBOX_SECONDS = 120;
 
 std::string dosbox_missing() {
-    return child::shell("command -v dosbox").status == 0 ? "" : "dosbox is not installed (bash scripts/deps.sh)";
+    return testfiles::on_path("dosbox") ? "" : "dosbox is not installed (bash scripts/deps.sh)";
 }
 
 // The boot suite's disk (mkdisk.sh): 32 cylinders, 16 heads, 63 sectors.

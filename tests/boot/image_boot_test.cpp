@@ -52,6 +52,28 @@ pid_t start_qemu_on(const DiskImage& image, const std::string& log, const std::s
                             log, dir);
 }
 
+// The pair NEW, whose boot writes its marker driver's line into LOG.TXT.
+const std::string NEW_BAT = expect::crlf("@ECHO OFF\nC:\\CFGSHOW booted with pair>> C:\\LOG.TXT\nC:\\POWEROFF\n");
+const std::string NEW_SYS = expect::crlf("DEVICE=C:\\CFGMARK.SYS NEW\nFILES=20\n");
+
+// A boot disk with an old pair of its own installed and NEW in C:\ZELKA.
+void lay_out_old_and_new(BootDisk& disk) {
+    put_boot_tools(disk);
+    disk.put_text("CONFIG.SYS", "DEVICE=C:\\CFGMARK.SYS OLD\nFILES=20\n");
+    disk.put_text("AUTOEXEC.BAT", "@ECHO OFF\nC:\\CFGSHOW old pair>> C:\\LOG.TXT\nC:\\POWEROFF\n");
+    disk.put_bytes("ZELKA/NEW.BAT", NEW_BAT);
+    disk.put_bytes("ZELKA/NEW.SYS", NEW_SYS);
+}
+
+// What `zelka NEW /DELAY=0` writes on an image.
+std::string switched_to_new() {
+    return expect::crlf(expect::panel("Warm", "NEW", "C:\\ZELKA") +
+                        expect::copy_ok("C:\\ZELKA\\NEW.BAT", "C:\\AUTOEXEC.BAT", static_cast<long>(NEW_BAT.size())) +
+                        expect::copy_ok("C:\\ZELKA\\NEW.SYS", "C:\\CONFIG.SYS", static_cast<long>(NEW_SYS.size())) +
+                        expect::delay_line(0) + "WARM Booting\n") +
+           IMAGE_NO_RESTART;
+}
+
 class ImageOnQemu : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -65,13 +87,7 @@ protected:
 // no other file of the image has changed.
 TEST_F(ImageOnQemu, TheLinuxZelkaSwitchesTheDiskAndItBootsWithTheNewPair) {
     BootDisk disk;
-    put_boot_tools(disk);
-    disk.put_text("CONFIG.SYS", "DEVICE=C:\\CFGMARK.SYS OLD\nFILES=20\n");
-    disk.put_text("AUTOEXEC.BAT", "@ECHO OFF\nC:\\CFGSHOW old pair>> C:\\LOG.TXT\nC:\\POWEROFF\n");
-    const std::string bat = expect::crlf("@ECHO OFF\nC:\\CFGSHOW booted with pair>> C:\\LOG.TXT\nC:\\POWEROFF\n");
-    const std::string sys = expect::crlf("DEVICE=C:\\CFGMARK.SYS NEW\nFILES=20\n");
-    disk.put_bytes("ZELKA/NEW.BAT", bat);
-    disk.put_bytes("ZELKA/NEW.SYS", sys);
+    lay_out_old_and_new(disk);
     ASSERT_EQ("", disk.build());
     ASSERT_EQ("", disk.extract());
     std::map<std::string, std::string> before = files_under(after_folder(disk));
@@ -82,18 +98,13 @@ TEST_F(ImageOnQemu, TheLinuxZelkaSwitchesTheDiskAndItBootsWithTheNewPair) {
     o.zelka_pc = disk.image();
     RunResult r = run_zelka(pc, o);
     EXPECT_EQ(0, r.status);
-    EXPECT_EQ(expect::crlf(expect::panel("Warm", "NEW", "C:\\ZELKA") +
-                           expect::copy_ok("C:\\ZELKA\\NEW.BAT", "C:\\AUTOEXEC.BAT", static_cast<long>(bat.size())) +
-                           expect::copy_ok("C:\\ZELKA\\NEW.SYS", "C:\\CONFIG.SYS", static_cast<long>(sys.size())) +
-                           expect::delay_line(0) + "WARM Booting\n") +
-                  IMAGE_NO_RESTART,
-              r.output);
+    EXPECT_EQ(switched_to_new(), r.output);
 
     ASSERT_EQ("", disk.extract());
     std::map<std::string, std::string> after = files_under(after_folder(disk));
     std::map<std::string, std::string> expected = before;
-    expected["/AUTOEXEC.BAT"] = bat;
-    expected["/CONFIG.SYS"] = sys;
+    expected["/AUTOEXEC.BAT"] = NEW_BAT;
+    expected["/CONFIG.SYS"] = NEW_SYS;
     EXPECT_EQ(expected, after);
     const DiskLayout layout = read_layout(disk.image());
     ASSERT_EQ("", layout.problem);
@@ -113,7 +124,7 @@ TEST_F(ImageOnQemu, TheLinuxZelkaSwitchesTheDiskAndItBootsWithTheNewPair) {
 // shows NEW's marker driver. The files are read back through a raw copy.
 TEST_F(ImageOnQemu, EachFormatSwitchedByTheLinuxZelkaBootsWithTheNewPair) {
     for (const char* tool : {"qemu-img", "qemu-storage-daemon"}) {
-        if (testfiles::command_output(std::string("command -v ") + tool).empty()) {
+        if (!testfiles::on_path(tool)) {
             GTEST_SKIP() << tool << " is not installed (bash scripts/deps.sh boot)";
         }
     }
@@ -130,19 +141,13 @@ TEST_F(ImageOnQemu, EachFormatSwitchedByTheLinuxZelkaBootsWithTheNewPair) {
         {"VDI", "vdi", {"-O", "vdi"}, "c.vdi"},
         {"VMDK", "vmdk", {"-O", "vmdk"}, "c.vmdk"},
     };
-    const std::string bat = expect::crlf("@ECHO OFF\nC:\\CFGSHOW booted with pair>> C:\\LOG.TXT\nC:\\POWEROFF\n");
-    const std::string sys = expect::crlf("DEVICE=C:\\CFGMARK.SYS NEW\nFILES=20\n");
     std::vector<std::unique_ptr<BootDisk>> disks;
     std::vector<BootJob> jobs;
     TempPc pc;
     for (const Format& f : formats) {
         disks.push_back(std::make_unique<BootDisk>());
         BootDisk& disk = *disks.back();
-        put_boot_tools(disk);
-        disk.put_text("CONFIG.SYS", "DEVICE=C:\\CFGMARK.SYS OLD\nFILES=20\n");
-        disk.put_text("AUTOEXEC.BAT", "@ECHO OFF\nC:\\CFGSHOW old pair>> C:\\LOG.TXT\nC:\\POWEROFF\n");
-        disk.put_bytes("ZELKA/NEW.BAT", bat);
-        disk.put_bytes("ZELKA/NEW.SYS", sys);
+        lay_out_old_and_new(disk);
         ASSERT_EQ("", disk.build()) << f.label;
         const std::string image = disk.folder() + "/" + f.file;
         std::vector<std::string> convert = {"qemu-img", "convert", "-f", "raw"};
@@ -157,13 +162,7 @@ TEST_F(ImageOnQemu, EachFormatSwitchedByTheLinuxZelkaBootsWithTheNewPair) {
         o.env = {{"TMPDIR", pc.folder()}};
         RunResult r = run_zelka(pc, o);
         EXPECT_EQ(0, r.status) << f.label;
-        EXPECT_EQ(expect::crlf(expect::panel("Warm", "NEW", "C:\\ZELKA") +
-                               expect::copy_ok("C:\\ZELKA\\NEW.BAT", "C:\\AUTOEXEC.BAT", static_cast<long>(bat.size())) +
-                               expect::copy_ok("C:\\ZELKA\\NEW.SYS", "C:\\CONFIG.SYS", static_cast<long>(sys.size())) +
-                               expect::delay_line(0) + "WARM Booting\n") +
-                      IMAGE_NO_RESTART,
-                  r.output)
-            << f.label;
+        EXPECT_EQ(switched_to_new(), r.output) << f.label;
         BootOptions b;
         b.c_file = image;
         b.c_format = f.driver;
@@ -313,9 +312,8 @@ TEST_F(ImageOnQemu, ReadmesRecipeSwitchesTheImageToAPairOfItsOwnAndBack) {
     };
     // On a DOS disk of the user's, the classic layout alone: only FreeDOS reads FDCONFIG.SYS.
     // The qcow2 row, last, where QEMU's tools and FUSE are there to open it.
-    const bool qcow2 = !testfiles::command_output("command -v qemu-img").empty() &&
-                       !testfiles::command_output("command -v qemu-storage-daemon").empty() &&
-                       ::access("/dev/fuse", R_OK | W_OK) == 0;
+    const bool qcow2 =
+        testfiles::on_path("qemu-img") && testfiles::on_path("qemu-storage-daemon") && ::access("/dev/fuse", R_OK | W_OK) == 0;
     const size_t rows = !user_boot_disk().empty() ? 1 : qcow2 ? std::size(layouts) : std::size(layouts) - 1;
     const ImageLayout* const first = user_boot_disk().empty() ? layouts : layouts + 1;
     const std::vector<std::string> recipe = readme_image_recipe(slurp(ZELKA_README_PATH));

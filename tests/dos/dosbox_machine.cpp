@@ -193,7 +193,7 @@ public:
         for (size_t i = 0; i < batch.size(); ++i) {
             DosRun r = run_of(*batch[i], drive_);
             r.program = "RUNWITH.COM";
-            r.tail = " " + options.at(i) + " /TIME Y:\\ZELKA.COM" + r.tail;
+            r.tail = (options.at(i).empty() ? "" : " " + options.at(i)) + " /TIME Y:\\ZELKA.COM" + r.tail;
             r.directories.push_back("BOOT");  // RUNWITH's C:\BOOT\WAIT.OUT
             runs.push_back(r);
         }

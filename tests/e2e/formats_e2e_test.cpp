@@ -33,10 +33,6 @@ namespace {
 
 const long long PARTITION = 2048LL * 512;
 
-bool have(const char* program) {
-    return testfiles::command_output(std::string("command -v ") + program + " >/dev/null && echo yes") == "yes\n";
-}
-
 std::string full_path(const std::string& path) {
     char buf[PATH_MAX];
     return ::realpath(path.c_str(), buf) != nullptr ? buf : path;
@@ -71,39 +67,10 @@ DiskImage read_back(const TempPc& pc, const std::string& image) {
     return DiskImage::on(raw, PARTITION);
 }
 
-// What a run left behind under its TMPDIR: records, mounts, daemons ("" for nothing).
-std::string leftovers(const std::string& tmpdir) {
-    std::string found;
-    const std::string records = tmpdir + "/zelka-" + std::to_string(::getuid());
-    if (DIR* d = ::opendir(records.c_str())) {
-        while (struct dirent* e = ::readdir(d)) {
-            if (e->d_name[0] != '.') found += "record " + std::string(e->d_name) + "\n";
-        }
-        ::closedir(d);
-    }
-    std::ifstream mounts("/proc/mounts");
-    for (std::string line; std::getline(mounts, line);) {
-        if (line.find(tmpdir + "/") != std::string::npos) found += "mount " + line + "\n";
-    }
-    if (DIR* d = ::opendir("/proc")) {
-        while (struct dirent* e = ::readdir(d)) {
-            if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
-            std::string cmdline = read_host_file(std::string("/proc/") + e->d_name + "/cmdline");
-            std::string stat = read_host_file(std::string("/proc/") + e->d_name + "/stat");
-            const bool zombie = stat.find(") Z ") != std::string::npos;
-            if (!zombie && cmdline.find("qemu-storage-daemon") != std::string::npos && cmdline.find(tmpdir + "/") != std::string::npos) {
-                found += "daemon " + std::string(e->d_name) + "\n";
-            }
-        }
-        ::closedir(d);
-    }
-    return found;
-}
-
 // Waits until no process holds a run's record any more (an mtools command
 // that outlives a killed run finishes its copy first).
 void wait_records_free(const std::string& tmpdir) {
-    const std::string records = tmpdir + "/zelka-" + std::to_string(::getuid());
+    const std::string records = export_records(tmpdir);
     for (int i = 0; i < 1000; ++i) {
         bool held = false;
         if (DIR* d = ::opendir(records.c_str())) {
@@ -139,7 +106,7 @@ class Formats : public ::testing::Test {
 protected:
     void SetUp() override {
         for (const char* tool : {"qemu-img", "qemu-storage-daemon", "mformat", "fsck.fat"}) {
-            if (!have(tool)) GTEST_SKIP() << tool << " is not installed (bash scripts/deps.sh)";
+            if (!testfiles::on_path(tool)) GTEST_SKIP() << tool << " is not installed (bash scripts/deps.sh)";
         }
         if (::access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "no /dev/fuse to open";
     }
@@ -173,7 +140,7 @@ TEST_F(Formats, EachFormatSwitchesAsARawImageDoes) {
         RunResult r = run_zelka(pc, on_image(pc, image, {"DOS", "/NOBOOT", "/DELAY=0"}));
         EXPECT_EQ(0, r.status) << k.label;
         EXPECT_EQ(SWITCHED, r.output) << k.label;
-        EXPECT_EQ("", leftovers(pc.folder())) << k.label;
+        EXPECT_EQ("", export_leftovers(pc.folder())) << k.label;
         DiskImage back = read_back(pc, image);
         EXPECT_EQ(BAT, back.read("AUTOEXEC.BAT")) << k.label;
         EXPECT_EQ(SYS, back.read("CONFIG.SYS")) << k.label;
@@ -191,8 +158,7 @@ TEST_F(Formats, WithoutTheDaemonOrFuseTheRefusalNamesTheFormatAndTheConversion) 
     const std::string bin = pc.folder() + "/bin";
     ::mkdir(bin.c_str(), 0777);
     for (const char* tool : {"mdir", "mcopy", "minfo", "mattrib"}) {
-        const std::string at = testfiles::command_output(std::string("command -v ") + tool);
-        ASSERT_EQ(0, ::symlink(at.substr(0, at.size() - 1).c_str(), (bin + "/" + tool).c_str())) << tool;
+        ASSERT_EQ(0, ::symlink(testfiles::find_on_path(tool).c_str(), (bin + "/" + tool).c_str())) << tool;
     }
     struct {
         const char* label;
@@ -215,7 +181,7 @@ TEST_F(Formats, WithoutTheDaemonOrFuseTheRefusalNamesTheFormatAndTheConversion) 
         RunResult r;
         if (k.no_fuse) {
             // A mount namespace of its own, where /dev holds nothing.
-            if (::geteuid() != 0 || !have("unshare")) GTEST_SKIP() << "hiding /dev/fuse needs root and unshare";
+            if (::geteuid() != 0 || !testfiles::on_path("unshare")) GTEST_SKIP() << "hiding /dev/fuse needs root and unshare";
             const std::string out = pc.folder() + "/out.txt";
             const std::string cmd = "cd '" + pc.folder() + "' && unshare -m sh -c 'mount -t tmpfs none /dev && ZELKA_PC=\"$0\" exec \"$1\" DOS /NOBOOT /DELAY=0' '" +
                                     image + "' " + ZELKA_BINARY + " > " + out + " 2>&1; echo $?";
@@ -238,7 +204,7 @@ TEST_F(Formats, WithoutTheDaemonOrFuseTheRefusalNamesTheFormatAndTheConversion) 
                   r.output)
             << k.label;
         EXPECT_EQ(before, read_host_file(image)) << k.label;
-        EXPECT_EQ("", leftovers(pc.folder())) << k.label;
+        EXPECT_EQ("", export_leftovers(pc.folder())) << k.label;
         // The command as printed, then the run on what it made.
         testfiles::command_output("cd '" + pc.folder() + "' && " + command);
         const std::string made = pc.folder() + "/" + (k.raw_name[0] == '\'' ? std::string(k.raw_name + 1, strlen(k.raw_name) - 2) : k.raw_name);
@@ -246,6 +212,35 @@ TEST_F(Formats, WithoutTheDaemonOrFuseTheRefusalNamesTheFormatAndTheConversion) 
         EXPECT_EQ(SWITCHED, again.output) << k.label;
         EXPECT_EQ(BAT, DiskImage::on(made, PARTITION).read("AUTOEXEC.BAT")) << k.label;
         ::unlink(made.c_str());
+    }
+}
+
+// Where the folder of its records is not this user's alone, the refusal
+// names where it looked: TMPDIR when that is set, /tmp when it is unset or
+// empty. Run in a mount namespace of its own on a /tmp of its own.
+TEST_F(Formats, WithNoRecordsFolderOfItsOwnTheRefusalNamesWhereItLooked) {
+    if (::geteuid() != 0 || !testfiles::on_path("unshare")) GTEST_SKIP() << "a /tmp of its own needs root and unshare";
+    TempPc pc;
+    const std::string image = pc.folder() + "/c.qcow2";
+    convert(raw_disk(pc), {"-O", "qcow2"}, image);
+    const struct {
+        const char* env;  // env(1)'s arguments for TMPDIR
+        const char* named;
+    } cases[] = {{"TMPDIR=/tmp/t", "TMPDIR"}, {"TMPDIR=", "/tmp"}, {"-u TMPDIR", "/tmp"}};
+    for (const auto& k : cases) {
+        const std::string out = pc.folder() + "/out.txt";
+        // The image is read through a descriptor opened before the mount hides it.
+        const std::string cmd =
+            "unshare -m sh -c 'exec 3<\"$0\"; mount -t tmpfs none /tmp && mkdir -m 777 /tmp/zelka-$(id -u) /tmp/t && "
+            "mkdir -m 777 /tmp/t/zelka-$(id -u) && cat <&3 >/tmp/c.qcow2 && "
+            "exec env $1 ZELKA_PC=/tmp/c.qcow2 \"$2\" DOS /NOBOOT /DELAY=0' '" +
+            image + "' '" + k.env + "' " + ZELKA_BINARY + " > " + out + " 2>&1; echo $?";
+        EXPECT_EQ("99\n", testfiles::command_output(cmd)) << k.env;
+        EXPECT_EQ(std::string("zelka: qemu-storage-daemon cannot open the qcow2 disk image /tmp/c.qcow2 (ZELKA_PC): no "
+                              "folder of this user's alone for its mount point in ") +
+                      k.named + "\n",
+                  read_host_file(out))
+            << k.env;
     }
 }
 
@@ -265,7 +260,7 @@ TEST_F(Formats, ImagesTheDaemonCannotOpenOrThatAreHeld) {
     RunResult r = run_zelka(pc, on_image(pc, broken, {"DOS", "/NOBOOT", "/DELAY=0"}));
     EXPECT_EQ(99, r.status);
     EXPECT_EQ("zelka: qemu-storage-daemon cannot open the qcow2 disk image " + broken + " (ZELKA_PC): " + reason, r.output);
-    EXPECT_EQ("", leftovers(pc.folder()));
+    EXPECT_EQ("", export_leftovers(pc.folder()));
 
     const std::string image = pc.folder() + "/c.qcow2";
     convert(raw_disk(pc), {"-O", "qcow2"}, image);
@@ -291,7 +286,7 @@ TEST_F(Formats, ImagesTheDaemonCannotOpenOrThatAreHeld) {
                   "end that program, then run zelka again\n",
               r.output);
     EXPECT_EQ(before, read_host_file(image));
-    EXPECT_EQ("", leftovers(pc.folder()));
+    EXPECT_EQ("", export_leftovers(pc.folder()));
 }
 
 // The run's daemon holds the image as QEMU does: another daemon started
@@ -319,7 +314,7 @@ TEST_F(Formats, AWriterStartedDuringTheRunFindsTheImageInUse) {
     EXPECT_EQ(0, r.status);
     EXPECT_EQ(1, other.status) << other.out;
     EXPECT_NE(std::string::npos, other.out.find("\"write\" lock")) << other.out;
-    EXPECT_EQ("", leftovers(pc.folder()));
+    EXPECT_EQ("", export_leftovers(pc.folder()));
 }
 
 // Two letters on one qcow2 file are one export: C: holds the startup
@@ -335,7 +330,7 @@ TEST_F(Formats, TwoLettersOnOneImageShareItsExport) {
     EXPECT_EQ(0, r.status);
     EXPECT_EQ(expect::crlf(installs("NoBoot", "A:\\ZELKA") + expect::delay_line(0)), r.output);
     EXPECT_EQ(BAT, read_back(pc, image).read("AUTOEXEC.BAT"));
-    EXPECT_EQ("", leftovers(pc.folder()));
+    EXPECT_EQ("", export_leftovers(pc.folder()));
 }
 
 // Ctrl-C, a SIGTERM or a hang-up at any moment of a run on a qcow2 image,
@@ -359,7 +354,7 @@ TEST_F(Formats, ABreakAtAnyMomentLeavesNothingMountedOrRunning) {
             };
             RunResult r = run_zelka(pc, o);
             EXPECT_TRUE(sent ? r.status == 99 || r.status == 128 + sig : r.status == 0) << label << ": " << r.status;
-            EXPECT_EQ("", leftovers(pc.folder())) << label;
+            EXPECT_EQ("", export_leftovers(pc.folder())) << label;
             DiskImage back = read_back(pc, image);
             const std::string autoexec = back.read("AUTOEXEC.BAT");
             EXPECT_TRUE(autoexec == "old\r\n" || autoexec == BAT) << label << ": " << autoexec;
@@ -378,7 +373,7 @@ TEST_F(Formats, WhatASigkillLeavesTheNextRunClearsAndSaysSo) {
     TempPc pc;
     const std::string raw = raw_disk(pc);
     const std::string image = pc.folder() + "/c.qcow2";
-    const std::string records = pc.folder() + "/zelka-" + std::to_string(::getuid());
+    const std::string records = export_records(pc.folder());
     int cleared = 0;
     for (bool daemon_too : {false, true}) {
         for (int after_ms : {0, 5, 10, 20, 30, 45, 60, 80, 120, 250}) {
@@ -403,7 +398,7 @@ TEST_F(Formats, WhatASigkillLeavesTheNextRunClearsAndSaysSo) {
             RunResult killed = run_zelka(pc, o);
             EXPECT_EQ(128 + SIGKILL, killed.status) << label;
             wait_records_free(pc.folder());
-            const std::string left = leftovers(pc.folder());
+            const std::string left = export_leftovers(pc.folder());
             const bool anything = left.find("mount ") != std::string::npos || left.find("daemon ") != std::string::npos;
             RunResult next = run_zelka(pc, on_image(pc, image, {"DOS", "/NOBOOT", "/DELAY=0"}));
             EXPECT_EQ(0, next.status) << label;
@@ -411,7 +406,7 @@ TEST_F(Formats, WhatASigkillLeavesTheNextRunClearsAndSaysSo) {
             const bool said = next.output == left_line(image) + SWITCHED;
             EXPECT_TRUE(said || (!anything && next.output == SWITCHED)) << label << "\n" << left << next.output;
             cleared += said;
-            EXPECT_EQ("", leftovers(pc.folder())) << label;
+            EXPECT_EQ("", export_leftovers(pc.folder())) << label;
             const int check = mtools({"qemu-img", "check", image}).status;
             EXPECT_TRUE(check == 0 || check == 3) << label << ": qemu-img check " << check;
             DiskImage back = read_back(pc, image);

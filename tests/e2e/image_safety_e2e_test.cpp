@@ -17,7 +17,6 @@
 
 #include <dirent.h>
 
-#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -431,37 +430,11 @@ struct Slot {
     bool active;
 };
 std::vector<DiskImage> partitioned(const std::string& path, const std::vector<Slot>& slots) {
-    const unsigned long sectors = 32768;
-    unsigned long end = 0;
-    for (const Slot& s : slots) end = std::max(end, s.lba + sectors);
-    std::ofstream(path, std::ios::binary).close();
-    if (::truncate(path.c_str(), static_cast<off_t>(end) * 512) != 0) return {};
-    std::string mbr(512, '\0');
-    for (size_t i = 0; i < slots.size(); ++i) {
-        const size_t e = 446 + 16 * i;
-        mbr[e] = static_cast<char>(slots[i].active ? 0x80 : 0);
-        mbr[e + 4] = 0x06;
-        for (int b = 0; b < 4; ++b) {
-            mbr[e + 8 + b] = static_cast<char>(slots[i].lba >> (8 * b) & 0xFF);
-            mbr[e + 12 + b] = static_cast<char>(sectors >> (8 * b) & 0xFF);
-        }
-    }
-    mbr[510] = 0x55;
-    mbr[511] = static_cast<char>(0xAA);
-    {
-        std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
-        f.write(mbr.data(), 512);
-    }
-    std::vector<DiskImage> volumes;
-    for (size_t i = 0; i < slots.size(); ++i) {
-        DiskImage v = DiskImage::on(path, static_cast<long long>(slots[i].lba) * 512);
-        if (mtools({"mformat", "-i", v.volume_arg(), "-T", std::to_string(sectors), "-h", "16", "-s", "63", "-H",
-                      std::to_string(slots[i].lba), "-c", "4", "::"})
-                .status != 0) {
-            return {};
-        }
-        v.put("AUTOEXEC.BAT", "@ECHO PARTITION " + std::to_string(i + 1) + "\r\n");
-        volumes.push_back(v);
+    std::vector<DiskImage::Partition> partitions;
+    for (const Slot& s : slots) partitions.push_back({s.lba, 32768, 0x06, s.active});
+    std::vector<DiskImage> volumes = DiskImage::hard_disk(path, partitions);
+    for (size_t i = 0; i < volumes.size(); ++i) {
+        volumes[i].put("AUTOEXEC.BAT", "@ECHO PARTITION " + std::to_string(i + 1) + "\r\n");
     }
     return volumes;
 }

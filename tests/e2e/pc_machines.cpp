@@ -170,12 +170,7 @@ public:
         if (qcow2_) {
             // Read back through the raw image; nothing of the export is left.
             EXPECT_EQ(0, mtools({"qemu-img", "convert", "-f", "qcow2", "-O", "raw", qcow2_path(), image_->path()}).status);
-            EXPECT_EQ("", testfiles::command_output("ls -A " + pc_.folder() + "/zelka-" + std::to_string(::getuid()) +
-                                                    " 2>/dev/null"));
-            std::ifstream mounts("/proc/mounts");
-            for (std::string line; std::getline(mounts, line);) {
-                EXPECT_EQ(std::string::npos, line.find(pc_.folder() + "/")) << "left mounted: " << line;
-            }
+            EXPECT_EQ("", export_leftovers(pc_.folder()));
         }
         if (image_) {
             read_drive(c, *image_, o);
@@ -207,7 +202,7 @@ public:
     std::string name() const override { return kind_ == Kind::Folder ? "Host" : kind_ == Kind::Raw ? "Image" : "Qcow2"; }
     std::string missing() const override {
         if (kind_ != Kind::Qcow2) return "";
-        if (testfiles::command_output("(command -v qemu-img && command -v qemu-storage-daemon) | wc -l") != "2\n") {
+        if (!testfiles::on_path("qemu-img") || !testfiles::on_path("qemu-storage-daemon")) {
             return "qemu-img or qemu-storage-daemon is not installed (bash scripts/deps.sh)";
         }
         return ::access("/dev/fuse", R_OK | W_OK) == 0 ? "" : "no /dev/fuse to open";

@@ -21,8 +21,12 @@
 ;         10 ms more in the hook, interrupts on (the interrupts meanwhile
 ;         are counted, so the BIOS keeps its rate): the interrupted program
 ;         misses about ten wraps of the channel each BIOS tick. After each
-;         DOS call the next interrupt goes to the BIOS, so a wait starts
-;         about 1 ms before a BIOS tick.
+;         write (int 21h AH=40h) the next interrupt goes to the BIOS, so a
+;         wait that starts after a line is written starts about 1 ms before
+;         a BIOS tick. Not after every DOS call: DOSBox-X, closing a file
+;         that was written, asks the date and time (AH=2Ah, 2Ch) through
+;         int 21h from inside its close, and a hold right after those, in
+;         the close of the program's end, crashes its wasm build.
 ; /RELOADS=t,m  channel 0 in mode m (2 or 3), its reload switched between
 ;         65536 and 33000 at every interrupt (t 0) or once t BIOS ticks
 ;         have passed since the last switch; the int 08h hook passes one
@@ -77,6 +81,7 @@ fast:   db      0                       ; the channel at 1 kHz
 every:  db      0
 slow:   db      0
 hold:   db      0
+called: db      0                       ; AH of the DOS call under way
 timing: db      0
 rtc:    dw      0                       ; periodic interrupts, 1024 a second
 left_dos: dw    0                       ; rtc when the last DOS call returned
@@ -248,6 +253,7 @@ cmos_tick:
 
 ; int 21h: the time between two DOS calls, and the counter of the switch.
 hook21: sti
+        mov     [cs:called], ah
         push    ax
         mov     ax, [cs:rtc]
         sub     ax, [cs:left_dos]
@@ -264,6 +270,8 @@ hook21: sti
         mov     word [cs:since], 0
         cmp     byte [cs:slow], 0
         je      .back
+        cmp     byte [cs:called], 40h
+        jne     .back
         mov     word [cs:share], -RELOAD
 .back:  pop     ax
         popf

@@ -69,6 +69,8 @@ check() {
   else
     run back "$image" || bad "$label: back failed where there is nothing to put back"
     grep -q 'nothing to put back' "$work/out" || bad "$label: back said $(cat "$work/out")"
+    # A second save: the pair holds these very files (or lines) already, and is kept.
+    run save "$image" "$folder" || bad "$label: a second save failed: $(cat "$work/out")"
   fi
   # A pair of that name with other bytes: refused, the image as it was.
   printf 'other\r\n' >"$folder/MINE.BAT"

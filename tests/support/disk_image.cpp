@@ -3,19 +3,21 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
-child::Ran mtools(const std::vector<std::string>& argv, bool dos_names) {
+namespace {
+
+// A command with mtools' settings for images (see mtools()).
+child::Command mtools_command(const std::vector<std::string>& argv, bool dos_names) {
     child::Command s;
     s.argv = argv;
     s.env = {{"MTOOLS_SKIP_CHECK", "1"}, {"MTOOLSRC", "/dev/null"}};
     if (dos_names) s.env.push_back({"MTOOLS_NO_VFAT", "1"});
-    return child::run(s);
+    return s;
 }
-
-namespace {
 
 void must(const std::vector<std::string>& argv) {
     child::Ran r = mtools(argv);
@@ -42,6 +44,10 @@ void write_mbr(const std::string& path, const std::string& mbr) {
 
 }  // namespace
 
+child::Ran mtools(const std::vector<std::string>& argv, bool dos_names) {
+    return child::run(mtools_command(argv, dos_names));
+}
+
 DiskImage DiskImage::floppy(const std::string& path, const std::string& label, const std::string& boot_sector) {
     DiskImage d;
     d.path_ = path;
@@ -56,34 +62,44 @@ DiskImage DiskImage::floppy(const std::string& path, const std::string& label, c
 }
 
 DiskImage DiskImage::hard_disk(const std::string& path, long first, long mb, int type, bool fat_active) {
-    DiskImage d;
-    d.path_ = path;
-    d.offset_ = static_cast<long long>(first) * 512;
-    const unsigned long sectors = static_cast<unsigned long>(mb) * 2048;
-    must({"truncate", "-s", std::to_string(d.offset_ + static_cast<long long>(sectors) * 512), path});
+    const Partition linux_one = {1, 1, 0x83, !fat_active};
+    const Partition fat = {static_cast<unsigned long>(first), static_cast<unsigned long>(mb) * 2048, type, fat_active};
+    return hard_disk(path, {linux_one, fat}).at(0);
+}
+
+std::vector<DiskImage> DiskImage::hard_disk(const std::string& path, const std::vector<Partition>& partitions) {
+    unsigned long end = 0;
+    for (const Partition& p : partitions) end = std::max(end, p.first + p.sectors);
+    ::unlink(path.c_str());
+    must({"truncate", "-s", std::to_string(static_cast<long long>(end) * 512), path});
     std::string mbr(512, '\0');
-    mbr[446] = static_cast<char>(fat_active ? 0 : 0x80);
-    mbr[446 + 4] = static_cast<char>(0x83);
-    le32(mbr, 446 + 8, 1);
-    le32(mbr, 446 + 12, 1);
-    mbr[462] = static_cast<char>(fat_active ? 0x80 : 0);
-    mbr[462 + 4] = static_cast<char>(type);
-    le32(mbr, 462 + 8, static_cast<unsigned long>(first));
-    le32(mbr, 462 + 12, sectors);
+    for (size_t i = 0; i < partitions.size(); ++i) {
+        const size_t slot = 446 + 16 * i;
+        mbr[slot] = static_cast<char>(partitions[i].active ? 0x80 : 0);
+        mbr[slot + 4] = static_cast<char>(partitions[i].type);
+        le32(mbr, slot + 8, partitions[i].first);
+        le32(mbr, slot + 12, partitions[i].sectors);
+    }
     mbr[510] = 0x55;
     mbr[511] = static_cast<char>(0xAA);
     write_mbr(path, mbr);
-    std::vector<std::string> format = {"mformat", "-i", d.volume_arg(), "-T", std::to_string(sectors), "-h", "16", "-s", "63",
-                                       "-H", std::to_string(first)};
-    if (type == 0x0B || type == 0x0C) {
-        format.push_back("-F");
-    } else {
-        // 2 KiB clusters: thousands of them, so FAT16.
-        format.insert(format.end(), {"-c", "4"});
+    std::vector<DiskImage> volumes;
+    for (const Partition& p : partitions) {
+        if (p.type == 0x83) continue;
+        DiskImage d = on(path, static_cast<long long>(p.first) * 512);
+        std::vector<std::string> format = {"mformat", "-i", d.volume_arg(), "-T", std::to_string(p.sectors),
+                                           "-h", "16", "-s", "63", "-H", std::to_string(p.first)};
+        if (p.type == 0x0B || p.type == 0x0C) {
+            format.push_back("-F");
+        } else {
+            // 2 KiB clusters: thousands of them, so FAT16.
+            format.insert(format.end(), {"-c", "4"});
+        }
+        format.push_back("::");
+        must(format);
+        volumes.push_back(d);
     }
-    format.push_back("::");
-    must(format);
-    return d;
+    return volumes;
 }
 
 DiskImage DiskImage::dos_hard_disk(const std::string& path, int cylinders, int heads, int sectors) {
@@ -138,12 +154,11 @@ bool DiskImage::put_file(const std::string& host_path, const std::string& c_path
 }
 
 bool DiskImage::put_tree(const std::string& host_folder) const {
-    child::Command s;
-    s.argv = {"sh", "-c", "for f in * ; do [ -e \"$f\" ] || continue; mcopy -s -i \"$0\" \"$f\" ::/ || exit 1; done",
-              volume_arg()};
+    child::Command s = mtools_command(
+        {"sh", "-c", "for f in * ; do [ -e \"$f\" ] || continue; mcopy -s -i \"$0\" \"$f\" ::/ || exit 1; done",
+         volume_arg()},
+        dos_names_);
     s.dir = host_folder;
-    s.env = {{"MTOOLS_SKIP_CHECK", "1"}, {"MTOOLSRC", "/dev/null"}};
-    if (dos_names_) s.env.push_back({"MTOOLS_NO_VFAT", "1"});
     return child::run(s).status == 0;
 }
 

@@ -27,6 +27,14 @@ public:
     // one of that type (06 FAT16, 0C FAT32) from LBA first (2048 in use
     // today), mb MiB long.
     static DiskImage hard_disk(const std::string& path, long first, long mb, int type, bool fat_active);
+    struct Partition {
+        unsigned long first, sectors;  // LBA
+        int type;                      // 06 FAT16, 0B or 0C FAT32: formatted; 83 Linux: left as it is
+        bool active;
+    };
+    // A hard-disk image (sparse) whose MBR holds these partitions in its
+    // slots, in order: the volumes of the FAT ones, in order.
+    static std::vector<DiskImage> hard_disk(const std::string& path, const std::vector<Partition>& partitions);
     // A hard-disk image as DOS partitions one: a single active FAT
     // partition from the first head's first sector, on a disk of that
     // geometry.

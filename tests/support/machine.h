@@ -188,9 +188,9 @@ public:
     // Whether a program there can set the CMOS clock's time (DOSBox's is
     // the host's clock, and it takes no writes).
     virtual bool sets_cmos_time() const { return true; }
-    // Runs each case under RUNWITH with options[i] and /TIME (the case's
-    // own arguments after ZELKA.COM's name); an outcome for each, in order,
-    // with its wait_ms.
+    // Runs each case under RUNWITH with options[i] ("" for none) and /TIME
+    // (the case's own arguments after ZELKA.COM's name); an outcome for
+    // each, in order, with its wait_ms.
     virtual std::vector<Outcome> run_with_resident(const std::vector<const RunCase*>& batch,
                                                    const std::vector<std::string>& options) const;
 };

@@ -119,27 +119,6 @@ void fired(const Fault* f) {
     the_record.fault_copy[i] = source_opens < 2 ? source_opens : 2;
 }
 
-// A link's name is its file's.
-bool lookup(const char* path, std::string& key) {
-    if (!dospath::resolve(the_pc.paths(), path, key)) return false;
-    auto link = the_pc.links.find(key);
-    if (link != the_pc.links.end()) key = link->second;
-    return true;
-}
-
-// A file written over another's storage.
-void overwrite_crossed(const std::string& key) {
-    for (const auto& pair : the_pc.crossed) {
-        const std::string* other = pair.first == key ? &pair.second : pair.second == key ? &pair.first : nullptr;
-        if (other == nullptr) continue;
-        auto it = the_pc.nodes.find(*other);
-        if (it == the_pc.nodes.end()) continue;
-        const std::string& bytes = the_pc.nodes[key].bytes;
-        std::string& shared = it->second.bytes;
-        shared.replace(0, bytes.size() < shared.size() ? bytes.size() : shared.size(), bytes.substr(0, shared.size()));
-    }
-}
-
 bool is_directory(const std::string& key) {
     if (key.size() == 3) return true;  // a root of an existing drive
     auto it = the_pc.nodes.find(key);
@@ -336,7 +315,7 @@ bool current_directory(int drive, char* buf, uint16_t size) {
 
 int file_open_read(const char* path) {
     std::string key;
-    bool found = mempc::lookup(path, key);
+    bool found = the_pc.file_of(path, key);
     mempc::tick('o', "open_read " + (found ? key : std::string(path)));
     ++mempc::source_opens;
     if (!found || dospath::is_device_name(key)) return mempc::failed();
@@ -354,7 +333,7 @@ int file_open_read(const char* path) {
 
 int file_open_write(const char* path) {
     std::string key;
-    bool found = mempc::lookup(path, key);
+    bool found = the_pc.file_of(path, key);
     mempc::tick('o', "open_write " + (found ? key : std::string(path)));
     if (!found || key.size() <= 3 || dospath::is_device_name(key) || !mempc::is_directory(dospath::parent_of(key))) {
         return mempc::failed();
@@ -482,7 +461,7 @@ bool file_close(int handle) {
     const mempc::Fault* f = mempc::fault(mempc::CLOSE_FAILS, h.key);
     mempc::fired(f);
     bool ok = h.held == 0 && f == nullptr;
-    mempc::overwrite_crossed(h.key);
+    the_pc.spread_to_crossed(h.key);
     if (!ok) mempc::failed();
     if (ok && h.copy >= 0) the_record.copies[static_cast<size_t>(h.copy)].dest_closed_ok = true;
     return ok;
@@ -500,7 +479,7 @@ int32_t file_size(int handle) {
 // The fault is a destination's directory entry once written.
 int32_t entry_size(const char* path) {
     std::string key;
-    bool found = mempc::lookup(path, key);
+    bool found = the_pc.file_of(path, key);
     mempc::tick('s', "entry_size " + (found ? key : std::string(path)));
     // Asking whether the DOS's own startup file is there is no failure, and
     // its size is true: it is no file a copy writes.
@@ -535,7 +514,7 @@ bool dos_reads_startup_files() { return the_pc.dos != mempc::DOSBOX; }
 
 bool names_one_file(const char* a, const char* b) {
     std::string key_a, key_b;
-    const bool found = mempc::lookup(a, key_a) && mempc::lookup(b, key_b);
+    const bool found = the_pc.file_of(a, key_a) && the_pc.file_of(b, key_b);
     mempc::tick('s', "names_one_file " + (found ? key_a + " " + key_b : std::string(a) + " " + b));
     if (!found) return false;
     const mempc::Fault* missed = mempc::fault(mempc::SAME_FILE_MISSED, key_a);
@@ -552,7 +531,7 @@ bool names_one_file(const char* a, const char* b) {
 
 bool room_for(const char* path, int32_t size) {
     std::string key;
-    bool found = mempc::lookup(path, key);
+    bool found = the_pc.file_of(path, key);
     mempc::tick('u', "room_for " + (found ? key : std::string(path)));
     if (size < 0 || !found) return true;  // cannot be told
     auto room = mempc::room().find(mempc::drive_of(key));

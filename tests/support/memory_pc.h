@@ -134,6 +134,36 @@ struct Pc {
     }
     // A file (or a directory or device) and the directories above it.
     void put(const std::string& path, const std::string& bytes, NodeKind kind = FILE_NODE);
+
+    // The file a canonical name stands for: a link's name is its file's.
+    const std::string& linked(const std::string& key) const {
+        auto link = links.find(key);
+        return link != links.end() ? link->second : key;
+    }
+    // The file a path names; false when it names none of the PC's paths.
+    bool file_of(const std::string& path, std::string& key) const {
+        if (!dospath::resolve(paths(), path, key)) return false;
+        key = linked(key);
+        return true;
+    }
+    bool crossed_with(const std::string& a, const std::string& b) const {
+        for (const auto& pair : crossed) {
+            if ((pair.first == a && pair.second == b) || (pair.first == b && pair.second == a)) return true;
+        }
+        return false;
+    }
+    // The file at key written and closed: its bytes over the start of every
+    // file crossed with it.
+    void spread_to_crossed(const std::string& key) {
+        for (const auto& pair : crossed) {
+            const std::string* other = pair.first == key ? &pair.second : pair.second == key ? &pair.first : nullptr;
+            auto it = other != nullptr ? nodes.find(*other) : nodes.end();
+            if (it == nodes.end()) continue;
+            const std::string& bytes = nodes[key].bytes;
+            std::string& shared = it->second.bytes;
+            shared.replace(0, bytes.size() < shared.size() ? bytes.size() : shared.size(), bytes.substr(0, shared.size()));
+        }
+    }
 };
 
 // One copy as the file calls show it: a source opened for reading, maybe a

@@ -3,6 +3,7 @@
 #include "child.h"
 #include "test_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -48,6 +49,37 @@ std::string read_host_file(const std::string& path) {
     std::ostringstream s;
     s << f.rdbuf();
     return s.str();
+}
+
+std::string export_records(const std::string& tmpdir) { return tmpdir + "/zelka-" + std::to_string(::getuid()); }
+
+std::string export_leftovers(const std::string& tmpdir) {
+    std::string found;
+    if (DIR* d = ::opendir(export_records(tmpdir).c_str())) {
+        while (struct dirent* e = ::readdir(d)) {
+            const std::string name = e->d_name;
+            if (name != "." && name != "..") found += "record " + name + "\n";
+        }
+        ::closedir(d);
+    }
+    std::ifstream mounts("/proc/mounts");
+    for (std::string line; std::getline(mounts, line);) {
+        if (line.find(tmpdir + "/") != std::string::npos) found += "mount " + line + "\n";
+    }
+    if (DIR* d = ::opendir("/proc")) {
+        while (struct dirent* e = ::readdir(d)) {
+            if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+            const std::string cmdline = read_host_file(std::string("/proc/") + e->d_name + "/cmdline");
+            const std::string stat = read_host_file(std::string("/proc/") + e->d_name + "/stat");
+            const bool zombie = stat.find(") Z ") != std::string::npos;
+            if (!zombie && cmdline.find("qemu-storage-daemon") != std::string::npos &&
+                cmdline.find(tmpdir + "/") != std::string::npos) {
+                found += "daemon " + std::string(e->d_name) + "\n";
+            }
+        }
+        ::closedir(d);
+    }
+    return found;
 }
 
 std::string TempPc::read(const std::string& c_path) const { return read_host_file(host_path(c_path)); }

@@ -57,4 +57,11 @@ RunResult run_zelka(const TempPc& pc, const RunOptions& options);
 
 std::string read_host_file(const std::string& path);
 
+// The folder below a run's TMPDIR where runs on an image of QEMU's other
+// formats keep a record of each export.
+std::string export_records(const std::string& tmpdir);
+// What such runs left behind under tmpdir: records, mounts, daemons, a line
+// each ("" for nothing).
+std::string export_leftovers(const std::string& tmpdir);
+
 #endif

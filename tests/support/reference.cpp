@@ -105,27 +105,6 @@ bool has_fault(const mempc::Pc& pc, int kind, const std::string& key, uint32_t* 
     return false;
 }
 
-// A path's file: a link's name is its file's.
-bool resolve_linked(const mempc::Pc& pc, const std::string& path, std::string& key) {
-    if (!dospath::resolve(pc.paths(), path, key)) return false;
-    auto link = pc.links.find(key);
-    if (link != pc.links.end()) key = link->second;
-    return true;
-}
-
-// What a copy that wrote the whole of bytes into key leaves on the PC: the
-// file, and its bytes over the start of any file crossed with it.
-void written(mempc::Pc& pc, const std::string& key, const std::string& bytes) {
-    pc.nodes[key].bytes = bytes;
-    for (const auto& pair : pc.crossed) {
-        const std::string* other = pair.first == key ? &pair.second : pair.second == key ? &pair.first : nullptr;
-        auto it = other != nullptr ? pc.nodes.find(*other) : pc.nodes.end();
-        if (it == pc.nodes.end()) continue;
-        std::string& shared = it->second.bytes;
-        shared.replace(0, bytes.size() < shared.size() ? bytes.size() : shared.size(), bytes.substr(0, shared.size()));
-    }
-}
-
 // A fault bound to a byte position fires only when the file reaches it.
 bool fires_within(const mempc::Pc& pc, int kind, const std::string& key, size_t size) {
     uint32_t at = 0;
@@ -142,7 +121,7 @@ long copy_result(const mempc::Pc& pc, int n, const std::string& source, const st
     untouched = true;
     foretold = true;
     std::string skey, dkey;
-    if (!resolve_linked(pc, source, skey) || dospath::is_device_name(skey)) return -1;
+    if (!pc.file_of(source, skey) || dospath::is_device_name(skey)) return -1;
     auto s = pc.nodes.find(skey);
     if (s == pc.nodes.end() || s->second.kind != mempc::FILE_NODE) return -1;
     if (has_fault(pc, mempc::OPEN_READ_FAILS, skey)) return -1;
@@ -155,7 +134,7 @@ long copy_result(const mempc::Pc& pc, int n, const std::string& source, const st
     const bool read_fails = fires_within(pc, mempc::READ_FAILS_AT, skey, size) ||
                             fires_within(pc, mempc::CUT_AT, skey, size) ||
                             (has_fault(pc, mempc::READ_FAILS_AT_END, skey) && size % READ_SIZE == 0);
-    resolve_linked(pc, dest, dkey);
+    pc.file_of(dest, dkey);
     if (has_fault(pc, mempc::SAME_FILE_MISSED, skey) || has_fault(pc, mempc::SAME_FILE_MISSED, dkey)) {
         foretold = false;
         return -1;
@@ -228,8 +207,8 @@ Run whole_run(const mempc::Pc& pc, const mempc::Arrival& arrival) {
     // Startup files that are one file (a link), when the test can tell: refused
     // too, breaks or not.
     std::string key_a, key_c;
-    resolve_linked(pc, DESTS[0], key_a);
-    resolve_linked(pc, DESTS[1], key_c);
+    pc.file_of(DESTS[0], key_a);
+    pc.file_of(DESTS[1], key_c);
     if (key_a == key_c) {
         if (has_fault(pc, mempc::SAME_FILE_MISSED, key_a)) {
             run.foretold = false;
@@ -268,23 +247,20 @@ Run whole_run(const mempc::Pc& pc, const mempc::Arrival& arrival) {
         counts[i] = count;
         if (count > 0) {
             std::string skey;
-            resolve_linked(now, shown, skey);
+            now.file_of(shown, skey);
             const std::string bytes = now.nodes[skey].bytes;
             if (i == 0) {
                 first_bytes = bytes;
                 first_shown = shown;
             }
             std::string dkey;
-            resolve_linked(now, DESTS[i], dkey);
+            now.file_of(DESTS[i], dkey);
             if (!untouched) {
-                written(now, dkey, bytes);
+                now.nodes[dkey].bytes = bytes;
+                now.spread_to_crossed(dkey);
                 // A startup file crossed with it is no longer as it was.
-                for (const auto& pair : now.crossed) {
-                    for (int j = 0; j < 2; ++j) {
-                        if ((pair.first == dkey && pair.second == DESTS[j]) || (pair.second == dkey && pair.first == DESTS[j])) {
-                            run.dest_untouched[j] = false;
-                        }
-                    }
+                for (int j = 0; j < 2; ++j) {
+                    if (now.crossed_with(dkey, DESTS[j])) run.dest_untouched[j] = false;
                 }
             }
         }
@@ -312,7 +288,7 @@ Run whole_run(const mempc::Pc& pc, const mempc::Arrival& arrival) {
             return stop(99);
         }
         std::string akey;
-        resolve_linked(now, DESTS[0], akey);
+        now.file_of(DESTS[0], akey);
         if (again != counts[0] || now.nodes[akey].bytes != first_bytes) {
             const std::string announce = "\nCopy file " + first_shown + " to file " + DESTS[0] + "\n";
             say(true, expect::copy_fail(first_shown, DESTS[0], DEST_NAMES[0], -1).substr(announce.size()));

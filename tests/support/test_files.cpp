@@ -82,6 +82,17 @@ std::string command_output(const std::string& command, bool* ok) {
     return r.out;
 }
 
+std::string find_on_path(const std::string& program) {
+    const char* path = ::getenv("PATH");
+    std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
+    for (std::string dir; std::getline(dirs, dir, ':');) {
+        const std::string at = (dir.empty() ? "." : dir) + "/" + program;
+        struct stat st;
+        if (::stat(at.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(at.c_str(), X_OK) == 0) return at;
+    }
+    return "";
+}
+
 pid_t spawn(const std::vector<std::string>& argv, const std::string& log, const std::string& dir,
             const std::vector<std::pair<std::string, std::string>>& env) {
     child::Command s;

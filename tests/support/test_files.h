@@ -24,6 +24,10 @@ void remove_tree(const std::string& path);
 // The host path of a '/'-separated path below folder, each part matched
 // without regard to case, as DOS names are; "" when a part is missing.
 std::string find_ignoring_case(const std::string& folder, const std::string& path);
+// Where a program is on PATH, as a shell finds it ("" when it is not);
+// on_path: whether it is.
+std::string find_on_path(const std::string& program);
+inline bool on_path(const std::string& program) { return !find_on_path(program).empty(); }
 // What a shell command writes to its standard output; *ok tells whether it
 // could run and ended with status 0 (child.h runs it).
 std::string command_output(const std::string& command, bool* ok = nullptr);

@@ -123,6 +123,7 @@ end_export() {
   # A signal now would end the shell in the midst of this, the daemon left.
   trap '' INT TERM HUP
   exec 3>&-
+  [ -n "$private" ] || return 0
   pid=$(cat "$private/daemon" 2>/dev/null) || pid=
   if [ -n "$pid" ] && kill "$pid" 2>/dev/null; then
     for i in $(seq 100); do running "$pid" || break; sleep 0.05; done
@@ -147,11 +148,14 @@ export_raw() {
   [ -z "$missing" ] ||
     fail "$image is a $format image, which this script opens through QEMU's qemu-storage-daemon as a FUSE file, and $missing; or make a raw image of it: qemu-img convert -f $driver -O raw $image $image.raw"
   full=$(realpath "$image")
-  private=$(mktemp -d "${TMPDIR:-/tmp}/own-startup.XXXXXX") || fail "cannot make a private folder in ${TMPDIR:-/tmp}"
+  # The traps come first: a signal between making the folder and setting
+  # them would leave the folder behind.
+  private=
   trap end_export EXIT
   trap 'exit 130' INT
   trap 'exit 143' TERM
   trap 'exit 129' HUP
+  private=$(mktemp -d "${TMPDIR:-/tmp}/own-startup.XXXXXX") || fail "cannot make a private folder in ${TMPDIR:-/tmp}"
   : >"$private/disk"
   # QEMU's options double a comma that is part of a value.
   qemu-storage-daemon --daemonize --pidfile "$private/daemon" \

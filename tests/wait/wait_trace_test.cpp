@@ -277,25 +277,37 @@ WaitRun run_wait(Pc& pc, uint16_t ms) {
 
 // ---- residents ----
 
-// The BIOS at 18.2 ticks a second while channel 0 wraps faster: an
-// interrupt goes on to the BIOS when the sum of the periods reaches 65536
-// (as RUNWITH /FAST does).
+// How a resident passes its interrupts on to the BIOS: a tick each time
+// the sum of the periods reaches `clocks_a_tick`, the sum starting at
+// `share_at`; the ticks owed given `at_once` at a time; one tick in
+// `held_every` held back and given with the next.
+struct Passing {
+    uint32_t share_at = 0;
+    uint32_t clocks_a_tick = 65536;
+    int at_once = 1;
+    int held_every = 0;
+};
+
+// The BIOS at 18.2 ticks a second while channel 0 wraps faster (as RUNWITH
+// /FAST does), or as a Passing says.
 struct Share {
-    uint32_t sum = 0;
+    Passing how;
+    uint32_t sum = how.share_at;
+    int owed = 0;
+    long single = 0;
     void operator()(Pc& pc) {
         sum += pc.reload_value();
-        if (sum >= 65536) {
-            sum -= 65536;
-            pc.bios_tick();
-        }
+        for (; sum >= how.clocks_a_tick; sum -= how.clocks_a_tick) ++owed;
+        if (owed < how.at_once) return;
+        if (how.held_every && owed == 1 && ++single % how.held_every == 0) return;
+        for (; owed; --owed) pc.bios_tick();
     }
 };
 
 // Channel 0 switched between two reloads (and modes) at every `every`-th
-// interrupt, the BIOS kept at 18.2 ticks a second, its share starting at
-// `share_at` clocks.
+// interrupt, the BIOS given its ticks as `passing` says.
 std::function<void(Pc&)> switching(int mode_a, uint32_t a, int mode_b, uint32_t b, int every, int times = -1,
-                                   uint32_t share_at = 0) {
+                                   Passing passing = {}) {
     struct State {
         Share share;
         long n = 0;
@@ -304,7 +316,7 @@ std::function<void(Pc&)> switching(int mode_a, uint32_t a, int mode_b, uint32_t 
     };
     auto state = std::make_shared<State>();
     state->left = times;
-    state->share.sum = share_at;
+    state->share = Share{passing};
     return [=](Pc& pc) {
         state->share(pc);
         if (state->left != 0 && ++state->n % every == 0) {
@@ -315,6 +327,15 @@ std::function<void(Pc&)> switching(int mode_a, uint32_t a, int mode_b, uint32_t 
             else
                 pc.program(mode_a, a);
         }
+    };
+}
+
+// The same from a channel first programmed to reload a in mode_a, switched
+// for good.
+std::function<void(Pc&)> reprogrammed(int mode_a, uint32_t a, int mode_b, uint32_t b, int every, Passing passing = {}) {
+    return [=](Pc& pc) {
+        pc.program(mode_a, a);
+        pc.on_interrupt = switching(mode_a, a, mode_b, b, every, -1, passing);
     };
 }
 
@@ -362,6 +383,8 @@ struct Row {
 // gives the ticks no phase).
 double channel_late(uint16_t ms) { return ms * (1194 / 1193.1817 - 1) + 3; }
 double ticks_late(uint16_t ms) { return channel_late(ms) + TICK_MS; }
+// With the channel out and the ticks uneven, their bound lags by up to two.
+double out_late(uint16_t ms) { return ticks_late(ms) + TICK_MS; }
 
 void fast_rate(Pc& pc, int mode, uint32_t reload) {
     pc.program(mode, reload);
@@ -439,17 +462,17 @@ const std::vector<Row>& rows() {
         // tick at the start: the first tick comes a period late, a later
         // one on time, so n ticks hold less than n - 1 ticks' time.
         {"65536 and 33000 in mode 2, every interrupt, the share at 61440", &QEMU, 5000, ticks_late(5000),
-         [](Pc& pc) { pc.on_interrupt = switching(2, 0, 2, 33000, 1, -1, 61440); }},
+         [](Pc& pc) { pc.on_interrupt = switching(2, 0, 2, 33000, 1, -1, {61440}); }},
         {"65536 and 33000 in mode 2, every interrupt, the share at 61440", &QEMU, 10000, ticks_late(10000),
-         [](Pc& pc) { pc.on_interrupt = switching(2, 0, 2, 33000, 1, -1, 61440); }},
+         [](Pc& pc) { pc.on_interrupt = switching(2, 0, 2, 33000, 1, -1, {61440}); }},
         {"65536 and 33000 in mode 2, every interrupt, the share at 61440", &BOCHS, 10000, ticks_late(10000),
-         [](Pc& pc) { pc.on_interrupt = switching(2, 0, 2, 33000, 1, -1, 61440); }},
+         [](Pc& pc) { pc.on_interrupt = switching(2, 0, 2, 33000, 1, -1, {61440}); }},
         {"65536 and 33000 in mode 3, every interrupt, the share at 61440", &QEMU, 5000, ticks_late(5000),
-         [](Pc& pc) { pc.on_interrupt = switching(3, 0, 3, 33000, 1, -1, 61440); }},
+         [](Pc& pc) { pc.on_interrupt = switching(3, 0, 3, 33000, 1, -1, {61440}); }},
         {"65536 and 33000 in mode 3, every interrupt, the share at 61440", &QEMU, 10000, ticks_late(10000),
-         [](Pc& pc) { pc.on_interrupt = switching(3, 0, 3, 33000, 1, -1, 61440); }},
+         [](Pc& pc) { pc.on_interrupt = switching(3, 0, 3, 33000, 1, -1, {61440}); }},
         {"65536 and 33000 in mode 3, every interrupt, the share at 30000", &DOSBOX, 5000, ticks_late(5000),
-         [](Pc& pc) { pc.on_interrupt = switching(3, 0, 3, 33000, 1, -1, 30000); }},
+         [](Pc& pc) { pc.on_interrupt = switching(3, 0, 3, 33000, 1, -1, {30000}); }},
         {"mode 2 and 3 at reload 0, switched at every 5th interrupt", &QEMU, 1500, channel_late(1500) + 1,
          [](Pc& pc) { pc.on_interrupt = switching(3, 0, 2, 0, 5); }},
         {"mode 2 and 3 at reload 0, switched at every 5th interrupt", &BOCHS, 1500, channel_late(1500) + 1,
@@ -547,6 +570,45 @@ const std::vector<Row>& rows() {
     return all;
 }
 
+// What the wait does not catch yet: a resident that reloads channel 0
+// behind an unchanged status at its interrupts, each step under a quarter
+// of the period, runs the channel fast, and the ticks check it only while
+// trusted: not before the second CMOS change, nor while the resident gives
+// the BIOS its ticks unevenly (held back, several at once) or slow. Such a
+// wait ends early; these rows hold it to three quarters of its time at
+// least, as platform/dos/README.md, "The wait", says.
+const std::vector<Row>& limits() {
+    static const std::vector<Row> all = {
+        {"65536 and 49200 in mode 2, switched at every interrupt", &QEMU, 700, out_late(700),
+         reprogrammed(2, 0, 2, 49200, 1)},
+        {"65536 and 49200 in mode 2, switched at every interrupt", &QEMU, 1500, out_late(1500),
+         reprogrammed(2, 0, 2, 49200, 1)},
+        {"65536 and 49200 in mode 2, switched at every interrupt", &DOSBOX, 700, out_late(700),
+         reprogrammed(2, 0, 2, 49200, 1)},
+        {"65536 and 49200 in mode 3, switched at every interrupt", &BOCHS, 1500, out_late(1500),
+         reprogrammed(3, 0, 3, 49200, 1)},
+        {"65536 and 60000 in mode 2, switched at every interrupt", &DOSBOX, 1500, out_late(1500),
+         reprogrammed(2, 0, 2, 60000, 1)},
+        {"65536 and 64000 in mode 2, switched at every interrupt", &BOCHS, 3000, out_late(3000),
+         reprogrammed(2, 0, 2, 64000, 1)},
+        {"33000 and 25000 in mode 2, switched at every interrupt", &QEMU, 700, out_late(700),
+         reprogrammed(2, 33000, 2, 25000, 1)},
+        {"1193 and 1000 in mode 3, switched at every interrupt", &BOCHS, 1500, out_late(1500),
+         reprogrammed(3, 1193, 3, 1000, 1)},
+        {"65536 and 49200 in mode 2, every 3rd interrupt, the share at 61440, ticks 3 at once", &QEMU, 1500,
+         out_late(1500), reprogrammed(2, 0, 2, 49200, 3, {61440, 65536, 3})},
+        {"65536 and 64000 in mode 2, every interrupt, the share at 61440, each 7th tick held back", &QEMU, 5000,
+         out_late(5000), reprogrammed(2, 0, 2, 64000, 1, {61440, 65536, 1, 7})},
+        {"1193 and 900 in mode 2, every interrupt, ticks 10 at once, each 7th held back", &QEMU, 5000,
+         out_late(5000), reprogrammed(2, 1193, 2, 900, 1, {0, 65536, 10, 7})},
+        // The same with the BIOS clock run 9 % slow: its seconds hold 16 or
+        // 17 ticks.
+        {"65536 and 49200 in mode 2, every interrupt, a tick each 72000 clocks", &QEMU, 5000,
+         5000 * (72000 / 65536.0 - 1) + out_late(5000), reprogrammed(2, 0, 2, 49200, 1, {0, 72000})},
+    };
+    return all;
+}
+
 class WaitTrace : public ::testing::TestWithParam<size_t> {};
 
 TEST_P(WaitTrace, EndsNoEarlierThanAskedAndAtMostItsLatenessLate) {
@@ -569,5 +631,27 @@ std::string row_name(const ::testing::TestParamInfo<size_t>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, WaitTrace, ::testing::Range<size_t>(0, rows().size()), row_name);
+
+class WaitLimit : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(WaitLimit, EndsNoEarlierThanAQuarterShortOfItsTime) {
+    const Row& row = limits()[GetParam()];
+    Pc pc(*row.emu);
+    row.script(pc);
+    WaitRun run = run_wait(pc, row.ms);
+    ASSERT_TRUE(run.returned) << "the wait did not return";
+    EXPECT_TRUE(run.result);
+    std::printf("%-60s %-6s asked %5u ms, passed %9.1f ms (%ld rounds)\n", row.label, row.emu->name, row.ms,
+                run.passed_ms, run.rounds);
+    EXPECT_GE(run.passed_ms, row.ms * 0.75) << "ended more than a quarter early";
+    EXPECT_LE(run.passed_ms, row.ms + row.late_ms) << "ended late";
+}
+
+std::string limit_name(const ::testing::TestParamInfo<size_t>& info) {
+    return std::to_string(info.param) + "_" + limits()[info.param].emu->name + "_" +
+           std::to_string(limits()[info.param].ms);
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, WaitLimit, ::testing::Range<size_t>(0, limits().size()), limit_name);
 
 }  // namespace

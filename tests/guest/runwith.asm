@@ -53,7 +53,9 @@
 ;         saw, their seconds (BCD) and the interrupts from one to the
 ;         other, go to C:\BOOT\SECONDS.OUT, three numbers and CR LF each:
 ;         where the CMOS time is the host's (DOSBox), they tell whether
-;         the emulator's own time kept up with it.
+;         the emulator's own time kept up with it. The interrupts of
+;         channel 0 in that stretch (where int 08h is hooked; at 1 kHz, the
+;         stretch in the channel's own time) go to C:\BOOT\BEATS.OUT.
 ; The BIOS ticks the program took are written to C:\BOOT\TICKS.OUT, a
 ; number and CR LF. Ends with the program's exit code, 1 when it could not
 ; be run.
@@ -92,6 +94,8 @@ first_change: dw 0                      ; rtc then
 last_second: dw 0                       ; ... at the last one
 last_change: dw 0
 longest: dw     0
+left_beats: dw  0                       ; beats when the last DOS call returned
+longest_beats: dw 0                     ; beats in the longest stretch
 old_b:  db      0
 reload_mode: db 0                       ; /RELOADS: control word of channel 0, 0 for none
 reload_every: dw 0                      ; BIOS ticks between switches, 0 for each interrupt
@@ -113,6 +117,7 @@ held_name: db   "C:\BOOT\HELD.DAT", 0
 ticks_name: db  "C:\BOOT\TICKS.OUT", 0
 wait_name: db   "C:\BOOT\WAIT.OUT", 0
 seconds_name: db "C:\BOOT\SECONDS.OUT", 0
+beats_name: db  "C:\BOOT\BEATS.OUT", 0
 number: times 5 db 0
 number_end: db  13, 10
 
@@ -260,6 +265,9 @@ hook21: sti
         cmp     ax, [cs:longest]
         jbe     .call
         mov     [cs:longest], ax
+        mov     ax, [cs:beats]
+        sub     ax, [cs:left_beats]
+        mov     [cs:longest_beats], ax
 .call:  pop     ax
         pushf
         call    far [cs:old21]
@@ -267,6 +275,8 @@ hook21: sti
         push    ax
         mov     ax, [cs:rtc]
         mov     [cs:left_dos], ax
+        mov     ax, [cs:beats]
+        mov     [cs:left_beats], ax
         mov     word [cs:since], 0
         cmp     byte [cs:slow], 0
         je      .back
@@ -622,6 +632,9 @@ start:
         mov     dx, seconds_name
         mov     ax, [last_change]
         sub     ax, [first_change]
+        call    append_number
+        mov     dx, beats_name
+        mov     ax, [longest_beats]
         call    append_number
 .done:  mov     ah, 4Dh
         int     21h                     ; int 21h AH=4Dh: the program's exit code

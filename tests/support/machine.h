@@ -78,6 +78,10 @@ struct Outcome {
     // longest stretch between two of its DOS calls, in milliseconds of a
     // guest clock the resident leaves alone; -1 where not measured.
     double wait_ms = -1;
+    // The same stretch in channel 0's interrupts where the resident runs it
+    // at 1 kHz (RUNWITH's BEATS.OUT), milliseconds of the channel's own
+    // time; -1 where not read.
+    double timer_ms = -1;
 };
 
 // The paths of C: an outcome must hold for the check: the case's `after`

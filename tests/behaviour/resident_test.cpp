@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -143,23 +144,6 @@ std::string row_name(const Machine& m, size_t row) {
 
 class Resident : public ::testing::TestWithParam<ResidentRun> {};
 
-// Whether this run of the test program runs the test of that name.
-bool selected(const std::string& name) {
-    const ::testing::UnitTest& all = *::testing::UnitTest::GetInstance();
-    for (int s = 0; s < all.total_test_suite_count(); ++s) {
-        const ::testing::TestSuite& suite = *all.GetTestSuite(s);
-        if (std::string(suite.name()).find("/Resident") == std::string::npos) continue;
-        for (int t = 0; t < suite.total_test_count(); ++t) {
-            const ::testing::TestInfo& test = *suite.GetTestInfo(t);
-            const std::string full = test.name();
-            if (test.should_run() && full.size() > name.size() &&
-                full.compare(full.size() - name.size() - 1, std::string::npos, "/" + name) == 0)
-                return true;
-        }
-    }
-    return false;
-}
-
 // The rows a machine runs, each made once.
 const std::map<size_t, RunCase>& resident_cases(const Machine& m) {
     static std::map<const Machine*, std::map<size_t, RunCase>> made;
@@ -185,9 +169,11 @@ const Outcome& resident_outcome(const Machine& m, const RunCase& c) {
         return on.run_with_resident(batch, options);
     });
     return batches.of(m, c, [&m] {
+        const std::set<std::string> selected = selected_tests();
         std::vector<const RunCase*> all;
         for (const auto& row : resident_cases(m)) {
-            if (selected(row_name(m, row.first))) all.push_back(&row.second);
+            if (selected.count("UnderAResident/Resident.TheWaitKeepsItsTime/" + row_name(m, row.first)))
+                all.push_back(&row.second);
         }
         return all;
     });

@@ -48,9 +48,14 @@
 ; /TIME   the program's longest stretch between two DOS calls (int 21h), its
 ;         wait, in 1/1024 s counted by the CMOS clock's periodic interrupt
 ;         (int 70h), which none of the above touches, is added to
-;         C:\BOOT\WAIT.OUT as a number and CR LF; the interrupts of channel
-;         0 in that stretch (where int 08h is hooked; at 1 kHz, the
-;         stretch in the channel's own time) to C:\BOOT\BEATS.OUT.
+;         C:\BOOT\WAIT.OUT as a number and CR LF. The periodic interrupt
+;         also looks at the CMOS seconds: the first and the last change it
+;         saw, their seconds (BCD) and the interrupts from one to the
+;         other, go to C:\BOOT\SECONDS.OUT, three numbers and CR LF each:
+;         where the CMOS time is the host's (DOSBox), they tell whether
+;         the emulator's own time kept up with it. The interrupts of
+;         channel 0 in that stretch (where int 08h is hooked; at 1 kHz, the
+;         stretch in the channel's own time) go to C:\BOOT\BEATS.OUT.
 ; The BIOS ticks the program took are written to C:\BOOT\TICKS.OUT, a
 ; number and CR LF. Ends with the program's exit code, 1 when it could not
 ; be run.
@@ -82,6 +87,12 @@ called: db      0                       ; AH of the DOS call under way
 timing: db      0
 rtc:    dw      0                       ; periodic interrupts, 1024 a second
 left_dos: dw    0                       ; rtc when the last DOS call returned
+second: db      0FFh                    ; the CMOS seconds the periodic interrupt last saw
+changes: dw     -1                      ; changes of them it saw (the first read is none)
+first_second: dw 0                      ; the seconds at the first change
+first_change: dw 0                      ; rtc then
+last_second: dw 0                       ; ... at the last one
+last_change: dw 0
 longest: dw     0
 left_beats: dw  0                       ; beats when the last DOS call returned
 longest_beats: dw 0                     ; beats in the longest stretch
@@ -105,6 +116,7 @@ tail:   times 130 db 0
 held_name: db   "C:\BOOT\HELD.DAT", 0
 ticks_name: db  "C:\BOOT\TICKS.OUT", 0
 wait_name: db   "C:\BOOT\WAIT.OUT", 0
+seconds_name: db "C:\BOOT\SECONDS.OUT", 0
 beats_name: db  "C:\BOOT\BEATS.OUT", 0
 number: times 5 db 0
 number_end: db  13, 10
@@ -284,6 +296,28 @@ periodic:
         test    al, 40h
         jz      .eoi
         inc     word [cs:rtc]
+        mov     al, 0Ah
+        out     70h, al
+        in      al, 71h
+        test    al, 80h                 ; an update in progress: at the next one
+        jnz     .eoi
+        xor     al, al
+        out     70h, al
+        in      al, 71h                 ; the seconds
+        cmp     al, [cs:second]
+        je      .eoi
+        mov     [cs:second], al
+        inc     word [cs:changes]
+        jz      .eoi
+        mov     ah, 0
+        mov     [cs:last_second], ax
+        push    word [cs:rtc]
+        pop     word [cs:last_change]
+        cmp     word [cs:changes], 1
+        jne     .eoi
+        mov     [cs:first_second], ax
+        push    word [cs:rtc]
+        pop     word [cs:first_change]
 .eoi:   mov     al, 20h
         out     0A0h, al
         out     20h, al
@@ -589,6 +623,16 @@ start:
         mov     dx, wait_name
         mov     ax, [longest]
         call    append_number
+        mov     dx, seconds_name
+        mov     ax, [first_second]
+        call    append_number
+        mov     dx, seconds_name
+        mov     ax, [last_second]
+        call    append_number
+        mov     dx, seconds_name
+        mov     ax, [last_change]
+        sub     ax, [first_change]
+        call    append_number
         mov     dx, beats_name
         mov     ax, [longest_beats]
         call    append_number
@@ -621,8 +665,8 @@ create: push    ax
         xchg    ax, bx
         ret
 
-; AX as a number and CR LF added at the end of the file named at DX,
-; which is created if it is not there.
+; AX as a number and CR LF at the end of the file named at DX, which is
+; made when there is none.
 append_number:
         push    ax
         mov     ax, 3D01h

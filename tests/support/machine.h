@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -212,6 +213,10 @@ private:
     RunBatch run_;
     std::map<std::pair<const Machine*, const RunCase*>, Outcome> done_;
 };
+
+// The gtest names ("Suite.Test") of the tests this process runs (its
+// filter, its shard): the cases a batch given to Batches should hold.
+std::set<std::string> selected_tests();
 
 // The machines of this test program (each program defines it).
 const std::vector<const Machine*>& machines();

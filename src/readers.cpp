@@ -37,6 +37,18 @@ void checkenv(BootClass& Boot) {
     }
 }
 
+// The switches of the restart, in BootKind's order: one compare in a loop
+// rather than one for each (size_rules.h).
+static const char* const BootSwitches[] = {"/NOBOOT", "/COLD", "/WARM"};
+
+// The BootKind that s names, or -1.
+static int boot_switch(const char* s) {
+    for (int kind = NOBOOT; kind <= WARM; ++kind) {
+        if (text_equal(s, BootSwitches[kind])) return kind;
+    }
+    return -1;
+}
+
 [[noreturn]] static void reject(const char* start, const char* s, const char* end) {
     error_report() << start << s << end << ProgramHalted << endl;
     exit(99);
@@ -56,12 +68,8 @@ int checkargs(int argc, char** argv, BootClass& Boot) {
             text_copy(Boot.BootName, s);
         } else if (!whole) {
             reject(ErrorQuote, s, ErrorCommandEnd);
-        } else if (text_equal(s, "/WARM")) {
-            Boot.SetBootType(WARM);
-        } else if (text_equal(s, "/COLD")) {
-            Boot.SetBootType(COLD);
-        } else if (text_equal(s, "/NOBOOT")) {
-            Boot.SetBootType(NOBOOT);
+        } else if (const int kind = boot_switch(s); kind >= 0) {
+            Boot.SetBootType(static_cast<BootKind>(kind));
         } else if (text_prefix_nocase(s, BOOTDIR_SWITCH)) {
             // Installing a pair from some other directory than the one asked
             // for would be worse than stopping.

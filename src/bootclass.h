@@ -10,7 +10,7 @@ namespace zelka {
 
 enum BootKind : int16_t { NOBOOT = 0, COLD = 1, WARM = 2 };
 
-const int BOOTDESC_SIZE = 20;
+const int BOOTDESC_SIZE = 7;  // "NoBoot" and its terminator: no padding in the image
 extern const char BootDesc[3][BOOTDESC_SIZE];
 
 extern const char DEFAULTBOOTDIR[];

@@ -328,22 +328,23 @@ inline void far_poke_word(uint16_t seg, uint16_t off, uint16_t value) {
 
 // A byte, word or double word of the program segment prefix (offsets in
 // layout.h), through CS, which a .COM program shares with its PSP: one
-// instruction, and no C++ pointer to the low offsets the PSP has.
+// instruction with the offset in it (every caller passes a constant), and
+// no C++ pointer to the low offsets the PSP has.
 inline uint8_t psp_byte(uint16_t off) {
     uint8_t value;
-    __asm__ volatile("movb %%cs:(%k1), %0" : "=q"(value) : "r"(static_cast<uint32_t>(off)) : "memory");
+    __asm__ volatile("movb %%cs:%c1, %0" : "=q"(value) : "i"(off) : "memory");
     return value;
 }
 
 inline uint16_t psp_word(uint16_t off) {
     uint16_t value;
-    __asm__ volatile("movw %%cs:(%k1), %0" : "=r"(value) : "r"(static_cast<uint32_t>(off)) : "memory");
+    __asm__ volatile("movw %%cs:%c1, %0" : "=r"(value) : "i"(off) : "memory");
     return value;
 }
 
 inline uint32_t psp_dword(uint16_t off) {
     uint32_t value;
-    __asm__ volatile("movl %%cs:(%k1), %0" : "=r"(value) : "r"(static_cast<uint32_t>(off)) : "memory");
+    __asm__ volatile("movl %%cs:%c1, %0" : "=r"(value) : "i"(off) : "memory");
     return value;
 }
 

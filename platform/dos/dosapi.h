@@ -312,6 +312,22 @@ inline uint16_t far_peek_word(uint16_t seg, uint16_t off) {
     return value;
 }
 
+// A byte or word of the BIOS data area at a constant offset: the segment
+// pushed, the offset in the instruction (no registers to load for them).
+inline uint8_t bda_byte(uint16_t off) {
+    uint8_t value;
+    __asm__ volatile("pushw %%es\n\tpushw %[seg]\n\tpopw %%es\n\tmovb %%es:%c[off], %0\n\tpopw %%es"
+                     : "=q"(value) : [seg] "i"(BIOS_DATA_SEGMENT), [off] "i"(off) : "memory");
+    return value;
+}
+
+inline uint16_t bda_word(uint16_t off) {
+    uint16_t value;
+    __asm__ volatile("pushw %%es\n\tpushw %[seg]\n\tpopw %%es\n\tmovw %%es:%c[off], %0\n\tpopw %%es"
+                     : "=r"(value) : [seg] "i"(BIOS_DATA_SEGMENT), [off] "i"(off) : "memory");
+    return value;
+}
+
 // Stores a word in memory outside our segment.
 inline void far_poke_word(uint16_t seg, uint16_t off, uint16_t value) {
     __asm__ volatile("pushw %%es\n\tmov %w0, %%es\n\tmovw %w1, %%es:(%k2)\n\tpopw %%es"

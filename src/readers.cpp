@@ -19,22 +19,17 @@ void checkenv(BootClass& Boot) {
     const char* value = getenv("BOOTDIR");
     if (value == nullptr) return;
     static Text work;  // static: size_rules.h
-    if (!text_copy(work, value)) {
-        // A cut value could name some other directory: keep it whole-length,
-        // so that no path built on it fits and no copy is opened.
-        text_upper(work);
-        text_copy(Boot.BootDir, work);
-        return;
-    }
-    trimBlank(work);
-    text_upper(work);
     static Text resolved;  // static: size_rules.h
+    // A cut value could name some other directory: it is kept whole-length,
+    // untrimmed and unresolved, so that no path built on it fits and no copy
+    // is opened.
+    const bool whole = text_copy(work, value);
+    if (whole) trimBlank(work);
+    text_upper(work);
     // A directory that cannot be resolved is kept as given; the copy then names it.
-    if (_fullpath(resolved, work, FULLPATH_LIMIT) != nullptr) {
-        text_copy(Boot.BootDir, resolved);
-    } else {
-        text_copy(Boot.BootDir, work);
-    }
+    const char* dir = work;
+    if (whole && _fullpath(resolved, work, FULLPATH_LIMIT) != nullptr) dir = resolved;
+    text_copy(Boot.BootDir, dir);
 }
 
 // The switches of the restart, in BootKind's order: one compare in a loop

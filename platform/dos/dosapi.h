@@ -233,12 +233,13 @@ inline bool is_dr_dos() {
     return !cf;
 }
 
-// The first word of the handler that interrupt vector `number` points at,
-// read straight through the vector table (no DOS call).
+// The first word of the handler that interrupt vector `number` (a
+// constant: its offset is in the instruction) points at, read straight
+// through the vector table (no DOS call).
 inline uint16_t handler_word(uint8_t number) {
     uint16_t value;
-    __asm__ volatile("pushw %%es\n\tpushw $0\n\tpopw %%es\n\tlesw %%es:(%k1), %%bx\n\tmovw %%es:(%%bx), %0\n\tpopw %%es"
-                     : "=r"(value) : "r"(static_cast<uint32_t>(number) * 4) : "bx", "memory");
+    __asm__ volatile("pushw %%es\n\tpushw $0\n\tpopw %%es\n\tlesw %%es:%c1, %%bx\n\tmovw %%es:(%%bx), %0\n\tpopw %%es"
+                     : "=r"(value) : "i"(number * 4) : "bx", "memory");
     return value;
 }
 

@@ -20,8 +20,12 @@
 // A whole CMOS second holds 18.2 BIOS ticks: 18 or 19 are seen between
 // two changes. A second of other counts (a BIOS clock run fast or slow, a
 // CMOS clock set or run fast, a resident passing its interrupts on very
-// unevenly) leaves the ticks untrusted until the next.
-#define FEWEST_TICKS 18
+// unevenly) leaves the ticks untrusted until the next. One of 9 to 17
+// (ticks lost, as in Bochs, whose channel may stand still in a handler's
+// hold; or a BIOS clock run slow) lets them make up a channel behind them,
+// never overrule it: a lower bound is never early.
+#define FEWEST_TICKS 9
+#define FEWEST_RULING 18
 #define MOST_TICKS 19
 // With no clock it trusts moving, the wait ends after this many rounds.
 #define STALL_ROUNDS 0x100000
@@ -39,7 +43,8 @@
 #define TOP 8           // the highest count read since the status changed
 #define STATUS 6        // channel 0's status at the last round (low byte)
 #define SECOND 4        // the CMOS seconds at the last read (low byte)
-#define TICKS_TRUSTED 2 // 1: the last whole CMOS second held 18 or 19 ticks
+#define LAST_SECOND 2   // the ticks the last whole CMOS second held, less
+                        // 9, when 9 to 19; FFh for none or any other
 #define CHANNEL_IN 0    // FFh: the ticks have not shown the channel wrong
 #define VARIABLES 30
 
@@ -77,7 +82,7 @@ zelka_delay:
                                     // and 7 are masked off)
     pushw   %cx                     // SECOND: FFh, never a BCD second: the
                                     // first read is no change
-    pushw   %si                     // TICKS_TRUSTED: not before a whole second
+    pushw   %cx                     // LAST_SECOND: none before a whole second
     pushw   %cx                     // CHANNEL_IN: the first round's
                                     // assumption, right until the ticks
                                     // show it wrong
@@ -141,13 +146,14 @@ zelka_delay:
     testb   %al, %al
     jnz     .Lend                   // CF clear: false
 
-    // The BIOS ticks, counted from their word's steps: a word that fell
-    // back (midnight, or a clock set) adds none.
+    // The BIOS ticks, counted from their word's steps (the low word of
+    // the count: it wraps every hour): a word that fell back (midnight,
+    // or a clock set) adds one, the tick that moved it.
     movw    %fs:BDA_TICKS, %ax
     xchgw   %ax, TICK_WORD(%bp)
     subw    TICK_WORD(%bp), %ax     // minus the new ticks
-    jbe     .Lnew_ticks
-    xorw    %ax, %ax
+    jle     .Lnew_ticks
+    orw     $-1, %ax
 .Lnew_ticks:
     subw    %ax, TICKS(%bp)
     movw    TICKS(%bp), %dx
@@ -170,33 +176,41 @@ zelka_delay:
     incb    %al
     jz      .Lweigh                 // the first read
     // A change ends a second: the BIOS ticks are trusted while the last
-    // one held 18 or 19.
+    // one held 9 to 19.
     movw    %dx, %ax
     subw    MARK_TICKS(%bp), %ax    // the ticks in that second
     movw    %dx, MARK_TICKS(%bp)
     subw    $FEWEST_TICKS, %ax
     cmpw    $MOST_TICKS - FEWEST_TICKS + 1, %ax
-    setb    TICKS_TRUSTED(%bp)
+    jb      .Lrated
+    movb    $-1, %al
+.Lrated:
+    movb    %al, LAST_SECOND(%bp)
 .Lweigh:
     // The ticks' lower bound: what the channel had credited before the
     // first tick, and a tick for each one after it.
     movw    %dx, %ax
     shll    $16, %eax
     addl    ANCHOR(%bp), %eax
-    cmpb    $0, TICKS_TRUSTED(%bp)
-    je      .Lpassed
+    cmpb    $MOST_TICKS - FEWEST_TICKS, LAST_SECOND(%bp)
+    ja      .Lpassed
     cmpb    $0, CHANNEL_IN(%bp)
-    je      .Lby_ticks
+    je      .Lruling
     // A channel behind the ticks' lower bound missed wraps (a handler held
     // the wait), or stopped: the ticks make up what it lost. One two
     // ticks ahead of it was reprogrammed behind an unchanged status: it is
-    // out, the ticks are the time.
+    // out, the ticks are the time: only after a second of 18 or 19
+    // ticks. Fewer were lost, or the BIOS clock ran slow or stopped in
+    // it: they may make up the channel, and it carries the wait.
     movl    %esi, %ecx
     subl    %eax, %ecx
     jb      .Lbehind
     shrl    $17, %ecx
     jz      .Lpassed
-    incb    CHANNEL_IN(%bp)
+.Lruling:
+    cmpb    $FEWEST_RULING - FEWEST_TICKS, LAST_SECOND(%bp)
+    jb      .Lpassed
+    movb    $0, CHANNEL_IN(%bp)
     jmp     .Lby_ticks
 .Lbehind:
     // Made up to the bound less the longest period seen: a resident that

@@ -36,20 +36,6 @@ std::vector<CaseRun> every_case(bool restarting) {
     return all;
 }
 
-// The gtest names of the tests this process runs (its filter, its shard).
-std::set<std::string> selected_tests() {
-    std::set<std::string> names;
-    const ::testing::UnitTest& u = *::testing::UnitTest::GetInstance();
-    for (int s = 0; s < u.total_test_suite_count(); ++s) {
-        const ::testing::TestSuite& suite = *u.GetTestSuite(s);
-        for (int t = 0; t < suite.total_test_count(); ++t) {
-            const ::testing::TestInfo& info = *suite.GetTestInfo(t);
-            if (info.should_run()) names.insert(std::string(suite.name()) + "." + info.name());
-        }
-    }
-    return names;
-}
-
 // Every selected case of one kind on one machine, run as one batch when the
 // first of them is checked: the machine shares out its boots.
 const Outcome& outcome_of(const CaseRun& run) {

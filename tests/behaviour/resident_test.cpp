@@ -11,9 +11,11 @@
 // cannot stretch (QEMU's -icount, Bochs's own, DOSBox's fixed cycles).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,17 @@ double most_late_ms(int delay_ms, int hold_ms) {
     return bios_tick_ms + delay_ms * (1194 / 1193.182 - 1) + 1 + hold_ms;
 }
 
+// How long channel 0 stood still while the wait ran, as the resident that
+// runs it at 1 kHz counts its interrupts (0 where not counted): Bochs's
+// channel may, in a hold that reads no timer port, while the CMOS clock
+// goes on. The wait's clocks all follow the channel (the BIOS ticks are its
+// interrupts), and the CMOS seconds alone cannot be told from a CMOS clock
+// run fast: that time comes on top. Both measures are whole units, 1 ms
+// apart at most.
+double channel_stood_still_ms(const Outcome& o) {
+    return o.timer_ms < 0 ? 0 : std::max(0.0, o.wait_ms - o.timer_ms - 1);
+}
+
 struct ResidentRow {
     const char* name;     // for the test's name
     const char* options;  // RUNWITH's besides /TIME ("" for none)
@@ -50,11 +63,6 @@ struct ResidentRow {
 const int DEFAULT_DELAY_MS = 5000;
 
 bool nowhere(const Machine&) { return false; }
-// Bochs booting a user's disk (ZELKA_BOOT_DISK) ends the wait late.
-bool where_a_hold_fails(const Machine& m) {
-    const char* disk = std::getenv("ZELKA_BOOT_DISK");
-    return m.name() == "Bochs" && disk != nullptr && *disk != 0;
-}
 
 const ResidentRow ROWS[] = {
     // No resident: the wait ZELKA takes when given none.
@@ -67,8 +75,8 @@ const ResidentRow ROWS[] = {
     {"bios_clock_at_1_kHz", "/BIOS", 3000, 0, false, nowhere},
     // Each BIOS tick the hook holds the wait 10 ms, missing ten wraps: the
     // BIOS ticks make them up; it cannot end in a hold.
-    {"hook_holds_past_ten_wraps", "/SLOW", 2500, 10, false, where_a_hold_fails},
-    {"hook_holds_past_ten_wraps", "/SLOW", 3000, 10, false, where_a_hold_fails},
+    {"hook_holds_past_ten_wraps", "/SLOW", 2500, 10, false, nowhere},
+    {"hook_holds_past_ten_wraps", "/SLOW", 3000, 10, false, nowhere},
     // Channel 0's reload switched between 65536 and 33000 (a count that
     // drops behind an unchanged status), the BIOS kept at 18.2 ticks a
     // second: at every interrupt, once a second, and in mode 3.
@@ -136,23 +144,6 @@ std::string row_name(const Machine& m, size_t row) {
 
 class Resident : public ::testing::TestWithParam<ResidentRun> {};
 
-// Whether this run of the test program runs the test of that name.
-bool selected(const std::string& name) {
-    const ::testing::UnitTest& all = *::testing::UnitTest::GetInstance();
-    for (int s = 0; s < all.total_test_suite_count(); ++s) {
-        const ::testing::TestSuite& suite = *all.GetTestSuite(s);
-        if (std::string(suite.name()).find("/Resident") == std::string::npos) continue;
-        for (int t = 0; t < suite.total_test_count(); ++t) {
-            const ::testing::TestInfo& test = *suite.GetTestInfo(t);
-            const std::string full = test.name();
-            if (test.should_run() && full.size() > name.size() &&
-                full.compare(full.size() - name.size() - 1, std::string::npos, "/" + name) == 0)
-                return true;
-        }
-    }
-    return false;
-}
-
 // The rows a machine runs, each made once.
 const std::map<size_t, RunCase>& resident_cases(const Machine& m) {
     static std::map<const Machine*, std::map<size_t, RunCase>> made;
@@ -178,9 +169,11 @@ const Outcome& resident_outcome(const Machine& m, const RunCase& c) {
         return on.run_with_resident(batch, options);
     });
     return batches.of(m, c, [&m] {
+        const std::set<std::string> selected = selected_tests();
         std::vector<const RunCase*> all;
         for (const auto& row : resident_cases(m)) {
-            if (selected(row_name(m, row.first))) all.push_back(&row.second);
+            if (selected.count("UnderAResident/Resident.TheWaitKeepsItsTime/" + row_name(m, row.first)))
+                all.push_back(&row.second);
         }
         return all;
     });
@@ -196,8 +189,12 @@ TEST_P(Resident, TheWaitKeepsItsTime) {
     check_outcome(c, o, m.restart());
     ASSERT_GE(o.wait_ms, 0) << "RUNWITH /TIME wrote no count";
     EXPECT_GE(o.wait_ms, row.delay_ms) << "ended early";
-    EXPECT_LE(o.wait_ms, row.delay_ms + most_late_ms(row.delay_ms, row.hold_ms)) << "ended late";
-    std::printf("%s %s: %.1f ms\n", m.name().c_str(), row_label(row).c_str(), o.wait_ms);
+    const double still_ms = row.hold_ms > 0 ? channel_stood_still_ms(o) : 0;
+    if (row.hold_ms > 0 && o.timer_ms >= 0) EXPECT_GE(o.timer_ms, row.delay_ms) << "ended early by channel 0's time";
+    EXPECT_LE(o.wait_ms, row.delay_ms + most_late_ms(row.delay_ms, row.hold_ms) + still_ms) << "ended late";
+    std::printf("%s %s: %.1f ms", m.name().c_str(), row_label(row).c_str(), o.wait_ms);
+    if (still_ms > 0) std::printf(" (channel 0 still %.1f ms)", still_ms);
+    std::printf("\n");
 }
 
 std::vector<ResidentRun> every_run() {

@@ -272,6 +272,13 @@ std::string bochs_geometry(const DiskLayout& layout) {
     return "cylinders=" + std::to_string(layout.image_bytes / (16LL * 63 * 512)) + ", heads=16, spt=63, translation=lba";
 }
 
+// A setting of the Bochs machine, overridable for experiments (the CPU's
+// speed, a fixed start time that makes runs repeatable).
+std::string env_or(const char* name, const char* otherwise) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != 0 ? value : otherwise;
+}
+
 BootOutcome boot_bochs(const BootDisk& disk, const BootOptions& o) {
     BootOutcome out;
     const std::string dir = disk.folder();
@@ -284,14 +291,14 @@ BootOutcome boot_bochs(const BootDisk& disk, const BootOptions& o) {
         "megs: 16\n"
         "romimage: file=/usr/share/bochs/BIOS-bochs-latest\n"
         "vgaromimage: file=/usr/share/vgabios/vgabios.bin\n"
-        "cpu: model=pentium, count=1, ips=10000000\n"
+        "cpu: model=pentium, count=1, ips=" + env_or("ZELKA_BOCHS_IPS", "10000000") + "\n"
         "ata0-master: type=disk, path=" + disk.image() + ", mode=flat, " + bochs_geometry(layout) + "\n"
         "boot: disk\n"
         "display_library: sdl2\n"
         "log: -\n"
         "panic: action=fatal\nerror: action=report\ninfo: action=ignore\ndebug: action=ignore\n"
         "port_e9_hack: enabled=1\n"
-        "clock: sync=none, time0=local\n"
+        "clock: sync=none, time0=" + env_or("ZELKA_BOCHS_TIME0", "local") + "\n"
         "sound: waveoutdrv=dummy, waveindrv=dummy, midioutdrv=dummy\n"
         "speaker: enabled=0\nmouse: enabled=0\n";
     conf += o.empty_floppy ? "floppya: type=1_44, status=ejected\n" : "floppya: type=none\n";

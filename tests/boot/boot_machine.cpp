@@ -34,6 +34,14 @@ double resident_wait_ms(const std::string& said) {
     return counted * 1000.0 / 1024;
 }
 
+// A line of RUNWITH /TIME's channel 0 interrupts in C:\BOOT\BEATS.OUT, at
+// 1 kHz (reload 1193), in milliseconds; -1 when it holds no such number.
+double resident_timer_ms(const std::string& said) {
+    const long counted = std::atol(said.c_str());
+    if (said != std::to_string(counted) + "\r\n") return -1;
+    return counted * 1193 * 1000.0 / 1193182;
+}
+
 std::string dos_path(std::string path) {
     for (char& c : path) c = c == '/' ? '\\' : static_cast<char>(toupper(static_cast<unsigned char>(c)));
     return path;
@@ -374,6 +382,7 @@ private:
             if (problem.empty()) problem = booted.problem;
             if (problem.empty()) problem = disk.extract();
             std::istringstream waits(problem.empty() ? disk.read("BOOT/WAIT.OUT") : "");
+            std::istringstream beats(problem.empty() ? disk.read("BOOT/BEATS.OUT") : "");
             for (size_t n = 0; n < boots[k].size(); ++n) {
                 const size_t i = boots[k][n];
                 Outcome& o = outcomes[i];
@@ -388,6 +397,7 @@ private:
                 read_drive(*batch[i], disk, o);
                 std::string said;
                 if (how[i].timed && std::getline(waits, said)) o.wait_ms = resident_wait_ms(said + "\n");
+                if (how[i].timed && std::getline(beats, said)) o.timer_ms = resident_timer_ms(said + "\n");
             }
         }
         return outcomes;

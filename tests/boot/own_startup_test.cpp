@@ -240,7 +240,9 @@ TEST_P(OnFreeDos, SettingUpSwitchesAndComesBackWithTheUsersOwnFiles) {
     BootOptions options;
     options.floppy = disk.folder() + "/ZELKA.IMG";
     ASSERT_EQ("", make_floppy(options.floppy));
-    options.timeout_s = 90;
+    // Four boots, only bounded against a hang: a host busy with other work
+    // (two whole suites at once) has taken more than 90 s.
+    options.timeout_s = 200;
 
     BootOutcome o = boot(Emulator::Qemu, disk, options);
     ASSERT_EQ("", o.problem) << o.log;

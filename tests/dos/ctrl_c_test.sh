@@ -22,13 +22,19 @@ trap cleanup EXIT
 fail() { echo "FAILED: $*"; [ -f "$root/dosbox.log" ] && cat "$root/dosbox.log"; exit 1; }
 crlf() { printf '%s\r\n' "$@"; }
 
+# The wait is long, so that the host's clock, on which the key is typed and
+# the end is awaited, needs no precision: DOSBox's time, which the wait
+# counts, never runs ahead of the host's (a busy host only makes it fall
+# behind), so a run that missed the key cannot end within the allowance
+# below, half the wait.
+wait_ms=60000 allowance_s=30
 mkdir -p "$root/c/ZELKA"
 crlf '@ECHO OFF' 'REM the old pair' > "$root/c/AUTOEXEC.BAT"
 crlf 'FILES=20' > "$root/c/CONFIG.SYS"
 crlf '@ECHO OFF' 'REM the new pair' > "$root/c/ZELKA/NEW.BAT"
 crlf 'FILES=30' > "$root/c/ZELKA/NEW.SYS"
 cp "$com" "$root/c/ZELKA.COM"
-crlf '@ECHO OFF' 'ZELKA NEW /NOBOOT' 'IF ERRORLEVEL 100 GOTO OTHER' 'IF ERRORLEVEL 99 GOTO STOPPED' \
+crlf '@ECHO OFF' "ZELKA NEW /NOBOOT /DELAY=$wait_ms" 'IF ERRORLEVEL 100 GOTO OTHER' 'IF ERRORLEVEL 99 GOTO STOPPED' \
      'ECHO below 99>C:\RC.TXT' 'EXIT' ':STOPPED' 'ECHO 99>C:\RC.TXT' 'EXIT' ':OTHER' 'ECHO above 99>C:\RC.TXT' \
      'EXIT' > "$root/c/RUN.BAT"
 printf '[sdl]\noutput=surface\n[cpu]\ncycles=max\n[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n[autoexec]\nmount c %s/c/\nc:\nRUN.BAT\n' \
@@ -59,18 +65,18 @@ for _ in 1 2 3; do
 done
 [ -n "$dosbox_pid" ] || fail "DOSBox could not open the display: $(cat "$root/dosbox.log")"
 [ -n "$window" ] || fail "no DOSBox window within 30 s"
-# Both copies done: ZELKA is at or in its 5-second wait (a key just before
-# it is a break after the copies, which ends the run alike; the time below
-# tells the wait cut short).
-for _ in $(seq 200); do cmp -s "$root/c/CONFIG.SYS" "$root/c/ZELKA/NEW.SYS" && break; sleep 0.1; done
-cmp -s "$root/c/CONFIG.SYS" "$root/c/ZELKA/NEW.SYS" || fail "the pair was not installed within 20 s"
+# Both copies done: ZELKA is at or in its wait (a key just before it is a
+# break after the copies, which ends the run alike; the time below tells the
+# wait cut short).
+for _ in $(seq 400); do cmp -s "$root/c/CONFIG.SYS" "$root/c/ZELKA/NEW.SYS" && break; sleep 0.1; done
+cmp -s "$root/c/CONFIG.SYS" "$root/c/ZELKA/NEW.SYS" || fail "the pair was not installed within 40 s"
 xdotool windowactivate --sync "$window" >/dev/null 2>&1
 xdotool key ctrl+c
-# The key ends the wait at once, 4 s before its end, and DOSBox soon after:
-# a loaded machine can take seconds to close it, so it is given 4 s. A key
-# the wait missed would end the run with status 0 after the wait.
-for _ in $(seq 40); do kill -0 "$dosbox_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$dosbox_pid" 2>/dev/null && fail "the wait went on after the key"
+# The key ends the wait at once, and DOSBox soon after: a loaded machine can
+# take seconds to close it, so it is given the allowance. A key the wait
+# missed would end the run with status 0 after the whole wait.
+for _ in $(seq $((allowance_s * 10))); do kill -0 "$dosbox_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$dosbox_pid" 2>/dev/null && fail "the wait went on for $allowance_s s after the key"
 dosbox_pid=""
 
 [ -f "$root/c/RC.TXT" ] || fail "ZELKA did not come back to the batch file"

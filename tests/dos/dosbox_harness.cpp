@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
@@ -14,6 +15,7 @@
 
 #include <cstdio>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -31,7 +33,30 @@ using namespace testfiles;
 
 namespace {
 
-const double BATCH_TIMEOUT_S = 90;
+// DOSBox-X (tests/dosboxx/shim) boots each run on its own, and a boot that
+// crashed again, after the others: a batch there takes longer.
+double batch_timeout_s() { return ::getenv("ZELKA_DOSBOXX_MODULES") != nullptr ? 180 : 90; }
+
+// DOSBox falling this far behind the host's clock during a timed run may
+// have left a CMOS second with 17 BIOS ticks (18.2 in one second of its own
+// time), which the wait rightly takes for a BIOS clock out of line: the
+// batch runs again, up to TIMED_ATTEMPTS times, and then fails.
+const double LAG_LIMIT_MS = 10;
+const int TIMED_ATTEMPTS = 3;
+
+// RUNWITH /TIME's C:\BOOT\SECONDS.OUT: the CMOS seconds (BCD) at the first
+// and the last change its periodic interrupt saw, and the interrupts (1/1024
+// s of DOSBox's own time) from one to the other. The CMOS seconds passed
+// less DOSBox's own time, in ms into lag; false without two changes.
+bool lag_of_seconds(const std::string& said, double* lag) {
+    std::istringstream in(said);
+    long first = -1, last = -1, span = -1;
+    if (!(in >> first >> last >> span) || first == last) return false;
+    auto binary = [](long bcd) { return (bcd >> 4) * 10 + (bcd & 15); };
+    const long seconds = (binary(last) - binary(first) + 60) % 60;
+    *lag = (seconds - span / 1024.0) * 1000;
+    return true;
+}
 
 // Drive C: as a FAT hard disk: one partition from sector 63, CHS 20/16/63.
 const int HDD_CYLINDERS = 20, HDD_HEADS = 16, HDD_SECTORS = 63;
@@ -206,7 +231,11 @@ void DosBoxBatch::prepare() {
     }
     autoexec += "exit\n";
     spit(root_ + "/dosbox.conf",
-         "[sdl]\nfullscreen=false\noutput=surface\n"
+         "[sdl]\nfullscreen=false\noutput=surface\n" +
+             // DOSBox sets its own niceness at its start (-4 by default, as
+             // "higher"): a timed batch's asks for -10, "highest" (see
+             // start()).
+             std::string(fixed_cycles_ > 0 ? "priority=highest,highest\n" : "") +
          "[dosbox]\nmachine=svga_s3\nmemsize=4\n"
          "[render]\nframeskip=10\n"
          "[cpu]\ncore=normal\ncputype=auto\ncycles=" +
@@ -235,14 +264,25 @@ void DosBoxBatch::start() {
     pid_ = spawn({dosbox, "-conf", root_ + "/dosbox.conf", "-noconsole", "-exit"}, root_ + "/dosbox.log", root_,
                  {{"HOME", root_}});
     if (pid_ < 0) problem_ = "cannot start dosbox";
+    // A timed batch's DOSBox runs before every process of the usual
+    // priority (round-robin real time, where that is permitted: root), so
+    // that a host busy with other work still gives it its fixed cycles on
+    // time; at fixed cycles it sleeps once they are run, and leaves the
+    // processor to the others. Elsewhere it has its "highest" niceness.
+    // Not the DOSBox-X shim, whose boots run as fast as they can.
+    if (pid_ > 0 && fixed_cycles_ > 0 && ::getenv("ZELKA_DOSBOXX_MODULES") == nullptr) {
+        sched_param rr = {};
+        rr.sched_priority = 1;
+        ::sched_setscheduler(pid_, SCHED_RR, &rr);
+    }
 }
 
 void DosBoxBatch::finish() {
     if (pid_ > 0) {
         int status = 0;
-        const bool ended = child::wait_for(pid_, BATCH_TIMEOUT_S - (now_s() - started_), &status);
+        const bool ended = child::wait_for(pid_, batch_timeout_s() - (now_s() - started_), &status);
         if (!ended) {
-            problem_ = "DOSBox did not end within " + std::to_string(static_cast<int>(BATCH_TIMEOUT_S)) + " s";
+            problem_ = "DOSBox did not end within " + std::to_string(static_cast<int>(batch_timeout_s())) + " s";
             ::kill(pid_, SIGTERM);  // DOSBox writes its files out on SIGTERM
             if (!child::wait_for(pid_, 2)) child::stop(pid_);
         } else if (status == 127) {
@@ -279,10 +319,56 @@ void DosBoxBatch::finish() {
                 o.flag_at_last_write = static_cast<unsigned char>(w[0]) | static_cast<unsigned char>(w[1]) << 8;
         }
     }
+    measure_lag();
+}
+
+// The most DOSBox fell behind in a run of a timed batch, by RUNWITH's
+// view of the CMOS seconds (DOSBox's are the host's; DOSBox-X's are not).
+void DosBoxBatch::measure_lag() {
+    measured_ = false;
+    if (fixed_cycles_ == 0 || ::getenv("ZELKA_DOSBOXX_MODULES") != nullptr) return;
+    for (size_t i = 0; i < runs_.size(); ++i) {
+        double lag = 0;
+        if (!lag_of_seconds(read(i, "BOOT/SECONDS.OUT"), &lag)) continue;
+        lag_ms_ = measured_ ? std::max(lag_ms_, lag) : lag;
+        measured_ = true;
+    }
+}
+
+void DosBoxBatch::reset() {
+    child::stop(pid_);
+    pid_ = -1;
+    if (!root_.empty()) remove_tree(root_);
+    root_.clear();
+    log_.clear();
+    problem_.clear();
+    outcomes_.assign(runs_.size(), DosOutcome());
+    measured_ = false;
 }
 
 void DosBoxBatch::run_together(const std::vector<DosBoxBatch*>& batches) {
-    for (DosBoxBatch* b : batches) b->prepare();
-    for (DosBoxBatch* b : batches) b->start();
-    for (DosBoxBatch* b : batches) b->finish();
+    std::vector<DosBoxBatch*> due = batches;
+    for (int attempt = 1; !due.empty(); ++attempt) {
+        for (DosBoxBatch* b : due) b->prepare();
+        for (DosBoxBatch* b : due) b->start();
+        for (DosBoxBatch* b : due) b->finish();
+        std::vector<DosBoxBatch*> behind;
+        for (DosBoxBatch* b : due) {
+            if (!b->measured_) continue;
+            std::printf("DOSBox's own time behind its CMOS time in a timed run: %.0f ms\n", b->lag_ms_);
+            if (b->lag_ms_ <= LAG_LIMIT_MS) continue;
+            char said[200];
+            std::snprintf(said, sizeof said,
+                          "DOSBox fell %.0f ms behind the host's clock, its CMOS time, in a timed batch (attempt %d of %d)",
+                          b->lag_ms_, attempt, TIMED_ATTEMPTS);
+            std::fprintf(stderr, "%s%s\n", said, attempt < TIMED_ATTEMPTS ? ": running it again" : "");
+            if (attempt < TIMED_ATTEMPTS) {
+                b->reset();
+                behind.push_back(b);
+            } else if (b->problem_.empty()) {
+                b->problem_ = std::string(said) + ": the host is too busy to time a wait on DOSBox";
+            }
+        }
+        due = behind;
+    }
 }

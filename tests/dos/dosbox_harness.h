@@ -75,6 +75,10 @@ public:
     Drive drive(size_t i) const { return {*this, i}; }
     const std::string& log() const { return log_; }  // DOSBox's own console output
     const std::string& problem() const { return problem_; }  // why DOSBox did not run, if so
+    // How far DOSBox's own time fell behind its CMOS time (the host's) in a
+    // timed run under RUNWITH /TIME, in ms, where measured.
+    bool lag_measured() const { return measured_; }
+    double lag_ms() const { return lag_ms_; }
     double seconds() const { return seconds_; }
     // The host folder that was drive C: of run i.
     std::string drive_folder(size_t i) const;
@@ -91,6 +95,8 @@ private:
     void prepare();
     void start();
     void finish();
+    void measure_lag();
+    void reset();
     std::string host_path(size_t i, const std::string& c_path) const;
     std::string image_file(size_t i) const;
     DiskImage image(size_t i) const;
@@ -105,6 +111,8 @@ private:
     std::string problem_;
     int pid_ = -1;
     double started_ = 0, seconds_ = 0;
+    bool measured_ = false;
+    double lag_ms_ = 0;
 };
 
 // Path of the dosbox executable, or "" when it is not installed.

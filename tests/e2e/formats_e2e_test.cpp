@@ -229,11 +229,12 @@ TEST_F(Formats, WithNoRecordsFolderOfItsOwnTheRefusalNamesWhereItLooked) {
     } cases[] = {{"TMPDIR=/tmp/t", "TMPDIR"}, {"TMPDIR=", "/tmp"}, {"-u TMPDIR", "/tmp"}};
     for (const auto& k : cases) {
         const std::string out = pc.folder() + "/out.txt";
-        // The image is read through a descriptor opened before the mount hides it.
+        // The image and the program are reached through descriptors opened
+        // before the mount hides them (a build tree may be under /tmp).
         const std::string cmd =
-            "unshare -m sh -c 'exec 3<\"$0\"; mount -t tmpfs none /tmp && mkdir -m 777 /tmp/zelka-$(id -u) /tmp/t && "
+            "unshare -m sh -c 'exec 3<\"$0\" 4<\"$2\"; mount -t tmpfs none /tmp && mkdir -m 777 /tmp/zelka-$(id -u) /tmp/t && "
             "mkdir -m 777 /tmp/t/zelka-$(id -u) && cat <&3 >/tmp/c.qcow2 && "
-            "exec env $1 ZELKA_PC=/tmp/c.qcow2 \"$2\" DOS /NOBOOT /DELAY=0' '" +
+            "exec env $1 ZELKA_PC=/tmp/c.qcow2 /proc/self/fd/4 DOS /NOBOOT /DELAY=0' '" +
             image + "' '" + k.env + "' " + ZELKA_BINARY + " > " + out + " 2>&1; echo $?";
         EXPECT_EQ("99\n", testfiles::command_output(cmd)) << k.env;
         EXPECT_EQ(std::string("zelka: qemu-storage-daemon cannot open the qcow2 disk image /tmp/c.qcow2 (ZELKA_PC): no "

@@ -48,7 +48,14 @@
 ; /TIME   the program's longest stretch between two DOS calls (int 21h), its
 ;         wait, in 1/1024 s counted by the CMOS clock's periodic interrupt
 ;         (int 70h), which none of the above touches, is added to
-;         C:\BOOT\WAIT.OUT as a number and CR LF.
+;         C:\BOOT\WAIT.OUT as a number and CR LF. The periodic interrupt
+;         also looks at the CMOS seconds: the first and the last change it
+;         saw, their seconds (BCD) and the interrupts from one to the
+;         other, go to C:\BOOT\SECONDS.OUT, three numbers and CR LF each:
+;         where the CMOS time is the host's (DOSBox), they tell whether
+;         the emulator's own time kept up with it. The interrupts of
+;         channel 0 in that stretch (where int 08h is hooked; at 1 kHz, the
+;         stretch in the channel's own time) go to C:\BOOT\BEATS.OUT.
 ; The BIOS ticks the program took are written to C:\BOOT\TICKS.OUT, a
 ; number and CR LF. Ends with the program's exit code, 1 when it could not
 ; be run.
@@ -80,7 +87,15 @@ called: db      0                       ; AH of the DOS call under way
 timing: db      0
 rtc:    dw      0                       ; periodic interrupts, 1024 a second
 left_dos: dw    0                       ; rtc when the last DOS call returned
+second: db      0FFh                    ; the CMOS seconds the periodic interrupt last saw
+changes: dw     -1                      ; changes of them it saw (the first read is none)
+first_second: dw 0                      ; the seconds at the first change
+first_change: dw 0                      ; rtc then
+last_second: dw 0                       ; ... at the last one
+last_change: dw 0
 longest: dw     0
+left_beats: dw  0                       ; beats when the last DOS call returned
+longest_beats: dw 0                     ; beats in the longest stretch
 old_b:  db      0
 reload_mode: db 0                       ; /RELOADS: control word of channel 0, 0 for none
 reload_every: dw 0                      ; BIOS ticks between switches, 0 for each interrupt
@@ -101,6 +116,8 @@ tail:   times 130 db 0
 held_name: db   "C:\BOOT\HELD.DAT", 0
 ticks_name: db  "C:\BOOT\TICKS.OUT", 0
 wait_name: db   "C:\BOOT\WAIT.OUT", 0
+seconds_name: db "C:\BOOT\SECONDS.OUT", 0
+beats_name: db  "C:\BOOT\BEATS.OUT", 0
 number: times 5 db 0
 number_end: db  13, 10
 
@@ -248,6 +265,9 @@ hook21: sti
         cmp     ax, [cs:longest]
         jbe     .call
         mov     [cs:longest], ax
+        mov     ax, [cs:beats]
+        sub     ax, [cs:left_beats]
+        mov     [cs:longest_beats], ax
 .call:  pop     ax
         pushf
         call    far [cs:old21]
@@ -255,6 +275,8 @@ hook21: sti
         push    ax
         mov     ax, [cs:rtc]
         mov     [cs:left_dos], ax
+        mov     ax, [cs:beats]
+        mov     [cs:left_beats], ax
         mov     word [cs:since], 0
         cmp     byte [cs:slow], 0
         je      .back
@@ -274,6 +296,28 @@ periodic:
         test    al, 40h
         jz      .eoi
         inc     word [cs:rtc]
+        mov     al, 0Ah
+        out     70h, al
+        in      al, 71h
+        test    al, 80h                 ; an update in progress: at the next one
+        jnz     .eoi
+        xor     al, al
+        out     70h, al
+        in      al, 71h                 ; the seconds
+        cmp     al, [cs:second]
+        je      .eoi
+        mov     [cs:second], al
+        inc     word [cs:changes]
+        jz      .eoi
+        mov     ah, 0
+        mov     [cs:last_second], ax
+        push    word [cs:rtc]
+        pop     word [cs:last_change]
+        cmp     word [cs:changes], 1
+        jne     .eoi
+        mov     [cs:first_second], ax
+        push    word [cs:rtc]
+        pop     word [cs:first_change]
 .eoi:   mov     al, 20h
         out     0A0h, al
         out     20h, al
@@ -577,19 +621,21 @@ start:
         cmp     byte [timing], 0
         je      .done
         mov     dx, wait_name
-        mov     ax, 3D01h
-        int     21h                     ; int 21h AX=3D01h: open for writing
-        jc      .new
-        mov     bx, ax
-        xor     cx, cx
-        xor     dx, dx
-        mov     ax, 4202h
-        int     21h                     ; int 21h AX=4202h: to its end
-        jmp     .append
-.new:   call    create
-.append:
         mov     ax, [longest]
-        call    write_number
+        call    append_number
+        mov     dx, seconds_name
+        mov     ax, [first_second]
+        call    append_number
+        mov     dx, seconds_name
+        mov     ax, [last_second]
+        call    append_number
+        mov     dx, seconds_name
+        mov     ax, [last_change]
+        sub     ax, [first_change]
+        call    append_number
+        mov     dx, beats_name
+        mov     ax, [longest_beats]
+        call    append_number
 .done:  mov     ah, 4Dh
         int     21h                     ; int 21h AH=4Dh: the program's exit code
         mov     ah, 4Ch
@@ -618,6 +664,24 @@ create: push    ax
         pop     bx
         xchg    ax, bx
         ret
+
+; AX as a number and CR LF at the end of the file named at DX, which is
+; made when there is none.
+append_number:
+        push    ax
+        mov     ax, 3D01h
+        int     21h                     ; int 21h AX=3D01h: open for writing
+        jc      .new
+        mov     bx, ax
+        xor     cx, cx
+        xor     dx, dx
+        mov     ax, 4202h
+        int     21h                     ; int 21h AX=4202h: to its end
+        jmp     .append
+.new:   call    create
+.append:
+        pop     ax
+        jmp     write_number
 
 ; AX as a number and CR LF to the handle in BX, which is then closed;
 ; nothing when carry is set (no handle).

@@ -209,3 +209,16 @@ std::vector<Outcome> Machine::run_with_resident(const std::vector<const RunCase*
     o.problem = name() + " runs no resident program";
     return std::vector<Outcome>(batch.size(), o);
 }
+
+std::set<std::string> selected_tests() {
+    std::set<std::string> names;
+    const ::testing::UnitTest& u = *::testing::UnitTest::GetInstance();
+    for (int s = 0; s < u.total_test_suite_count(); ++s) {
+        const ::testing::TestSuite& suite = *u.GetTestSuite(s);
+        for (int t = 0; t < suite.total_test_count(); ++t) {
+            const ::testing::TestInfo& info = *suite.GetTestInfo(t);
+            if (info.should_run()) names.insert(std::string(suite.name()) + "." + info.name());
+        }
+    }
+    return names;
+}

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -77,6 +78,10 @@ struct Outcome {
     // longest stretch between two of its DOS calls, in milliseconds of a
     // guest clock the resident leaves alone; -1 where not measured.
     double wait_ms = -1;
+    // The same stretch in channel 0's interrupts where the resident runs it
+    // at 1 kHz (RUNWITH's BEATS.OUT), milliseconds of the channel's own
+    // time; -1 where not read.
+    double timer_ms = -1;
 };
 
 // The paths of C: an outcome must hold for the check: the case's `after`
@@ -208,6 +213,10 @@ private:
     RunBatch run_;
     std::map<std::pair<const Machine*, const RunCase*>, Outcome> done_;
 };
+
+// The gtest names ("Suite.Test") of the tests this process runs (its
+// filter, its shard): the cases a batch given to Batches should hold.
+std::set<std::string> selected_tests();
 
 // The machines of this test program (each program defines it).
 const std::vector<const Machine*>& machines();

@@ -112,6 +112,14 @@ public:
             nested(*this);
         }
     }
+    // Channel 0 standing still for `clocks` while time goes on: no count,
+    // no interrupt (Bochs's channel while a handler holds the processor and
+    // nothing reads the timer).
+    void stand_still(double clocks) {
+        now += clocks;
+        loaded_at += clocks;
+        next_edge += clocks;
+    }
     uint32_t reload_value() const { return reload; }
     long bios_ticks = 0;
 
@@ -343,6 +351,23 @@ void held_after_each_tick(Pc& pc) {
     };
 }
 
+// The same on Bochs, whose channel 0 may stand still in such a hold: here
+// for `still_ms` in the hold after every `every`-th BIOS tick. The CMOS
+// clock goes on; the ticks and the channel lose that time.
+std::function<void(Pc&)> held_and_stood_still(int every, double still_ms) {
+    return [=](Pc& pc) {
+        pc.program(3, 1193);
+        auto share = std::make_shared<Share>();
+        pc.on_interrupt = [=](Pc& pc) {
+            long before = pc.bios_ticks;
+            (*share)(pc);
+            if (pc.bios_ticks == before) return;
+            if (pc.bios_ticks % every == 0) pc.stand_still(still_ms * CLOCK_HZ / 1000);
+            pc.hold(10, [share](Pc& pc) { (*share)(pc); });
+        };
+    };
+}
+
 struct Row {
     const char* label;
     const Emulator* emu;
@@ -407,6 +432,17 @@ const std::vector<Row>& rows() {
          held_after_each_tick},
         {"/SLOW: 1 kHz, 10 interrupts held after each BIOS tick", &QEMU, 3000, ticks_late(3000),
          held_after_each_tick},
+        // Bochs's channel standing still in a hold: seconds of 13 to 17
+        // ticks, which make up the held channel; the time it stood still is
+        // lost to both (on top: 2 or 3 stands in the wait).
+        {"/SLOW, the channel still 95 ms in a hold once a second", &BOCHS, 2500, ticks_late(2500) + 10 + 2 * 95,
+         held_and_stood_still(18, 95)},
+        {"/SLOW, the channel still 95 ms in a hold once a second", &BOCHS, 3000, ticks_late(3000) + 10 + 3 * 95,
+         held_and_stood_still(18, 95)},
+        {"/SLOW, the channel still 47 ms in a hold every 9th tick", &BOCHS, 3000, ticks_late(3000) + 10 + 6 * 47,
+         held_and_stood_still(9, 47)},
+        {"/SLOW, the channel still 95 ms in a hold every 6th tick", &BOCHS, 2500, ticks_late(2500) + 10 + 7 * 95,
+         held_and_stood_still(6, 95)},
         // The residents that beat the wait before.
         {"65536 and 33000 in mode 2, switched at every interrupt", &QEMU, 5000, ticks_late(5000),
          [](Pc& pc) { pc.on_interrupt = switching(2, 0, 2, 33000, 1); }},
@@ -478,12 +514,44 @@ const std::vector<Row>& rows() {
              pc.on_interrupt = [](Pc&) {};
              pc.other_period = 65536 / 1.1;
          }},
+        // Fewer than 18 ticks a second: they may make up a channel behind
+        // them, not put a channel ahead of them out.
+        {"the BIOS clock run 10 % slow (16.5 ticks a second)", &QEMU, 5000, channel_late(5000),
+         [](Pc& pc) {
+             pc.on_interrupt = [](Pc&) {};
+             pc.other_period = 65536 * 1.1;
+         }},
+        {"the BIOS clock run at half its rate", &QEMU, 5000, channel_late(5000),
+         [](Pc& pc) {
+             pc.on_interrupt = [](Pc&) {};
+             pc.other_period = 65536 * 2;
+         }},
+        // 270 ticks a second: as many as 14 in the low byte of the count.
+        {"the BIOS clock run 14.8 times as fast (270 ticks a second)", &QEMU, 3000, channel_late(3000),
+         [](Pc& pc) {
+             pc.on_interrupt = [](Pc&) {};
+             pc.other_period = 65536 / 14.8;
+         }},
         {"the BIOS tick count set back by an hour", &QEMU, 3000, channel_late(3000),
          [](Pc& pc) { pc.on_bios_tick = [](Pc& pc) { if (pc.bios_ticks == 20) pc.ticks -= 65543; }; }},
         {"midnight: the tick count and the CMOS minute roll over", &QEMU, 5000, channel_late(5000),
          [](Pc& pc) {
              pc.ticks = TICKS_A_DAY - 30;
              pc.cmos_at_start = 58.2;
+         }},
+        // The tick word's own steps over midnight and over its hourly wrap
+        // (the low word of the count) are ticks: with the channel out
+        // (reprogrammed at every interrupt) the ticks are the time.
+        {"midnight, 65536 and 33000 in mode 2 switched at every interrupt", &BOCHS, 5000, ticks_late(5000),
+         [](Pc& pc) {
+             pc.ticks = TICKS_A_DAY - 40;
+             pc.cmos_at_start = 58.2;
+             pc.on_interrupt = switching(2, 0, 2, 33000, 1);
+         }},
+        {"the tick word's hourly wrap, 65536 and 33000 in mode 2 at every interrupt", &QEMU, 5000, ticks_late(5000),
+         [](Pc& pc) {
+             pc.ticks = 0x3FFD8;
+             pc.on_interrupt = switching(2, 0, 2, 33000, 1);
          }},
         // Torn reads (no emulator gives them) across the change from 19 to
         // 20 at 10.7 s, by the ticks alone.

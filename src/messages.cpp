@@ -23,11 +23,9 @@ const char CopyFile[] = "\nCopy file ";
 const char CopyToFile[] = " to file ";
 const char CopyCompleted[] = "Copy Completed.  Copied ";
 const char CopyBytes[] = " bytes.";
-const char CopyFailed[] = " FAILED !!";
 // Around the startup file's name: "\n  AUTOEXEC.BAT MAY BE CORRUPTED".
-const char CorruptedLead[] = "\n  ";
-const char Corrupted[] = " MAY BE CORRUPTED";
-const char CopyCount[] = "\n Copy Count = ";
+const char CopyFailed[] = " FAILED !!" "\n  ";
+const char Corrupted[] = " MAY BE CORRUPTED" "\n Copy Count = ";
 const char* const BootTerminated = "\n** BOOT TERMINATED **";
 
 const char OwnFileReadInstead[] = " is read at start-up instead of ";

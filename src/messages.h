@@ -24,10 +24,11 @@ extern const char CopyFile[];
 extern const char CopyToFile[];
 extern const char CopyCompleted[];
 extern const char CopyBytes[];
+// The failure block's constant runs, each one text: " FAILED !!" and the
+// lead of the line that names the startup file, then the rest of that line
+// and the lead of the count's line.
 extern const char CopyFailed[];
-extern const char CorruptedLead[];
 extern const char Corrupted[];
-extern const char CopyCount[];
 // Pointers to literals (size_rules.h): BootTerminated is the end of
 // OwnFileNotTaken.
 extern const char* const BootTerminated;

@@ -5,8 +5,7 @@
 namespace zelka {
 
 // Settings panel.
-extern const char PanelHeading[];
-extern const char PanelBootType[];
+extern const char PanelHeading[];  // up to the boot type
 extern const char PanelBootName[];
 extern const char PanelBootDir[];
 

@@ -47,8 +47,8 @@ static void copy_step(const char* dest, const char* from) {
     int32_t cpycnt = from != nullptr ? fcopy(dest, from) : -1;
     if (check && copy_checksum != firstSum) cpycnt = -1;
     if (cpycnt <= 0) {
-        copy_names(error_report(), source, dest) << CopyFailed
-             << CorruptedLead << dest + DEST_DIR_LEN << Corrupted << CopyCount << cpycnt << BootTerminated << endl;
+        copy_names(error_report(), source, dest) << CopyFailed << dest + DEST_DIR_LEN << Corrupted << cpycnt
+                                                 << BootTerminated << endl;
         exit(99);
     }
     if (!check) cout << CopyCompleted << cpycnt << CopyBytes << endl;

@@ -3,11 +3,12 @@
 namespace zelka {
 
 // 0xFE shows as a small filled square in code page 437.
-// The heading and the version line: one text, one item.
+// The heading, the version line and the lead of the boot type's line: one
+// text, one item.
 const char PanelHeading[] =
     "\n \xFE\xFE\xFE Zelka Info \xFE\xFE\xFE"
-    "\nVersion 1.0a  Copyright (c) 2026 The ZELKA developers";
-const char PanelBootType[] = "\n\nBoot Type = ";
+    "\nVersion 1.0a  Copyright (c) 2026 The ZELKA developers"
+    "\n\nBoot Type = ";
 const char PanelBootName[] = "\nBoot Name = ";
 const char PanelBootDir[] = "\nBoot Dir  = ";
 
@@ -23,11 +24,9 @@ const char CopyFile[] = "\nCopy file ";
 const char CopyToFile[] = " to file ";
 const char CopyCompleted[] = "Copy Completed.  Copied ";
 const char CopyBytes[] = " bytes.";
-const char CopyFailed[] = " FAILED !!";
 // Around the startup file's name: "\n  AUTOEXEC.BAT MAY BE CORRUPTED".
-const char CorruptedLead[] = "\n  ";
-const char Corrupted[] = " MAY BE CORRUPTED";
-const char CopyCount[] = "\n Copy Count = ";
+const char CopyFailed[] = " FAILED !!" "\n  ";
+const char Corrupted[] = " MAY BE CORRUPTED" "\n Copy Count = ";
 const char* const BootTerminated = "\n** BOOT TERMINATED **";
 
 const char OwnFileReadInstead[] = " is read at start-up instead of ";

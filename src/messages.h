@@ -5,8 +5,7 @@
 namespace zelka {
 
 // Settings panel.
-extern const char PanelHeading[];
-extern const char PanelBootType[];
+extern const char PanelHeading[];  // up to the boot type
 extern const char PanelBootName[];
 extern const char PanelBootDir[];
 
@@ -24,10 +23,11 @@ extern const char CopyFile[];
 extern const char CopyToFile[];
 extern const char CopyCompleted[];
 extern const char CopyBytes[];
+// The failure block's constant runs, each one text: " FAILED !!" and the
+// lead of the line that names the startup file, then the rest of that line
+// and the lead of the count's line.
 extern const char CopyFailed[];
-extern const char CorruptedLead[];
 extern const char Corrupted[];
-extern const char CopyCount[];
 // Pointers to literals (size_rules.h): BootTerminated is the end of
 // OwnFileNotTaken.
 extern const char* const BootTerminated;

@@ -5,7 +5,7 @@
 namespace zelka {
 
 OutStream& operator<<(OutStream& o, const BootClass& Boot) {
-    o << PanelHeading << PanelBootType << BootDesc[Boot.BootType]
+    o << PanelHeading << BootDesc[Boot.BootType]
       << PanelBootName << Boot.BootName << PanelBootDir << Boot.BootDir << endl;
     return o;
 }

@@ -19,22 +19,29 @@ void checkenv(BootClass& Boot) {
     const char* value = getenv("BOOTDIR");
     if (value == nullptr) return;
     static Text work;  // static: size_rules.h
-    if (!text_copy(work, value)) {
-        // A cut value could name some other directory: keep it whole-length,
-        // so that no path built on it fits and no copy is opened.
-        text_upper(work);
-        text_copy(Boot.BootDir, work);
-        return;
-    }
-    trimBlank(work);
-    text_upper(work);
     static Text resolved;  // static: size_rules.h
+    // A cut value could name some other directory: it is kept whole-length,
+    // untrimmed and unresolved, so that no path built on it fits and no copy
+    // is opened.
+    const bool whole = text_copy(work, value);
+    if (whole) trimBlank(work);
+    text_upper(work);
     // A directory that cannot be resolved is kept as given; the copy then names it.
-    if (_fullpath(resolved, work, FULLPATH_LIMIT) != nullptr) {
-        text_copy(Boot.BootDir, resolved);
-    } else {
-        text_copy(Boot.BootDir, work);
+    const char* dir = work;
+    if (whole && _fullpath(resolved, work, FULLPATH_LIMIT) != nullptr) dir = resolved;
+    text_copy(Boot.BootDir, dir);
+}
+
+// The switches of the restart, in BootKind's order: one compare in a loop
+// rather than one for each (size_rules.h).
+static const char* const BootSwitches[] = {"/NOBOOT", "/COLD", "/WARM"};
+
+// The BootKind that s names, or -1.
+static int boot_switch(const char* s) {
+    for (int kind = NOBOOT; kind <= WARM; ++kind) {
+        if (text_equal(s, BootSwitches[kind])) return kind;
     }
+    return -1;
 }
 
 [[noreturn]] static void reject(const char* start, const char* s, const char* end) {
@@ -56,12 +63,8 @@ int checkargs(int argc, char** argv, BootClass& Boot) {
             text_copy(Boot.BootName, s);
         } else if (!whole) {
             reject(ErrorQuote, s, ErrorCommandEnd);
-        } else if (text_equal(s, "/WARM")) {
-            Boot.SetBootType(WARM);
-        } else if (text_equal(s, "/COLD")) {
-            Boot.SetBootType(COLD);
-        } else if (text_equal(s, "/NOBOOT")) {
-            Boot.SetBootType(NOBOOT);
+        } else if (const int kind = boot_switch(s); kind >= 0) {
+            Boot.SetBootType(static_cast<BootKind>(kind));
         } else if (text_prefix_nocase(s, BOOTDIR_SWITCH)) {
             // Installing a pair from some other directory than the one asked
             // for would be worse than stopping.

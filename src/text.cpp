@@ -5,21 +5,14 @@
 
 namespace zelka {
 
-static bool text_put(Text& dst, int at, const char* src) {
-    int i = 0;
-    while (src[i] != 0 && at + i < TEXT_MAX) {
-        dst[at + i] = src[i];
-        ++i;
-    }
-    dst[at + i] = 0;
-    return src[i] == 0;
-}
-
 bool text_append(Text& dst, const char* src) {
     // A text with no terminator inside its array is treated as full.
-    int at = 0;
-    while (at < TEXT_MAX && dst[at] != 0) ++at;
-    return text_put(dst, at, src);
+    char* at = dst;
+    char* const end = dst + TEXT_MAX;
+    while (at < end && *at != 0) ++at;
+    while (*src != 0 && at < end) *at++ = *src++;
+    *at = 0;
+    return *src == 0;
 }
 
 // An append to the empty text: one copy loop, not two (size_rules.h).

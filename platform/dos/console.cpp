@@ -23,10 +23,10 @@ bool is_char_device(int handle) {
 }
 
 void clrscr() {
-    uint8_t page = dos::far_peek_byte(BIOS_DATA_SEGMENT, BDA_ACTIVE_PAGE);
+    uint8_t page = dos::bda_byte(BDA_ACTIVE_PAGE);
     uint8_t attribute = dos::attribute_under_cursor(page) & static_cast<uint8_t>(~BLINK);
-    uint16_t columns = dos::far_peek_word(BIOS_DATA_SEGMENT, BDA_COLUMNS);
-    uint8_t last_row = dos::far_peek_byte(BIOS_DATA_SEGMENT, BDA_LAST_ROW);
+    uint16_t columns = dos::bda_word(BDA_COLUMNS);
+    uint8_t last_row = dos::bda_byte(BDA_LAST_ROW);
     if (last_row == 0) last_row = 24;
     if (columns == 0 || columns > 256) columns = 80;
     dos::blank_window(attribute, last_row, static_cast<uint8_t>(columns - 1));

@@ -5,6 +5,10 @@
 // (the tiny model of a .COM program), and the upper halves of the registers
 // are zero wherever an offset is passed. A result's `failed` is the carry
 // flag; `ax` is then the DOS error code.
+//
+// Each call loads its function number itself, by a 16-bit or 8-bit move (AH
+// alone where the call reads no AL): passed in as an operand, g++ loads it
+// by a 32-bit move, three or four bytes longer in real-address mode.
 #ifndef ZELKA_DOS_DOSAPI_H
 #define ZELKA_DOS_DOSAPI_H
 
@@ -33,8 +37,8 @@ const uint8_t OPEN_WRITE = 1;
 inline Result write(uint16_t handle, const void* bytes, uint16_t n) {
     uint16_t ax;
     bool cf;
-    __asm__ volatile("int $0x21" : "=a"(ax), "=@ccc"(cf)
-                     : "a"(0x4000), "b"(handle), "c"(n), "d"(bytes) : "memory");
+    __asm__ volatile("movb $0x40, %%ah\n\tint $0x21" : "=a"(ax), "=@ccc"(cf)
+                     : "b"(handle), "c"(n), "d"(bytes) : "memory");
     return {ax, cf};
 }
 
@@ -42,8 +46,8 @@ inline Result write(uint16_t handle, const void* bytes, uint16_t n) {
 inline Result read(uint16_t handle, void* buf, uint16_t n) {
     uint16_t ax;
     bool cf;
-    __asm__ volatile("int $0x21" : "=a"(ax), "=@ccc"(cf)
-                     : "a"(0x3F00), "b"(handle), "c"(n), "d"(buf) : "memory");
+    __asm__ volatile("movb $0x3F, %%ah\n\tint $0x21" : "=a"(ax), "=@ccc"(cf)
+                     : "b"(handle), "c"(n), "d"(buf) : "memory");
     return {ax, cf};
 }
 
@@ -51,8 +55,8 @@ inline Result read(uint16_t handle, void* buf, uint16_t n) {
 inline Result open(const char* path, uint8_t mode) {
     uint16_t ax;
     bool cf;
-    __asm__ volatile("int $0x21" : "=a"(ax), "=@ccc"(cf)
-                     : "a"(0x3D00 | mode), "d"(path) : "memory");
+    __asm__ volatile("movw %[fn], %%ax\n\tint $0x21" : "=&a"(ax), "=@ccc"(cf)
+                     : [fn] "ri"(static_cast<uint16_t>(0x3D00 | mode)), "d"(path) : "memory");
     return {ax, cf};
 }
 
@@ -60,8 +64,8 @@ inline Result open(const char* path, uint8_t mode) {
 inline Result create(const char* path, uint16_t attributes) {
     uint16_t ax;
     bool cf;
-    __asm__ volatile("int $0x21" : "=a"(ax), "=@ccc"(cf)
-                     : "a"(0x3C00), "c"(attributes), "d"(path) : "memory");
+    __asm__ volatile("movb $0x3C, %%ah\n\tint $0x21" : "=a"(ax), "=@ccc"(cf)
+                     : "c"(attributes), "d"(path) : "memory");
     return {ax, cf};
 }
 
@@ -69,7 +73,7 @@ inline Result create(const char* path, uint16_t attributes) {
 inline Result close(uint16_t handle) {
     uint16_t ax;
     bool cf;
-    __asm__ volatile("int $0x21" : "=a"(ax), "=@ccc"(cf) : "a"(0x3E00), "b"(handle) : "memory");
+    __asm__ volatile("movb $0x3E, %%ah\n\tint $0x21" : "=a"(ax), "=@ccc"(cf) : "b"(handle) : "memory");
     return {ax, cf};
 }
 
@@ -81,8 +85,8 @@ const uint8_t SEEK_END = 2;
 inline Result seek(uint16_t handle, uint8_t origin, uint16_t* high) {
     uint16_t ax, dx;
     bool cf;
-    __asm__ volatile("int $0x21" : "=a"(ax), "=d"(dx), "=@ccc"(cf)
-                     : "a"(0x4200 | origin), "b"(handle), "c"(0), "d"(0));
+    __asm__ volatile("movw %[fn], %%ax\n\tint $0x21" : "=&a"(ax), "=d"(dx), "=@ccc"(cf)
+                     : [fn] "ri"(static_cast<uint16_t>(0x4200 | origin)), "b"(handle), "c"(0), "d"(0));
     *high = dx;
     return {ax, cf};
 }
@@ -91,8 +95,8 @@ inline Result seek(uint16_t handle, uint8_t origin, uint16_t* high) {
 inline Result attributes(const char* path) {
     uint16_t ax, cx;
     bool cf;
-    __asm__ volatile("int $0x21" : "=a"(ax), "=c"(cx), "=@ccc"(cf)
-                     : "a"(0x4300), "d"(path) : "memory");
+    __asm__ volatile("movw $0x4300, %%ax\n\tint $0x21" : "=a"(ax), "=c"(cx), "=@ccc"(cf)
+                     : "d"(path) : "memory");
     return {cf ? ax : cx, cf};
 }
 
@@ -101,8 +105,8 @@ inline Result attributes(const char* path) {
 inline Result find_first(const char* path, uint16_t attributes) {
     uint16_t ax;
     bool cf;
-    __asm__ volatile("int $0x21" : "=a"(ax), "=@ccc"(cf)
-                     : "a"(0x4E00), "c"(attributes), "d"(path) : "memory");
+    __asm__ volatile("movw $0x4E00, %%ax\n\tint $0x21" : "=a"(ax), "=@ccc"(cf)
+                     : "c"(attributes), "d"(path) : "memory");
     return {ax, cf};
 }
 
@@ -116,35 +120,38 @@ const uint16_t ATTR_DEVICE = 0x40;
 // int 21h AH=68h (DOS 3.3+): commit handle BX, its directory entry included.
 inline void commit(uint16_t handle) {
     uint16_t ax;
-    __asm__ volatile("int $0x21" : "=a"(ax) : "a"(0x6800), "b"(handle) : "memory", "cc");
+    __asm__ volatile("movb $0x68, %%ah\n\tint $0x21" : "=a"(ax) : "b"(handle) : "memory", "cc");
 }
 
 // int 21h AH=0Dh: write every buffer DOS holds back to its disk.
 inline void flush_buffers() {
     uint16_t ax;
-    __asm__ volatile("int $0x21" : "=a"(ax) : "a"(0x0D00) : "memory", "cc");
+    __asm__ volatile("movb $0x0D, %%ah\n\tint $0x21" : "=a"(ax) : : "memory", "cc");
 }
 
 // int 21h AH=35h: the vector of interrupt AL, from ES:BX.
 inline uint32_t get_vector(uint8_t number) {
-    uint16_t seg, off;
-    __asm__ volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %0\n\tpopw %%es"
-                     : "=r"(seg), "=b"(off) : "a"(0x3500 | number));
+    uint16_t seg, off, ax;
+    __asm__ volatile("movw %[fn], %%ax\n\tpushw %%es\n\tint $0x21\n\tmovw %%es, %0\n\tpopw %%es"
+                     : "=r"(seg), "=b"(off), "=&a"(ax) : [fn] "ri"(static_cast<uint16_t>(0x3500 | number)));
     return static_cast<uint32_t>(seg) << 16 | off;
 }
 
 // int 21h AH=25h: set the vector of interrupt AL to DS:DX.
 inline void set_vector(uint8_t number, uint32_t vector) {
-    __asm__ volatile("pushw %%ds\n\tmovw %w1, %%ds\n\tint $0x21\n\tpopw %%ds"
-                     : : "a"(0x2500 | number), "r"(static_cast<uint16_t>(vector >> 16)),
-                         "d"(static_cast<uint16_t>(vector))
+    uint16_t ax;
+    __asm__ volatile("movw %[fn], %%ax\n\tpushw %%ds\n\tmovw %w[seg], %%ds\n\tint $0x21\n\tpopw %%ds"
+                     : "=&a"(ax) : [fn] "ri"(static_cast<uint16_t>(0x2500 | number)),
+                         [seg] "r"(static_cast<uint16_t>(vector >> 16)), "d"(static_cast<uint16_t>(vector))
                      : "memory");
 }
 
 // int 21h AH=25h: set the vector of interrupt AL to DS:DX, a handler of
 // ours (DS is our segment).
 inline void set_own_vector(uint8_t number, void (*handler)()) {
-    __asm__ volatile("int $0x21" : : "a"(0x2500 | number), "d"(handler) : "memory");
+    uint16_t ax;
+    __asm__ volatile("movw %[fn], %%ax\n\tint $0x21" : "=&a"(ax)
+                     : [fn] "ri"(static_cast<uint16_t>(0x2500 | number)), "d"(handler) : "memory");
 }
 
 // int 16h AH=01h: the key at the head of the BIOS keyboard buffer, left
@@ -152,7 +159,7 @@ inline void set_own_vector(uint8_t number, void (*handler)()) {
 inline bool peek_key(uint16_t* key) {
     uint16_t ax;
     bool empty;
-    __asm__ volatile("int $0x16" : "=a"(ax), "=@ccz"(empty) : "a"(0x0100));
+    __asm__ volatile("movb $0x01, %%ah\n\tint $0x16" : "=a"(ax), "=@ccz"(empty));
     *key = ax;
     return !empty;
 }
@@ -160,7 +167,7 @@ inline bool peek_key(uint16_t* key) {
 // int 16h AH=00h: takes the key at the head of the BIOS keyboard buffer.
 inline void take_key() {
     uint16_t ax;
-    __asm__ volatile("int $0x16" : "=a"(ax) : "a"(0x0000) : "cc");
+    __asm__ volatile("movb $0x00, %%ah\n\tint $0x16" : "=a"(ax) : : "cc");
 }
 
 // Some BIOSes lose BP in int 10h (the scroll of the first PCs among them):
@@ -169,30 +176,31 @@ inline void take_key() {
 // int 10h AH=08h: character and attribute (AH) under the cursor of page BH.
 inline uint8_t attribute_under_cursor(uint8_t page) {
     uint16_t ax;
-    __asm__ volatile("push %%ebp\n\tint $0x10\n\tpop %%ebp"
-                     : "=a"(ax) : "a"(0x0800), "b"(page << 8));
+    __asm__ volatile("movb $0x08, %%ah\n\tpush %%ebp\n\tint $0x10\n\tpop %%ebp"
+                     : "=a"(ax) : "b"(page << 8));
     return static_cast<uint8_t>(ax >> 8);
 }
 
 // int 10h AH=06h AL=0: blank the window CH,CL to DH,DL with attribute BH.
 inline void blank_window(uint8_t attribute, uint8_t last_row, uint8_t last_column) {
-    __asm__ volatile("push %%ebp\n\tint $0x10\n\tpop %%ebp"
-                     : : "a"(0x0600), "b"(attribute << 8), "c"(0),
-                         "d"((last_row << 8) | last_column)
+    uint16_t ax;
+    __asm__ volatile("movw $0x0600, %%ax\n\tpush %%ebp\n\tint $0x10\n\tpop %%ebp"
+                     : "=a"(ax) : "b"(attribute << 8), "c"(0), "d"((last_row << 8) | last_column)
                      : "memory");
 }
 
 // int 10h AH=02h: cursor of page BH to row DH, column DL.
 inline void set_cursor(uint8_t page, uint8_t row, uint8_t column) {
-    __asm__ volatile("push %%ebp\n\tint $0x10\n\tpop %%ebp"
-                     : : "a"(0x0200), "b"(page << 8), "d"((row << 8) | column));
+    uint16_t ax;
+    __asm__ volatile("movb $0x02, %%ah\n\tpush %%ebp\n\tint $0x10\n\tpop %%ebp"
+                     : "=a"(ax) : "b"(page << 8), "d"((row << 8) | column));
 }
 
 // int 21h AX=4400h: device information word of handle BX, in DX.
 inline Result device_info(uint16_t handle) {
     uint16_t ax, dx;
     bool cf;
-    __asm__ volatile("int $0x21" : "=a"(ax), "=d"(dx), "=@ccc"(cf) : "a"(0x4400), "b"(handle));
+    __asm__ volatile("movw $0x4400, %%ax\n\tint $0x21" : "=a"(ax), "=d"(dx), "=@ccc"(cf) : "b"(handle));
     return {cf ? ax : dx, cf};
 }
 
@@ -200,7 +208,7 @@ inline Result device_info(uint16_t handle) {
 inline Result input_status(uint16_t handle) {
     uint16_t ax;
     bool cf;
-    __asm__ volatile("int $0x21" : "=a"(ax), "=@ccc"(cf) : "a"(0x4406), "b"(handle));
+    __asm__ volatile("movw $0x4406, %%ax\n\tint $0x21" : "=a"(ax), "=@ccc"(cf) : "b"(handle));
     return {static_cast<uint16_t>(ax & 0xFF), cf};
 }
 
@@ -211,7 +219,7 @@ const uint8_t OEM_DR_DOS = 0xEE;
 inline uint8_t oem_number() {
     uint16_t ax;
     uint8_t oem;
-    __asm__ volatile("int $0x21\n\tmovb %%bh, %b1" : "=a"(ax), "=q"(oem) : "a"(0x3000) : "bx", "cx", "cc");
+    __asm__ volatile("movw $0x3000, %%ax\n\tint $0x21\n\tmovb %%bh, %b1" : "=a"(ax), "=q"(oem) : : "bx", "cx", "cc");
     return oem;
 }
 
@@ -221,23 +229,24 @@ inline uint8_t oem_number() {
 inline bool is_dr_dos() {
     uint16_t ax, dx;
     bool cf;
-    __asm__ volatile("stc\n\tint $0x21" : "=a"(ax), "=d"(dx), "=@ccc"(cf) : "a"(0x4452));
+    __asm__ volatile("movw $0x4452, %%ax\n\tstc\n\tint $0x21" : "=a"(ax), "=d"(dx), "=@ccc"(cf));
     return !cf;
 }
 
-// The first word of the handler that interrupt vector `number` points at,
-// read straight through the vector table (no DOS call).
+// The first word of the handler that interrupt vector `number` (a
+// constant: its offset is in the instruction) points at, read straight
+// through the vector table (no DOS call).
 inline uint16_t handler_word(uint8_t number) {
     uint16_t value;
-    __asm__ volatile("pushw %%es\n\tpushw $0\n\tpopw %%es\n\tlesw %%es:(%k1), %%bx\n\tmovw %%es:(%%bx), %0\n\tpopw %%es"
-                     : "=r"(value) : "r"(static_cast<uint32_t>(number) * 4) : "bx", "memory");
+    __asm__ volatile("pushw %%es\n\tpushw $0\n\tpopw %%es\n\tlesw %%es:%c1, %%bx\n\tmovw %%es:(%%bx), %0\n\tpopw %%es"
+                     : "=r"(value) : "i"(number * 4) : "bx", "memory");
     return value;
 }
 
 // int 21h AH=19h: current drive, 0 for A:.
 inline uint8_t current_drive() {
     uint16_t ax;
-    __asm__ volatile("int $0x21" : "=a"(ax) : "a"(0x1900));
+    __asm__ volatile("movb $0x19, %%ah\n\tint $0x21" : "=a"(ax));
     return static_cast<uint8_t>(ax);
 }
 
@@ -246,8 +255,8 @@ inline uint8_t current_drive() {
 inline Result current_directory(uint8_t drive_number, char* buf64) {
     uint16_t ax;
     bool cf;
-    __asm__ volatile("int $0x21" : "=a"(ax), "=@ccc"(cf)
-                     : "a"(0x4700), "d"(drive_number), "S"(buf64) : "memory");
+    __asm__ volatile("movb $0x47, %%ah\n\tint $0x21" : "=a"(ax), "=@ccc"(cf)
+                     : "d"(drive_number), "S"(buf64) : "memory");
     return {ax, cf};
 }
 
@@ -255,8 +264,8 @@ inline Result current_directory(uint8_t drive_number, char* buf64) {
 inline Result canonical_name(const char* path, char* buf128) {
     uint16_t ax;
     bool cf;
-    __asm__ volatile("int $0x21" : "=a"(ax), "=@ccc"(cf)
-                     : "a"(0x6000), "S"(path), "D"(buf128) : "memory");
+    __asm__ volatile("movb $0x60, %%ah\n\tint $0x21" : "=a"(ax), "=@ccc"(cf)
+                     : "S"(path), "D"(buf128) : "memory");
     return {ax, cf};
 }
 
@@ -270,14 +279,15 @@ struct DriveSpace {
 inline DriveSpace drive_space(uint8_t drive_number) {
     uint16_t ax, bx, cx;
     uint32_t dx = drive_number;
-    __asm__ volatile("int $0x21" : "=a"(ax), "=b"(bx), "=c"(cx), "+d"(dx)
-                     : "a"(0x3600) : "memory");
+    __asm__ volatile("movb $0x36, %%ah\n\tint $0x21" : "=a"(ax), "=b"(bx), "=c"(cx), "+d"(dx)
+                     : : "memory");
     return {ax, bx, cx};
 }
 
 // int 21h AH=4Ch: end the process with exit code AL.
 [[noreturn]] inline void terminate(uint8_t code) {
-    __asm__ volatile("int $0x21" : : "a"(0x4C00 | code));
+    uint16_t ax = code;
+    __asm__ volatile("movb $0x4C, %%ah\n\tint $0x21" : "+a"(ax));
     __builtin_unreachable();
 }
 
@@ -303,6 +313,22 @@ inline uint16_t far_peek_word(uint16_t seg, uint16_t off) {
     return value;
 }
 
+// A byte or word of the BIOS data area at a constant offset: the segment
+// pushed, the offset in the instruction (no registers to load for them).
+inline uint8_t bda_byte(uint16_t off) {
+    uint8_t value;
+    __asm__ volatile("pushw %%es\n\tpushw %[seg]\n\tpopw %%es\n\tmovb %%es:%c[off], %0\n\tpopw %%es"
+                     : "=q"(value) : [seg] "i"(BIOS_DATA_SEGMENT), [off] "i"(off) : "memory");
+    return value;
+}
+
+inline uint16_t bda_word(uint16_t off) {
+    uint16_t value;
+    __asm__ volatile("pushw %%es\n\tpushw %[seg]\n\tpopw %%es\n\tmovw %%es:%c[off], %0\n\tpopw %%es"
+                     : "=r"(value) : [seg] "i"(BIOS_DATA_SEGMENT), [off] "i"(off) : "memory");
+    return value;
+}
+
 // Stores a word in memory outside our segment.
 inline void far_poke_word(uint16_t seg, uint16_t off, uint16_t value) {
     __asm__ volatile("pushw %%es\n\tmov %w0, %%es\n\tmovw %w1, %%es:(%k2)\n\tpopw %%es"
@@ -319,22 +345,23 @@ inline void far_poke_word(uint16_t seg, uint16_t off, uint16_t value) {
 
 // A byte, word or double word of the program segment prefix (offsets in
 // layout.h), through CS, which a .COM program shares with its PSP: one
-// instruction, and no C++ pointer to the low offsets the PSP has.
+// instruction with the offset in it (every caller passes a constant), and
+// no C++ pointer to the low offsets the PSP has.
 inline uint8_t psp_byte(uint16_t off) {
     uint8_t value;
-    __asm__ volatile("movb %%cs:(%k1), %0" : "=q"(value) : "r"(static_cast<uint32_t>(off)) : "memory");
+    __asm__ volatile("movb %%cs:%c1, %0" : "=q"(value) : "i"(off) : "memory");
     return value;
 }
 
 inline uint16_t psp_word(uint16_t off) {
     uint16_t value;
-    __asm__ volatile("movw %%cs:(%k1), %0" : "=r"(value) : "r"(static_cast<uint32_t>(off)) : "memory");
+    __asm__ volatile("movw %%cs:%c1, %0" : "=r"(value) : "i"(off) : "memory");
     return value;
 }
 
 inline uint32_t psp_dword(uint16_t off) {
     uint32_t value;
-    __asm__ volatile("movl %%cs:(%k1), %0" : "=r"(value) : "r"(static_cast<uint32_t>(off)) : "memory");
+    __asm__ volatile("movl %%cs:%c1, %0" : "=r"(value) : "i"(off) : "memory");
     return value;
 }
 

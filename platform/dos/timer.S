@@ -6,8 +6,10 @@
 //
 // Registers through the loop:
 //   EDI  the timer clocks to wait (1.193182 MHz)
-//   ESI  the time passed, in timer clocks: the channel's credit, made up
-//        by the trusted ticks, or their lower bound once the channel is out
+//   ESI  channel 0's own credit, in timer clocks: only the channel adds
+//        to it
+//   ECX  from the weighing on: the time passed (the channel's credit, made
+//        up or capped by the ticks), kept in LAST between rounds
 //   BX   the count of channel 0 read at the last round
 //   DX   from the ticks' read on: the BIOS ticks since the start, less one
 //   BP   the wait's variables, on the stack (below)
@@ -18,17 +20,20 @@
 #include "layout.h"
 
 // A whole CMOS second holds 18.2 BIOS ticks: 18 or 19 are seen between
-// two changes. A second of other counts (a BIOS clock run fast or slow, a
-// CMOS clock set or run fast, a resident passing its interrupts on very
-// unevenly) leaves the ticks untrusted until the next. One of 9 to 17
-// (ticks lost, as in Bochs, whose channel may stand still in a handler's
-// hold; or a BIOS clock run slow) lets them make up a channel behind them,
-// never overrule it: a lower bound is never early.
+// two changes; 9 to 17 where ticks were lost (Bochs's channel standing
+// still in a handler's hold) or the BIOS clock runs slow. A second of 9 to
+// 19 lets the ticks make up a channel behind them: a lower bound is never
+// early. Other counts (a BIOS clock run fast or stopped, a CMOS clock set
+// or run fast, ticks passed on in bunches) leave them untrusted until the
+// next.
 #define FEWEST_TICKS 9
-#define FEWEST_RULING 18
 #define MOST_TICKS 19
-// With no clock it trusts moving, the wait ends after this many rounds.
+// The most the channel may credit in a whole CMOS second and be right: a
+// channel run faster (reloaded behind an unchanged status, each step
+// under a quarter of the period) is capped by the ticks until a second
+// finds it right again.
 #define CHANNEL_SECOND (1193182 + 1193182 / 128)
+// With no clock it trusts moving, the wait ends after this many rounds.
 #define STALL_ROUNDS 0x100000
 
 // The variables, each pushed with its first value, at these offsets from
@@ -36,9 +41,11 @@
 #define CHANNEL_MARK 30 // dword: the channel's credit at the last CMOS change
 #define LONGEST 28      // the highest count read while it moved, in the
                         // whole wait: its longest period, so far as seen
-#define STALLED 24      // dword: rounds left while ESI stays where it is
-#define ANCHOR 20       // dword: ESI at the last round before the first tick
-#define LAST 16         // dword: ESI at the last round
+#define STALLED 24      // dword: rounds left while the time passed stays
+#define ANCHOR 20       // dword: the channel's credit at the first ticks
+                        // seen, less the ticks' bound then: those ticks
+                        // count as one
+#define LAST 16         // dword: the time passed at the last round
 #define TICK_WORD 14    // the BIOS tick word at the last read
 #define TICKS 12        // BIOS ticks since the start, less one
 #define MARK_TICKS 10   // the ticks at the last CMOS change
@@ -47,7 +54,9 @@
 #define SECOND 4        // the CMOS seconds at the last read (low byte)
 #define LAST_SECOND 2   // the ticks the last whole CMOS second held, less
                         // 9, when 9 to 19; FFh for none or any other
-#define CHANNEL_IN 0    // FFh: the ticks have not shown the channel wrong
+#define CHANNEL_IN 0    // 0: the last whole CMOS second found the channel
+                        // right; FFh: none has, or the last that judged
+                        // found it fast; FEh: none has judged yet
 #define VARIABLES 34
 
     .code16
@@ -72,8 +81,7 @@ zelka_delay:
     pushw   %si                     // LONGEST: none yet
     pushw   $STALL_ROUNDS >> 16     // STALLED: its high word (the low one
     pushw   %ax                     // any)
-    pushl   %esi                    // ANCHOR: 0, should the first round see
-                                    // a tick
+    pushl   %eax                    // ANCHOR: any, set until a tick
     pushl   %eax                    // LAST: any
     pushw   %fs:BDA_TICKS           // TICK_WORD
     pushw   %cx                     // TICKS: less one, as the ticks' bound
@@ -88,9 +96,7 @@ zelka_delay:
     pushw   %cx                     // SECOND: FFh, never a BCD second: the
                                     // first read is no change
     pushw   %cx                     // LAST_SECOND: none before a whole second
-    pushw   %cx                     // CHANNEL_IN: the first round's
-                                    // assumption, right until the ticks
-                                    // show it wrong
+    pushw   $-2                     // CHANNEL_IN: not judged
     movw    %sp, %bp
     cli
 .Lround:
@@ -145,7 +151,7 @@ zelka_delay:
     movw    %bx, LONGEST(%bp)
 .Llongest:
     shrl    %cl, %eax
-    addl    %eax, %esi              // (made up or replaced by the ticks below)
+    addl    %eax, %esi
     calll   zelka_break_pending
     cli
     testb   %al, %al
@@ -166,6 +172,10 @@ zelka_delay:
     incw    %dx                     // ZF: no tick before this round
     movw    TICKS(%bp), %dx
     jnz     .Lseconds
+    // Until the first ticks and at them, the anchored bound is the
+    // channel's credit: ticks that came several at once (a resident that
+    // held them back) count as one, the channel's credit holding the time
+    // they were held.
     movw    %dx, %ax
     shll    $16, %eax
     negl    %eax
@@ -187,8 +197,12 @@ zelka_delay:
     je      .Lweigh
     incb    %al
     jz      .Lweigh                 // the first read
-    // A change ends a second: the BIOS ticks are trusted while the last
-    // one held 9 to 19.
+    // A change ends a second (the first ends part of one: CHANNEL_MARK's
+    // and MARK_TICKS's first values put it out of every range). The
+    // channel's credit in it judges the channel: right when at most
+    // CHANNEL_SECOND, fast when more and the ticks (under 20) do not show
+    // the second long as well (a CMOS clock run slow, which none can
+    // tell from a fast channel and a BIOS clock run fast together).
     movw    %dx, %ax
     subw    MARK_TICKS(%bp), %ax    // the ticks in that second
     movw    %dx, MARK_TICKS(%bp)
@@ -197,7 +211,7 @@ zelka_delay:
     negl    %ecx
     addl    %esi, %ecx              // the channel's credit in that second
     cmpl    $CHANNEL_SECOND + 1, %ecx
-    cmc                             // CF: more than a second
+    cmc                             // CF: fast
     jnc     .Lverdict
     cmpw    $MOST_TICKS + 1, %ax
     jae     .Lrate_ticks
@@ -205,6 +219,7 @@ zelka_delay:
     sbbb    %cl, %cl
     movb    %cl, CHANNEL_IN(%bp)
 .Lrate_ticks:
+    // The ticks are trusted while the last whole second held 9 to 19.
     subw    $FEWEST_TICKS, %ax
     cmpw    $MOST_TICKS - FEWEST_TICKS + 1, %ax
     jb      .Lrated
@@ -212,17 +227,34 @@ zelka_delay:
 .Lrated:
     movb    %al, LAST_SECOND(%bp)
 .Lweigh:
+    // The ticks' bound from the start: n ticks seen, n - 1 ticks' time has
+    // passed at least (a tick is never early, only held back or bunched).
     movw    %dx, %ax
-    shll    $16, %eax               // EAX: the ticks' bound
-    movl    %esi, %ecx              // ECX: the time passed
+    shll    $16, %eax
+    movl    %esi, %ecx
     cmpb    $0, CHANNEL_IN(%bp)
-    je      .Lin
+    je      .Lchannel_right
+    // Not found right: the ticks cap the channel, so a wait is late, never
+    // early, until a second finds it right. Before the first tick no cap
+    // (a wait shorter than a tick, or the ticks stopped: the channel
+    // alone) unless a second found the channel fast: then nothing moves,
+    // and the last resort ends the wait.
+    testw   %dx, %dx
+    jns     .Lcap
+    cmpb    $-2, CHANNEL_IN(%bp)
+    je      .Lpassed
+    xorl    %eax, %eax
+.Lcap:
     cmpl    %eax, %ecx
     jbe     .Lpassed
 .Lticks_time:
     movl    %eax, %ecx
     jmp     .Lpassed
-.Lin:
+.Lchannel_right:
+    // Trusted ticks make up a channel behind their anchored bound (rounds
+    // held past wraps by a handler, a stopped channel), less the longest
+    // period the channel has shown: a resident that passes its interrupts
+    // on by a share of its periods gives a tick up to a period late.
     addl    ANCHOR(%bp), %eax
     cmpb    $MOST_TICKS - FEWEST_TICKS, LAST_SECOND(%bp)
     ja      .Lpassed

@@ -493,6 +493,12 @@ const std::vector<Row>& rows() {
          [](Pc& pc) { pc.on_interrupt = [](Pc&) {}; }},
         // No CMOS change judges the channel: the ticks cap it.
         {"the CMOS clock stopped", &QEMU, 3000, out_late(3000), [](Pc& pc) { pc.cmos_rate = 0; }},
+        // Nothing left to check the channel (RUNWITH /FREEZE): it alone.
+        {"the CMOS clock and the BIOS ticks stopped", &QEMU, 5000, channel_late(5000),
+         [](Pc& pc) {
+             pc.cmos_rate = 0;
+             pc.on_interrupt = [](Pc&) {};
+         }},
         // The ticks stop once trusted: the channel, two ticks ahead of them,
         // is out until the next CMOS change shows them stopped.
         {"the BIOS ticks stopped after 2 s", &QEMU, 5000, channel_late(5000) + 1100,
@@ -607,6 +613,25 @@ const std::vector<Row>& rows() {
              pc.on_interrupt = [](Pc& pc) {
                  pc.bios_tick();
                  if (pc.now >= 2.6 * CLOCK_HZ) pc.on_interrupt = reprogrammed(2, 0, 2, 49200, 1);
+             };
+         }},
+        // The same with the BIOS ticks stopped: the channel alone until a
+        // second finds it fast; then no clock it trusts moves, and the last
+        // resort ends the wait (2^20 rounds of this PC's 12.2 us after that
+        // second, within 2 s).
+        {"65536 and 49200 in mode 2 at every interrupt, the BIOS ticks stopped", &QEMU, 3000,
+         1048576 * 0.0122 + 2000,
+         [](Pc& pc) {
+             pc.on_interrupt = [](Pc& pc) {
+                 pc.program(2, 0);
+                 auto fast = switching(2, 0, 2, 49200, 1);
+                 pc.on_interrupt = [fast](Pc& pc) {
+                     long ticks = pc.bios_ticks;
+                     uint32_t word = pc.ticks;
+                     fast(pc);
+                     pc.bios_ticks = ticks;
+                     pc.ticks = word;
+                 };
              };
          }},
         // A channel the CMOS seconds find right carries the wait, however

@@ -231,7 +231,10 @@ struct Wait {
 const Wait waits[] = {
     {"delay 0 returns at once", " DELAY 0", 0, 0},
     {"delay 2000", " DELAY 2000", 35, 38},
-    {"delay 110", " DELAY 110", 1, 3},
+    // Shorter than the first whole CMOS second: the ticks counted from
+    // the start cap a channel not yet judged ("The wait" in
+    // platform/dos/README.md): n ticks, n - 1 ticks' time.
+    {"delay 110", " DELAY 110", 1, 4},
     {"delay 5000 (the default wait)", " DELAY 5000", 90, 92},
     {"delay 20000", " DELAY 20000", 363, 366},
 };

@@ -8,8 +8,8 @@
 //   EDI  the timer clocks to wait (1.193182 MHz)
 //   ESI  channel 0's own credit, in timer clocks: only the channel adds
 //        to it
-//   ECX  from the weighing on: the time passed (the channel's credit, made
-//        up or capped by the ticks), kept in LAST between rounds
+//   ECX  from the weighing on: the time passed (the channel's credit and
+//        what the ticks made up of it, or capped by them), kept in LAST
 //   BX   the count of channel 0 read at the last round
 //   DX   from the ticks' read on: the BIOS ticks since the start, less one
 //   BP   the wait's variables, on the stack (below)
@@ -38,6 +38,8 @@
 
 // The variables, each pushed with its first value, at these offsets from
 // BP (the first pushed is the highest).
+#define MADE_UP 34      // dword: what the ticks have made up of the
+                        // channel's credit, added to it in the time passed
 #define CHANNEL_MARK 30 // dword: the channel's credit at the last CMOS change
 #define LONGEST 28      // the highest count read while it moved, in the
                         // whole wait: its longest period, so far as seen
@@ -57,7 +59,7 @@
 #define CHANNEL_IN 0    // 0: the last whole CMOS second found the channel
                         // right; FFh: none has, or the last that judged
                         // found it fast; FEh: none has judged yet
-#define VARIABLES 34
+#define VARIABLES 38
 
     .code16
     .text
@@ -75,6 +77,7 @@ zelka_delay:
     popl    %edi
     xorl    %esi, %esi
     leaw    -1(%si), %cx            // CX: FFFFh
+    pushl   %esi                    // MADE_UP: nothing
     pushw   $0x8000                 // CHANNEL_MARK: 2^31 from any credit,
     pushw   %ax                     // out of line: the first change ends
                                     // part of a second
@@ -231,7 +234,8 @@ zelka_delay:
     // passed at least (a tick is never early, only held back or bunched).
     movw    %dx, %ax
     shll    $16, %eax
-    movl    %esi, %ecx
+    movl    MADE_UP(%bp), %ecx
+    addl    %esi, %ecx
     cmpb    $0, CHANNEL_IN(%bp)
     je      .Lchannel_right
     // Not found right: the ticks cap the channel, so a wait is late, never
@@ -254,14 +258,18 @@ zelka_delay:
     // Trusted ticks make up a channel behind their anchored bound (rounds
     // held past wraps by a handler, a stopped channel), less the longest
     // period the channel has shown: a resident that passes its interrupts
-    // on by a share of its periods gives a tick up to a period late.
+    // on by a share of its periods gives a tick up to a period late. What
+    // they made up stays, the channel's steps adding to it.
     addl    ANCHOR(%bp), %eax
     cmpb    $MOST_TICKS - FEWEST_TICKS, LAST_SECOND(%bp)
     ja      .Lpassed
     movzwl  LONGEST(%bp), %edx
     subl    %edx, %eax
     cmpl    %eax, %ecx
-    jb      .Lticks_time
+    jae     .Lpassed
+    movl    %eax, %ecx
+    subl    %esi, %eax
+    movl    %eax, MADE_UP(%bp)
 .Lpassed:
     // The last resort, when no clock it trusts moves.
     cmpl    LAST(%bp), %ecx

@@ -8,7 +8,7 @@
 //
 // Each call loads its function number itself, by a 16-bit or 8-bit move (AH
 // alone where the call reads no AL): passed in as an operand, g++ loads it
-// by a 32-bit move, three or four bytes longer in real-address mode.
+// by a 32-bit move, which real-address mode makes the longer one.
 #ifndef ZELKA_DOS_DOSAPI_H
 #define ZELKA_DOS_DOSAPI_H
 

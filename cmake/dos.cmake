@@ -41,7 +41,7 @@ set(ZELKA_DOS_CODE_FLAGS
   -fomit-frame-pointer
   # Measured smaller here: they trade speed the program never needs for bytes.
   -fno-expensive-optimizations -fno-thread-jumps -fno-tree-dominator-opts -fno-inline-small-functions
-  -fno-ipa-vrp -fno-code-hoisting -fno-caller-saves -fno-if-conversion
+  -fno-ipa-vrp -fno-tree-sink -fno-caller-saves -fno-if-conversion
   -fno-tree-loop-ivcanon -fno-shrink-wrap -fno-tree-loop-im -fno-tree-tail-merge
 )
 set(ZELKA_DOS_CXX_FLAGS

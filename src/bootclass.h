@@ -10,7 +10,7 @@ namespace zelka {
 
 enum BootKind : int16_t { NOBOOT = 0, COLD = 1, WARM = 2 };
 
-const int BOOTDESC_SIZE = 7;  // "NoBoot" and its terminator: no padding in the image
+const int BOOTDESC_SIZE = 20;
 extern const char BootDesc[3][BOOTDESC_SIZE];
 
 extern const char DEFAULTBOOTDIR[];
@@ -28,10 +28,6 @@ struct BootClass {
     int32_t DelayTime;
 
     BootClass();
-    // All zeros, a constant initialisation: a record in static storage that
-    // SetDefaults then sets needs no guard nor a first setting of its own.
-    struct Unset {};
-    constexpr explicit BootClass(Unset) : BootType(NOBOOT), BootName(), BootDir(), DestDir(), Prompt(0), DelayTime(0) {}
     // What the constructor sets, set again.
     void SetDefaults();
     void SetBootType(BootKind BT);

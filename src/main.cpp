@@ -17,7 +17,7 @@ using namespace zelka;
 
 int main(int argc, char** argv) {
     // The record in static storage (size_rules.h), set afresh on every run.
-    static BootClass Boot{BootClass::Unset{}};
+    static BootClass Boot;
     Boot.SetDefaults();
     char ch;
 

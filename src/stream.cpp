@@ -56,10 +56,10 @@ static void end_item(OutStream& o) {
     if (o.mode == MODE_EACH_ITEM) write_out(o);
 }
 
+// Every item through put_item, its one body (size_rules.h): a text with no
+// lead; a number, and endl's CR LF, as a lead with no text.
 OutStream& operator<<(OutStream& o, const char* text) {
-    begin_item(o);
-    put_text(o, text);
-    end_item(o);
+    put_item(o, text, 0, text);
     return o;
 }
 
@@ -81,17 +81,14 @@ OutStream& operator<<(OutStream& o, int32_t number) {
         magnitude /= 10u;
     } while (magnitude != 0);
     if (number < 0) *--first = '-';
-    begin_item(o);
-    put_run(o, first, static_cast<uint16_t>(text + sizeof text - first));
-    end_item(o);
+    put_item(o, first, static_cast<uint16_t>(text + sizeof text - first), "");
     return o;
 }
 
 OutStream& operator<<(OutStream& o, OutStream& (*manip)(OutStream&)) { return manip(o); }
 
 OutStream& endl(OutStream& o) {
-    begin_item(o);
-    put_run(o, "\r\n", 2);
+    put_item(o, "\r\n", 2, "");
     write_out(o);
     return o;
 }

@@ -8,7 +8,7 @@
 //
 // Each call loads its function number itself, by a 16-bit or 8-bit move (AH
 // alone where the call reads no AL): passed in as an operand, g++ loads it
-// by a 32-bit move, three or four bytes longer in real-address mode.
+// by a 32-bit move, which real-address mode makes the longer one.
 #ifndef ZELKA_DOS_DOSAPI_H
 #define ZELKA_DOS_DOSAPI_H
 
@@ -330,7 +330,13 @@ inline uint16_t bda_word(uint16_t off) {
 }
 
 // Stores a word in memory outside our segment.
+// A constant place (the reset flag) is pushed and written into the instruction.
 inline void far_poke_word(uint16_t seg, uint16_t off, uint16_t value) {
+    if (__builtin_constant_p(seg) && __builtin_constant_p(off)) {
+        __asm__ volatile("pushw %%es\n\tpushw %[seg]\n\tpopw %%es\n\tmovw %w[value], %%es:%c[off]\n\tpopw %%es"
+                         : : [seg] "i"(seg), [off] "i"(off), [value] "r"(value) : "memory");
+        return;
+    }
     __asm__ volatile("pushw %%es\n\tmov %w0, %%es\n\tmovw %w1, %%es:(%k2)\n\tpopw %%es"
                      : : "r"(seg), "r"(value), "r"(static_cast<uint32_t>(off)) : "memory");
 }

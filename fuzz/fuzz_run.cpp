@@ -137,8 +137,10 @@ void check_files(const mempc::Pc& pc, const Record& r, const ref::Run& want) {
     }
     // A source's bytes are never lost, whatever the same-file test says: a
     // source is a startup file only when it is copied onto itself, or read
-    // again after the copies.
+    // again after the copies, or after CONFIG.SYS's copy failed (which may
+    // have opened no source of its own).
     for (size_t k = 0; k < r.copies.size() && k < 2; ++k) {
+        if (k > 0 && r.copies[k].source == DESTS[0]) continue;  // the read again
         FUZZ_CHECK(same_node(pc.nodes, mempc::machine().nodes, r.copies[k].source));
     }
     if (r.copies.size() > 2) FUZZ_CHECK(r.copies[2].source == DESTS[0] || pc.links.count(DESTS[0]) != 0);

@@ -49,6 +49,10 @@ static void copy_step(const char* dest, const char* from) {
     if (cpycnt <= 0) {
         copy_names(error_report(), source, dest) << CopyFailed << dest + DEST_DIR_LEN << Corrupted << cpycnt
                                                  << BootTerminated << endl;
+        // CONFIG.SYS written in part may have written over AUTOEXEC.BAT too
+        // (crossed chains): AUTOEXEC.BAT is read again, and its own block
+        // follows should it no longer hold what its copy read.
+        if (!autoexec) copy_step(AutoexecDest, AutoexecDest);
         exit(99);
     }
     if (!check) cout << CopyCompleted << cpycnt << CopyBytes << endl;

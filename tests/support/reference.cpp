@@ -235,6 +235,26 @@ Run whole_run(const mempc::Pc& pc, const mempc::Arrival& arrival) {
     mempc::Pc now = pc;  // the files as the copies leave them
     long counts[2] = {0, 0};
     std::string first_bytes, first_shown;
+    // AUTOEXEC.BAT read again, after CONFIG.SYS was written or its copy
+    // failed: storage shared with it (crossed chains) shows there. False
+    // when its failure block ends the run (or the run cannot be foretold).
+    auto read_again = [&]() {
+        bool untouched = true, foretold = true;
+        long no_room = -1;
+        const long again = copy_result(now, 3, DESTS[0], DESTS[0], untouched, foretold, no_room);
+        if (!foretold) {
+            run.foretold = false;
+            return false;
+        }
+        std::string akey;
+        now.file_of(DESTS[0], akey);
+        if (again != counts[0] || now.nodes[akey].bytes != first_bytes) {
+            const std::string announce = "\nCopy file " + first_shown + " to file " + DESTS[0] + "\n";
+            say(true, expect::copy_fail(first_shown, DESTS[0], DEST_NAMES[0], -1).substr(announce.size()));
+            return false;
+        }
+        return true;
+    };
     for (int i = 0; i < 2; ++i) {
         const std::string full = dir + s.name + extensions[i];
         const std::string shown = full.substr(0, TEXT_MAX);
@@ -274,27 +294,22 @@ Run whole_run(const mempc::Pc& pc, const mempc::Arrival& arrival) {
             say(false, expect::copy_ok(shown, DESTS[i], count).substr(announce.size()));
         } else {
             say(true, expect::copy_fail(shown, DESTS[i], DEST_NAMES[i], count).substr(announce.size()));
+            // A failed copy that wrote may have written over the startup
+            // file crossed with its destination: what it left is not
+            // modelled. Over CONFIG.SYS, unsaid (nothing shows its old
+            // bytes); over AUTOEXEC.BAT, the read again tells, and only
+            // the invariants judge such a run.
+            if (i == 0 && !untouched && now.crossed_with(DESTS[0], DESTS[1])) run.dest_untouched[1] = false;
+            if (i == 1 && !untouched && now.crossed_with(DESTS[0], DESTS[1])) {
+                run.foretold = false;
+                run.dest_untouched[0] = false;
+            } else if (i == 1) {
+                read_again();
+            }
             return stop(99);
         }
     }
-    // AUTOEXEC.BAT read again, after CONFIG.SYS was written: storage shared
-    // with it (crossed chains) shows there.
-    {
-        bool untouched = true, foretold = true;
-        long no_room = -1;
-        const long again = copy_result(now, 3, DESTS[0], DESTS[0], untouched, foretold, no_room);
-        if (!foretold) {
-            run.foretold = false;
-            return stop(99);
-        }
-        std::string akey;
-        now.file_of(DESTS[0], akey);
-        if (again != counts[0] || now.nodes[akey].bytes != first_bytes) {
-            const std::string announce = "\nCopy file " + first_shown + " to file " + DESTS[0] + "\n";
-            say(true, expect::copy_fail(first_shown, DESTS[0], DEST_NAMES[0], -1).substr(announce.size()));
-            return stop(99);
-        }
-    }
+    if (!read_again()) return stop(99);
     // A break during the copies was held until both were done.
     if (arrival.happened && arrival.console_at <= run.console.size()) return stop(99);
 

@@ -183,6 +183,9 @@ TEST_F(Main, ACopyIsProvenBeforeTheRunGoesOn) {
     const std::string sys_ok = expect::copy_ok("C:\\ZELKA\\DOS.SYS", "C:\\CONFIG.SYS", 2500);
     const std::string bat_failed = expect::copy_fail("C:\\ZELKA\\DOS.BAT", "C:\\AUTOEXEC.BAT", "AUTOEXEC.BAT", -1);
     const std::string bat_failure_block = bat_failed.substr(bat_failed.find("** ERROR"));
+    const std::string sys_failed = expect::copy_fail("C:\\ZELKA\\DOS.SYS", "C:\\CONFIG.SYS", "CONFIG.SYS", -1);
+    const std::string sys_announced = sys_failed.substr(0, sys_failed.find("** ERROR"));
+    const std::string sys_failure_block = sys_failed.substr(sys_announced.size());
     const std::string refused = expect::one_file("C:\\AUTOEXEC.BAT", "C:\\CONFIG.SYS");
     struct {
         const char* label;
@@ -208,6 +211,21 @@ TEST_F(Main, ACopyIsProvenBeforeTheRunGoesOn) {
         {"AUTOEXEC.BAT cut when read again",
          [](mempc::Pc& p) { p.faults.push_back(mempc::Fault{mempc::CUT_AT, 2999, "C:\\AUTOEXEC.BAT"}); }, 99,
          panel + bat_ok + sys_ok, bat_failure_block, true},
+        // A CONFIG.SYS copy that fails has AUTOEXEC.BAT read again: what it
+        // wrote before it failed may lie over AUTOEXEC.BAT too.
+        {"crossed chains, the close of CONFIG.SYS fails", [](mempc::Pc& p) {
+             p.crossed.push_back({"C:\\AUTOEXEC.BAT", "C:\\CONFIG.SYS"});
+             p.faults.push_back(mempc::Fault{mempc::CLOSE_FAILS, 0, "C:\\CONFIG.SYS"});
+         },
+         99, panel + bat_ok + sys_announced, sys_failure_block + bat_failure_block, true},
+        {"two files, the close of CONFIG.SYS fails",
+         [](mempc::Pc& p) { p.faults.push_back(mempc::Fault{mempc::CLOSE_FAILS, 0, "C:\\CONFIG.SYS"}); }, 99,
+         panel + bat_ok + sys_announced, sys_failure_block, true},
+        {"no DOS.SYS, AUTOEXEC.BAT cut when read again", [](mempc::Pc& p) {
+             p.nodes.erase("C:\\ZELKA\\DOS.SYS");
+             p.faults.push_back(mempc::Fault{mempc::CUT_AT, 2999, "C:\\AUTOEXEC.BAT"});
+         },
+         99, panel + bat_ok + sys_announced, sys_failure_block + bat_failure_block, true},
         {"AUTOEXEC.BAT and CONFIG.SYS two files", [](mempc::Pc&) {}, 0,
          panel + bat_ok + sys_ok + expect::delay_line(0), "", true},
     };
@@ -234,7 +252,10 @@ TEST_F(Main, ACopyIsProvenBeforeTheRunGoesOn) {
             for (const auto& n : before.nodes) EXPECT_EQ(n.second.bytes, file(n.first)) << c.label << " " << n.first;
         }
         EXPECT_EQ(0, rec().open_handles) << c.label;
+        // (What a failed write leaves over a crossed file the reference does
+        // not foretell.)
         const ref::Run want = ref::whole_run(before, rec().arrival);
+        if (!want.foretold) continue;
         EXPECT_EQ(rec().console, want.console) << c.label;
         EXPECT_EQ(rec().status, want.status) << c.label;
     }

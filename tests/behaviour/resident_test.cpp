@@ -63,6 +63,13 @@ struct ResidentRow {
 const int DEFAULT_DELAY_MS = 5000;
 
 bool nowhere(const Machine&) { return false; }
+// DOSBox-X's wasm build crashes ("null function or function signature
+// mismatch") as the program ends under /MODE, in its close of the written
+// output, boot after boot when the host is busy: the emulator's fault, not
+// the wait's, which the row still times on DOSBox, QEMU and Bochs.
+bool under_dosbox_x(const Machine& m) {
+    return m.name().compare(0, 6, "DOSBox") == 0 && std::getenv("ZELKA_DOSBOXX_MODULES") != nullptr;
+}
 
 const ResidentRow ROWS[] = {
     // No resident: the wait ZELKA takes when given none.
@@ -70,7 +77,7 @@ const ResidentRow ROWS[] = {
     // Channel 0 at 1 kHz, the BIOS kept at 18.2 ticks a second.
     {"fast_timer", "/FAST", 5000, 0, false, nowhere},
     {"rate_switched_to_1_kHz", "/SWITCH", 3000, 0, false, nowhere},
-    {"mode_2_switched_to_mode_3", "/MODE", 3000, 0, false, nowhere},
+    {"mode_2_switched_to_mode_3", "/MODE", 3000, 0, false, under_dosbox_x},
     // Every interrupt's BIOS handler may run between a wrap and its read.
     {"bios_clock_at_1_kHz", "/BIOS", 3000, 0, false, nowhere},
     // Each BIOS tick the hook holds the wait 10 ms, missing ten wraps: the

@@ -64,8 +64,11 @@ void check_completed_lines(const mempc::Pc& pc, const Record& r) {
         long count = atol(r.console.substr(at + done.size(), end - at - done.size()).c_str());
         FUZZ_CHECK(k < 2 && k < r.copies.size());
         const mempc::SeenCopy& c = r.copies[k];
-        // AUTOEXEC.BAT found changed once CONFIG.SYS was written says so in its failure block.
-        const bool disowned = k == 0 && r.console.find("AUTOEXEC.BAT MAY BE CORRUPTED") != std::string::npos;
+        // AUTOEXEC.BAT found changed once CONFIG.SYS was written says so in
+        // its failure block, unless a failing console lost that block: then
+        // the status alone tells.
+        const bool disowned = k == 0 && (r.console.find("AUTOEXEC.BAT MAY BE CORRUPTED") != std::string::npos ||
+                                         (pc.console_faults() && r.ended && r.status == 99));
         FUZZ_CHECK(disowned || complete(pc, c, DESTS[k]));
         FUZZ_CHECK(count == static_cast<long>(pc.nodes.at(c.source).bytes.size()));
     }

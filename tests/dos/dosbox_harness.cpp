@@ -33,9 +33,12 @@ using namespace testfiles;
 
 namespace {
 
+// Whether "dosbox" is DOSBox-X's shim (tests/dosboxx/run.sh sets this).
+bool under_dosbox_x() { return ::getenv("ZELKA_DOSBOXX_MODULES") != nullptr; }
+
 // DOSBox-X (tests/dosboxx/shim) boots each run on its own, and a boot that
 // crashed again, after the others: a batch there takes longer.
-double batch_timeout_s() { return ::getenv("ZELKA_DOSBOXX_MODULES") != nullptr ? 180 : 90; }
+double batch_timeout_s() { return under_dosbox_x() ? 180 : 90; }
 
 // DOSBox falling this far behind the host's clock during a timed run may
 // have left a CMOS second with 17 BIOS ticks (18.2 in one second of its own
@@ -270,7 +273,7 @@ void DosBoxBatch::start() {
     // time; at fixed cycles it sleeps once they are run, and leaves the
     // processor to the others. Elsewhere it has its "highest" niceness.
     // Not the DOSBox-X shim, whose boots run as fast as they can.
-    if (pid_ > 0 && fixed_cycles_ > 0 && ::getenv("ZELKA_DOSBOXX_MODULES") == nullptr) {
+    if (pid_ > 0 && fixed_cycles_ > 0 && !under_dosbox_x()) {
         sched_param rr = {};
         rr.sched_priority = 1;
         ::sched_setscheduler(pid_, SCHED_RR, &rr);
@@ -326,7 +329,7 @@ void DosBoxBatch::finish() {
 // view of the CMOS seconds (DOSBox's are the host's; DOSBox-X's are not).
 void DosBoxBatch::measure_lag() {
     measured_ = false;
-    if (fixed_cycles_ == 0 || ::getenv("ZELKA_DOSBOXX_MODULES") != nullptr) return;
+    if (fixed_cycles_ == 0 || under_dosbox_x()) return;
     for (size_t i = 0; i < runs_.size(); ++i) {
         double lag = 0;
         if (!lag_of_seconds(read(i, "BOOT/SECONDS.OUT"), &lag)) continue;
